@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/platform/file_io.hpp"
+
+namespace engine {
+
+enum class picture_format { unknown, png, jpeg };
+
+/// Tells PNG from JPEG by the first bytes, never by a file name.
+picture_format detect_picture_format(std::span<const unsigned char> bytes);
+
+struct picture_size {
+    int width = 0;   // pixels
+    int height = 0;  // pixels
+};
+
+/// The size from the header alone (PNG IHDR, JPEG SOFn), without decoding; nullopt if unreadable.
+std::optional<picture_size> read_picture_size(std::span<const unsigned char> bytes);
+
+inline constexpr int max_picture_side = 16384;               // pixels
+inline constexpr long long max_picture_pixels = 64LL << 20;  // 64 megapixels
+
+/// True when the bytes run to the format's end mark (PNG IEND chunk, JPEG EOI marker).
+bool picture_is_complete(std::span<const unsigned char> bytes);
+
+/// Decoded pixels: top row first, 4 bytes a pixel in the order R, G, B, A.
+struct picture {
+    int width = 0;   // pixels
+    int height = 0;  // pixels
+    std::vector<unsigned char> rgba;
+};
+
+/// Decodes PNG or JPEG bytes with the typed SDL2_image loaders (IMG_LoadPNG_RW / IMG_LoadJPG_RW);
+/// a picture over the limits is refused by its header size; a truncated file (PNG without IEND,
+/// JPEG without EOI) does not decode. On failure returns nullopt and sets `error` to a short
+/// description (no file name; the caller adds it).
+std::optional<picture> decode_picture(std::span<const unsigned char> bytes, std::string& error);
+
+/// Encodes RGBA pixels as PNG (IMG_SavePNG_RW).
+bool encode_png(const picture& pic, std::vector<unsigned char>& out, std::string& error);
+
+/// Encodes RGBA pixels as a baseline JPEG of `quality` 1..100 (IMG_SaveJPG_RW); alpha is dropped.
+bool encode_jpeg(const picture& pic, int quality, std::vector<unsigned char>& out,
+                 std::string& error);
+
+}  // namespace engine
