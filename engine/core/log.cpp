@@ -37,8 +37,12 @@ void write_log(log_level level, std::string_view line) {
     }
 }
 
-void log_info(std::string_view line) { write_log(log_level::info, line); }
-void log_error(std::string_view line) { write_log(log_level::error, line); }
+void log_info(std::string_view line) {
+    write_log(log_level::info, line);
+}
+void log_error(std::string_view line) {
+    write_log(log_level::error, line);
+}
 
 void set_log_to_stderr(bool enabled) {
     std::lock_guard lock(log_mutex());

@@ -25,7 +25,7 @@ struct log_line {
 
 /// Records every log line written while it lives; captures nest (each sees every line).
 class log_capture {
-public:
+  public:
     log_capture();
     ~log_capture();
     log_capture(const log_capture&) = delete;
@@ -38,7 +38,7 @@ public:
     std::vector<std::string> infos() const { return texts(log_level::info); }
     void clear() { _lines.clear(); }
 
-private:
+  private:
     friend void write_log(log_level, std::string_view);
     std::vector<log_line> _lines;
 };

@@ -1,0 +1,129 @@
+#include "engine/audio/audio.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <map>
+
+#include "engine/core/log.hpp"
+#include "engine/render/resources.hpp"
+
+namespace engine {
+namespace {
+bool g_open = false;
+int g_one_shots = 0;
+
+std::map<std::string, audio_clip_ptr>& clip_cache() {
+    static std::map<std::string, audio_clip_ptr> cache;
+    return cache;
+}
+}  // namespace
+
+audio_clip::audio_clip(Mix_Chunk* chunk, std::string name)
+    : _chunk(chunk), _name(std::move(name)) {}
+
+audio_clip::~audio_clip() {
+    if (_chunk != nullptr && g_open) {
+        Mix_FreeChunk(_chunk);
+    }
+}
+
+namespace audio {
+
+bool open_device() {
+    if (g_open) {
+        return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log_info(std::string("No sound device, the game plays muted: ") + SDL_GetError());
+        return false;
+    }
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log_info(std::string("No sound device, the game plays muted: ") + Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_AllocateChannels(16);
+    g_open = true;
+    return true;
+}
+
+void close_device() {
+    if (!g_open) {
+        return;
+    }
+    Mix_HaltChannel(-1);
+    for (auto& [name, clip] : clip_cache()) {
+        (void)name;
+        if (clip->chunk() != nullptr) {
+            Mix_FreeChunk(clip->chunk());
+        }
+    }
+    clip_cache().clear();
+    g_open = false;
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool device_open() {
+    return g_open;
+}
+
+void set_paused(bool paused) {
+    if (!g_open) {
+        return;
+    }
+    if (paused) {
+        Mix_Pause(-1);
+    } else {
+        Mix_Resume(-1);
+    }
+}
+
+audio_clip_ptr load_clip(std::string_view relative_path) {
+    const std::string key(relative_path);
+    if (auto it = clip_cache().find(key); it != clip_cache().end()) {
+        return it->second;
+    }
+    Mix_Chunk* chunk = nullptr;
+    if (g_open) {
+        auto bytes = resources::read_bytes(relative_path);
+        if (!bytes) {
+            log_error("Could not load sound '" + (resources::data_path() / key).string() + "'");
+        } else {
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+            chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+            if (chunk == nullptr) {
+                log_error("Could not load sound '" + (resources::data_path() / key).string() +
+                          "': " + Mix_GetError());
+            }
+        }
+    }
+    auto clip = std::make_shared<audio_clip>(chunk, key);
+    clip_cache()[key] = clip;
+    return clip;
+}
+
+int one_shots_played() {
+    return g_one_shots;
+}
+
+}  // namespace audio
+
+void audio_source::play_one_shot(const audio_clip_ptr& c, float scale) {
+    if (!c) {
+        return;
+    }
+    ++g_one_shots;
+    if (!g_open || c->chunk() == nullptr) {
+        return;
+    }
+    const int channel = Mix_PlayChannel(-1, c->chunk(), 0);
+    if (channel >= 0) {
+        Mix_Volume(channel,
+                   static_cast<int>(std::clamp(volume * scale, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/core/color.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/math.hpp"
+
+namespace engine {
+
+class texture;
+
+/// What a drawable asks of the back-end: textured quads and filled rectangles in pixels.
+class painter {
+  public:
+    virtual ~painter() = default;
+    /// Draws the `source` part (texels) of `tex` mapped by `to_pixels` from a quad of `size`
+    /// centred on `pivot` (0..1) in local units, tinted by `tint`.
+    virtual void draw_texture(const texture& tex, rect source, vec2 size, vec2 pivot,
+                              const affine2d& to_pixels, color tint) = 0;
+    /// Fills a quad like draw_texture, without a texture.
+    virtual void fill_rect(vec2 size, vec2 pivot, const affine2d& to_pixels, color tint) = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+};
+
+/// A component that draws something each frame.
+class drawable : public component {
+  public:
+    /// Draws the component; called only while its object is active in the hierarchy.
+    virtual void draw(painter& p) const = 0;
+    /// World sprites use layer 0; UI canvases draw on top, by their sort order.
+    virtual int draw_layer() const { return 0; }
+    /// Order inside a layer; ties are drawn in scene-tree order.
+    virtual int sorting_order() const { return 0; }
+};
+
+}  // namespace engine

@@ -1,0 +1,177 @@
+#include "engine/core/scheduler.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+
+std::coroutine_handle<> routine::final_awaiter::await_suspend(handle_type h) noexcept {
+    if (auto parent = h.promise().continuation) {
+        if (auto* entry = h.promise().entry) {
+            entry->leaf = parent;
+        }
+        return parent;
+    }
+    return std::noop_coroutine();
+}
+
+namespace detail {
+
+void suspend_entry(routine_entry* entry, std::coroutine_handle<> leaf, routine_wait::kind kind,
+                   double seconds, std::function<bool()> condition) {
+    assert(entry != nullptr && "a wait was awaited outside a started routine");
+    entry->leaf = leaf;
+    entry->wait.what = kind;
+    entry->wait.set_in_frame = entry->runner->frame();
+    entry->wait.resume_at = entry->runner->time() + seconds;
+    entry->wait.condition = std::move(condition);
+}
+
+}  // namespace detail
+
+scheduler::~scheduler() {
+    for (auto& entry : _entries) {
+        if (entry->root) {
+            entry->root.destroy();
+        }
+    }
+}
+
+routine_handle scheduler::start(const void* owner, routine r) {
+    auto root = r.release();
+    if (!root) {
+        return {};
+    }
+    auto entry = std::make_unique<routine_entry>();
+    entry->id = ++_next_id;
+    entry->owner = owner;
+    entry->root = root;
+    entry->leaf = root;
+    entry->runner = this;
+    root.promise().entry = entry.get();
+    routine_entry& ref = *entry;
+    _entries.push_back(std::move(entry));
+    run(ref);
+    if (ref.finished) {
+        compact();
+        return {};
+    }
+    return {ref.id};
+}
+
+void scheduler::run(routine_entry& entry) {
+    entry.running = true;
+    entry.wait.what = routine_wait::kind::none;
+    entry.wait.condition = nullptr;
+    ++_resuming;
+    entry.leaf.resume();
+    --_resuming;
+    entry.running = false;
+    if (entry.root.done() || entry.stopped) {
+        finish(entry);
+    }
+}
+
+void scheduler::finish(routine_entry& entry) {
+    if (entry.root) {
+        entry.root.destroy();
+        entry.root = {};
+    }
+    entry.wait.condition = nullptr;
+    entry.finished = true;
+}
+
+void scheduler::stop(routine_handle handle) {
+    if (!handle) {
+        return;
+    }
+    for (auto& entry : _entries) {
+        if (entry->id == handle.id && !entry->finished) {
+            entry->stopped = true;
+            if (!entry->running) {
+                finish(*entry);
+            }
+        }
+    }
+    compact();
+}
+
+void scheduler::stop_all(const void* owner) {
+    for (auto& entry : _entries) {
+        if (entry->owner == owner && !entry->finished) {
+            entry->stopped = true;
+            if (!entry->running) {
+                finish(*entry);
+            }
+        }
+    }
+    compact();
+}
+
+bool scheduler::is_running(routine_handle handle) const {
+    for (const auto& entry : _entries) {
+        if (entry->id == handle.id) {
+            return !entry->finished && !entry->stopped;
+        }
+    }
+    return false;
+}
+
+bool scheduler::ready(const routine_entry& entry, bool end_of_frame) const {
+    if (entry.finished || entry.stopped || entry.running) {
+        return false;
+    }
+    const auto& wait = entry.wait;
+    using kind = routine_wait::kind;
+    if (end_of_frame) {
+        return wait.what == kind::end_of_frame;
+    }
+    if (_frame <= wait.set_in_frame) {
+        return false;
+    }
+    switch (wait.what) {
+        case kind::seconds:
+            // A small tolerance so that N frames of 1/N s add up to one second.
+            return _time + 1e-9 >= wait.resume_at;
+        case kind::until:
+            return !wait.condition || wait.condition();
+        case kind::next_frame:
+            return true;
+        case kind::end_of_frame:
+        case kind::none:
+            return false;
+    }
+    return false;
+}
+
+void scheduler::resume_ready(bool end_of_frame) {
+    // Routines started during this pass are appended and wait for a later frame.
+    const std::size_t count = _entries.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        routine_entry& entry = *_entries[i];
+        if (ready(entry, end_of_frame)) {
+            run(entry);
+        }
+    }
+    compact();
+}
+
+bool scheduler::has_end_of_frame_waiters() const {
+    return std::any_of(_entries.begin(), _entries.end(), [](const auto& e) {
+        return !e->finished && e->wait.what == routine_wait::kind::end_of_frame;
+    });
+}
+
+std::size_t scheduler::count() const {
+    return static_cast<std::size_t>(std::count_if(_entries.begin(), _entries.end(),
+                                                  [](const auto& e) { return !e->finished; }));
+}
+
+void scheduler::compact() {
+    if (_resuming != 0) {
+        return;
+    }
+    std::erase_if(_entries, [](const auto& e) { return e->finished; });
+}
+
+}  // namespace engine

@@ -1,0 +1,455 @@
+#include "engine/core/world.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/core/collider.hpp"
+#include "engine/core/log.hpp"
+
+namespace engine {
+namespace {
+
+std::map<std::string, scene_builder, std::less<>>& scene_registry() {
+    static std::map<std::string, scene_builder, std::less<>> registry;
+    return registry;
+}
+
+std::map<std::string, template_builder, std::less<>>& template_registry() {
+    static std::map<std::string, template_builder, std::less<>> registry;
+    return registry;
+}
+
+world* g_current = nullptr;
+
+constexpr float max_frame_seconds = 1.0f / 3.0f;
+
+template <class F>
+void visit_active(object& o, F& f) {
+    if (!o.active_self()) {
+        return;
+    }
+    f(o);
+    // Index-based: objects copied in during the walk are appended and visited too.
+    for (std::size_t i = 0; i < o.child_count(); ++i) {
+        visit_active(*o.child(i), f);
+    }
+}
+
+template <class F>
+void visit_all(object& o, F& f) {
+    f(o);
+    for (std::size_t i = 0; i < o.child_count(); ++i) {
+        visit_all(*o.child(i), f);
+    }
+}
+
+}  // namespace
+
+void register_scene(std::string name, scene_builder builder) {
+    scene_registry()[std::move(name)] = std::move(builder);
+}
+
+bool has_scene(std::string_view name) {
+    return scene_registry().count(name) != 0;
+}
+
+void register_template(std::string path, template_builder builder) {
+    template_registry()[std::move(path)] = std::move(builder);
+}
+
+world::world()
+    : _survivors_root(std::make_unique<object>(*this, "DontDestroyOnLoad")),
+      _scene_root(std::make_unique<object>(*this, "")) {
+    _survivors_root->_live = true;
+    g_current = this;
+}
+
+world::~world() {
+    std::vector<object*> roots;
+    for (const auto& c : _scene_root->_children) {
+        roots.push_back(c.get());
+    }
+    for (const auto& c : _survivors_root->_children) {
+        roots.push_back(c.get());
+    }
+    destroy_now(roots);
+    if (g_current == this) {
+        g_current = nullptr;
+    }
+}
+
+world* world::current() {
+    return g_current;
+}
+
+void world::set_screen_size(int width, int height) {
+    _screen_w = std::max(1, width);
+    _screen_h = std::max(1, height);
+}
+
+affine2d world::design_to_pixels() const {
+    const float s = std::min(static_cast<float>(_screen_w) / _design_size.x,
+                             static_cast<float>(_screen_h) / _design_size.y);
+    return {s, 0.0f, 0.0f, -s, _screen_w * 0.5f, _screen_h * 0.5f};
+}
+
+affine2d world::unit_to_pixels() const {
+    return {1.0f, 0.0f, 0.0f, -1.0f, _screen_w * 0.5f, _screen_h * 0.5f};
+}
+
+void world::load_scene(std::string name) {
+    _pending_scene = std::move(name);
+}
+
+bool world::load_scene_now(const std::string& name) {
+    if (!has_scene(name)) {
+        log_error("Scene '" + name + "' cannot be loaded: no scene of that name is registered");
+        return false;
+    }
+    do_load(name);
+    return true;
+}
+
+void world::do_load(const std::string& name) {
+    g_current = this;
+    process_destroys();
+    // Surviving top-level objects move out of the scene before it is torn down.
+    auto& scene_children = _scene_root->_children;
+    for (auto it = scene_children.begin(); it != scene_children.end();) {
+        if ((*it)->_survives && !(*it)->_destroy_pending) {
+            (*it)->_parent = _survivors_root.get();
+            _survivors_root->_children.push_back(std::move(*it));
+            it = scene_children.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::vector<object*> roots;
+    for (const auto& c : scene_children) {
+        roots.push_back(c.get());
+    }
+    destroy_now(roots);
+
+    _scene_name = name;
+    _design_size = {2048.0f, 1000.0f};
+    _scene_root->set_name(name);
+    _scene_root->_live = false;
+    auto builder = scene_registry().find(name)->second;
+    builder(*this, *_scene_root);
+    auto mark = [](object& o) { o._live = true; };
+    visit_all(*_scene_root, mark);
+    wake_subtree(*_scene_root);
+    run_pending_starts();
+}
+
+object* world::instantiate(std::string_view path, object& parent) {
+    auto it = template_registry().find(path);
+    if (it == template_registry().end()) {
+        log_error("The template '" + std::string(path) + "' could not be found");
+        return nullptr;
+    }
+    return &instantiate(it->second, parent);
+}
+
+object& world::instantiate(const template_builder& builder, object& parent) {
+    // The copy is built detached from the live tree so that it wakes only once complete.
+    object staging(*this, "staging");
+    object& made = builder(staging);
+    std::vector<std::unique_ptr<object>> moved;
+    for (auto& c : staging._children) {
+        moved.push_back(std::move(c));
+    }
+    staging._children.clear();
+    object* result = nullptr;
+    for (auto& c : moved) {
+        c->_parent = &parent;
+        if (c.get() == &made) {
+            result = c.get();
+        }
+        parent._children.push_back(std::move(c));
+    }
+    if (parent._live) {
+        auto mark = [](object& o) { o._live = true; };
+        for (std::size_t i = parent._children.size() - moved.size(); i < parent._children.size();
+             ++i) {
+            object& child = *parent._children[i];
+            visit_all(child, mark);
+            if (child.active_in_hierarchy()) {
+                wake_subtree(child);
+            }
+        }
+    }
+    return result != nullptr ? *result : made;
+}
+
+void world::wake_subtree(object& root) {
+    auto wake = [this](object& o) {
+        for (std::size_t i = 0; i < o._components.size(); ++i) {
+            component& c = *o._components[i];
+            if (!c._awoken && !c._destroyed) {
+                c._awoken = true;
+                c.awake();
+                note_woken();
+            }
+        }
+    };
+    visit_active(root, wake);
+}
+
+void world::run_pending_starts() {
+    if (_pending_starts == 0) {
+        return;
+    }
+    _pending_starts = 0;
+    auto start = [](object& o) {
+        for (std::size_t i = 0; i < o._components.size(); ++i) {
+            component& c = *o._components[i];
+            if (c._awoken && !c._started && !c._destroyed) {
+                c._started = true;
+                c.start();
+            }
+        }
+    };
+    visit_active(*_survivors_root, start);
+    visit_active(*_scene_root, start);
+}
+
+void world::queue_destroy(object& o) {
+    if (o._destroy_pending) {
+        return;
+    }
+    o._destroy_pending = true;
+    _destroy_queue.push_back(&o);
+}
+
+void world::process_destroys() {
+    if (_destroy_queue.empty()) {
+        return;
+    }
+    _destroy_roots.clear();
+    for (object* o : _destroy_queue) {
+        bool inside_other = false;
+        for (object* p = o->_parent; p != nullptr; p = p->_parent) {
+            if (p->_destroy_pending) {
+                inside_other = true;
+                break;
+            }
+        }
+        if (!inside_other) {
+            _destroy_roots.push_back(o);
+        }
+    }
+    _destroy_queue.clear();
+    destroy_now(_destroy_roots);
+}
+
+void world::destroy_now(std::vector<object*>& roots) {
+    // Phase one: every on_destroy runs while all the objects that go still exist.
+    auto notify = [this](object& o) {
+        for (auto& c : o._components) {
+            if (c->_awoken && !c->_destroyed) {
+                c->_destroyed = true;
+                c->on_destroy();
+            }
+            _scheduler.stop_all(c.get());
+        }
+    };
+    for (object* root : roots) {
+        visit_all(*root, notify);
+    }
+    // Phase two: free them.
+    for (object* root : roots) {
+        object* parent = root->_parent;
+        if (parent == nullptr) {
+            continue;
+        }
+        auto& siblings = parent->_children;
+        auto it = std::find_if(siblings.begin(), siblings.end(),
+                               [root](const auto& c) { return c.get() == root; });
+        if (it != siblings.end()) {
+            std::unique_ptr<object> doomed = std::move(*it);
+            siblings.erase(it);
+        }
+    }
+}
+
+void world::update_transforms() {
+    struct walker {
+        world& w;
+        affine2d base;
+        void walk(object& o, const affine2d& parent, bool parent_faces, float parent_z) {
+            const vec3 p = o._position;
+            const vec3 r = o._rotation;
+            const float cy = std::cos(r.y * 3.14159265358979f / 180.0f);
+            const float cx = std::cos(r.x * 3.14159265358979f / 180.0f);
+            if (o._view != nullptr) {
+                o._to_pixels = o._view->view(w);
+            } else {
+                affine2d local = affine2d::translation(p.x, p.y);
+                if (r.z != 0.0f) {
+                    local = local * affine2d::rotation_degrees(r.z);
+                }
+                local = local * affine2d::scaling(o._scale.x * cy, o._scale.y * cx);
+                o._to_pixels = parent * local;
+            }
+            o._faces_viewer = parent_faces != ((cy < 0.0f) != (cx < 0.0f));
+            o._world_z = parent_z + p.z;
+            for (auto& c : o._children) {
+                walk(*c, o._to_pixels, o._faces_viewer, o._world_z);
+            }
+        }
+    };
+    walker wk{*this, design_to_pixels()};
+    for (auto& c : _survivors_root->_children) {
+        wk.walk(*c, wk.base, true, 0.0f);
+    }
+    for (auto& c : _scene_root->_children) {
+        wk.walk(*c, wk.base, true, 0.0f);
+    }
+}
+
+void world::draw_all(painter& p) {
+    _draw_list.clear();
+    std::uint32_t seq = 0;
+    auto collect = [this, &seq](object& o) {
+        for (auto& c : o._components) {
+            if (c->_awoken && !c->_destroyed) {
+                if (auto* d = dynamic_cast<const drawable*>(c.get())) {
+                    _draw_list.emplace_back(d, seq++);
+                }
+            }
+        }
+    };
+    visit_active(*_scene_root, collect);
+    visit_active(*_survivors_root, collect);
+    std::sort(_draw_list.begin(), _draw_list.end(), [](const auto& l, const auto& r) {
+        const int la = l.first->draw_layer(), ra = r.first->draw_layer();
+        if (la != ra) {
+            return la < ra;
+        }
+        const int lo = l.first->sorting_order(), ro = r.first->sorting_order();
+        if (lo != ro) {
+            return lo < ro;
+        }
+        return l.second < r.second;
+    });
+    for (const auto& entry : _draw_list) {
+        entry.first->draw(p);
+    }
+}
+
+void world::for_each_object(const std::function<void(object&)>& f, bool include_inactive) {
+    auto call = [&f](object& o) { f(o); };
+    if (include_inactive) {
+        visit_all(*_survivors_root, call);
+        visit_all(*_scene_root, call);
+    } else {
+        visit_active(*_survivors_root, call);
+        visit_active(*_scene_root, call);
+    }
+}
+
+object* world::collider_at(vec2 pixel) {
+    object* best = nullptr;
+    float best_z = 0.0f;
+    auto test = [&](object& o) {
+        auto* col = o.get_component<box_collider>();
+        if (col == nullptr || !col->enabled || !col->has_woken() || !col->contains_pixel(pixel)) {
+            return;
+        }
+        // Nearest wins; among equals the one later in the tree (drawn on top).
+        if (best == nullptr || o._world_z <= best_z) {
+            best = &o;
+            best_z = o._world_z;
+        }
+    };
+    visit_active(*_scene_root, test);
+    visit_active(*_survivors_root, test);
+    return best;
+}
+
+press_target* world::press_target_at(vec2 pixel) {
+    press_target* best = nullptr;
+    auto test = [&](object& o) {
+        for (auto& c : o._components) {
+            auto* t = dynamic_cast<press_target*>(c.get());
+            if (t == nullptr || !c->_awoken || c->_destroyed || !t->accepts_press(pixel)) {
+                continue;
+            }
+            if (best == nullptr || t->press_order() >= best->press_order()) {
+                best = t;
+            }
+        }
+    };
+    visit_active(*_scene_root, test);
+    visit_active(*_survivors_root, test);
+    return best;
+}
+
+void world::dispatch_press(vec2 pixel) {
+    // The world's colliders first, then the UI: the UI does not block the world.
+    if (object* hit = collider_at(pixel)) {
+        for (std::size_t i = 0; i < hit->_components.size(); ++i) {
+            component& c = *hit->_components[i];
+            if (c._awoken && !c._destroyed) {
+                c.on_click();
+            }
+        }
+    }
+    if (press_target* target = press_target_at(pixel)) {
+        target->press();
+    }
+}
+
+void world::step(float raw_dt, frame_output* output) {
+    g_current = this;
+    const float dt = std::clamp(raw_dt, 0.0f, max_frame_seconds);
+    _dt = dt * _time_scale;
+    _time += _dt;
+    ++_frame;
+    _scheduler.set_clock(_time, _frame);
+
+    _input.begin_frame();
+    run_pending_starts();
+    if (!_input.presses().empty()) {
+        update_transforms();
+        for (const vec2& press : _input.presses()) {
+            dispatch_press(press);
+        }
+    }
+
+    auto update = [](object& o) {
+        for (std::size_t i = 0; i < o._components.size(); ++i) {
+            component& c = *o._components[i];
+            if (c._started && !c._destroyed) {
+                c.update();
+            }
+        }
+    };
+    visit_active(*_survivors_root, update);
+    visit_active(*_scene_root, update);
+
+    _scheduler.resume_ready(false);
+
+    const bool end_waiters = _scheduler.has_end_of_frame_waiters();
+    if (output != nullptr && (output->wants_frame() || end_waiters)) {
+        update_transforms();
+        output->draw(*this);
+    }
+    if (end_waiters) {
+        _scheduler.resume_ready(true);
+    }
+    if (output != nullptr) {
+        output->present();
+    }
+
+    process_destroys();
+    if (!_pending_scene.empty()) {
+        std::string name = std::move(_pending_scene);
+        _pending_scene.clear();
+        load_scene_now(name);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/collider.hpp"
+#include "engine/core/drawable.hpp"
+#include "engine/core/input.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/scheduler.hpp"
+
+namespace engine {
+
+class world;
+
+/// Builds a scene's objects under its root.
+using scene_builder = std::function<void(world& w, object& root)>;
+/// Builds a template's objects under `parent` and returns the object it made.
+using template_builder = std::function<object&(object& parent)>;
+
+/// Registers a scene builder under a name (process-wide; scenes register at start-up).
+void register_scene(std::string name, scene_builder builder);
+bool has_scene(std::string_view name);
+/// Registers a template (prefab) under a resource path.
+void register_template(std::string path, template_builder builder);
+
+/// What the world asks of its back-end each frame.
+class frame_output {
+  public:
+    virtual ~frame_output() = default;
+    /// True when this frame must be drawn even if nothing reads it (a window presents it).
+    virtual bool wants_frame() const = 0;
+    /// Draws the world into the frame.
+    virtual void draw(world& w) = 0;
+    /// Shows the drawn frame.
+    virtual void present() = 0;
+};
+
+/// The engine's scene graph, clock, input and frame loop.
+class world {
+  public:
+    world();
+    world(const world&) = delete;
+    world& operator=(const world&) = delete;
+    ~world();
+
+    /// The world that is stepping now (the last one created if none steps).
+    static world* current();
+
+    // Scenes.
+    /// Loads a scene at the end of the current frame.
+    void load_scene(std::string name);
+    /// Loads a scene at once (start-up, tests); false with an error line for an unknown name.
+    bool load_scene_now(const std::string& name);
+    const std::string& active_scene_name() const { return _scene_name; }
+    bool has_pending_load() const { return !_pending_scene.empty(); }
+    object& scene_root() { return *_scene_root; }
+    object& survivors_root() { return *_survivors_root; }
+
+    /// Copies a registered template under `parent`; it wakes at once. Null for an unknown path.
+    object* instantiate(std::string_view path, object& parent);
+    /// Builds `builder`'s objects under `parent` and wakes them at once.
+    object& instantiate(const template_builder& builder, object& parent);
+
+    // The design canvas of the active scene: width and height in units, origin at the centre.
+    void set_design_size(vec2 size) { _design_size = size; }
+    vec2 design_size() const { return _design_size; }
+
+    // The window's drawable size in pixels.
+    void set_screen_size(int width, int height);
+    int screen_width() const { return _screen_w; }
+    int screen_height() const { return _screen_h; }
+    /// Maps design units (y up, origin at the centre) to window pixels, letterboxed.
+    affine2d design_to_pixels() const;
+    /// Maps one unit to one pixel (y up, origin at the window's centre).
+    affine2d unit_to_pixels() const;
+
+    // Time.
+    /// Duration of the last frame in scaled seconds (at most 1/3 s of real time).
+    float delta_time() const { return _dt; }
+    /// Scaled game time in seconds since the world began.
+    double time() const { return _time; }
+    std::uint64_t frame_count() const { return _frame; }
+    /// 0 pauses the game clock (the app went to the background), 1 is normal.
+    void set_time_scale(float scale) { _time_scale = scale; }
+    float time_scale() const { return _time_scale; }
+
+    input_state& input() { return _input; }
+    const input_state& input() const { return _input; }
+    scheduler& routines() { return _scheduler; }
+
+    /// One frame: input, presses, updates, routines, drawing, end of frame, destroys, loads.
+    void step(float raw_dt, frame_output* output);
+
+    /// Recomputes every object's pixel map (done before presses and before drawing).
+    void update_transforms();
+    /// Draws every active drawable, sorted by layer and order, ties in scene-tree order.
+    void draw_all(painter& p);
+
+    /// Runs `f` on every object of the survivors and the scene, in pre-order.
+    void for_each_object(const std::function<void(object&)>& f, bool include_inactive = true);
+
+    /// Requests that the program end after this frame.
+    void request_quit() { _quit = true; }
+    bool quit_requested() const { return _quit; }
+
+    /// Hit tests a window pixel as a press would, without pressing.
+    object* collider_at(vec2 pixel);
+    press_target* press_target_at(vec2 pixel);
+
+  private:
+    friend class object;
+    friend class component;
+
+    void wake_subtree(object& o);
+    void destroy_now(std::vector<object*>& roots);
+    void process_destroys();
+    void run_pending_starts();
+    void dispatch_press(vec2 pixel);
+    void do_load(const std::string& name);
+    void note_woken() { ++_pending_starts; }
+    void queue_destroy(object& o);
+
+    std::unique_ptr<object> _survivors_root;
+    std::unique_ptr<object> _scene_root;
+    std::string _scene_name;
+    std::string _pending_scene;
+    vec2 _design_size{2048.0f, 1000.0f};
+    int _screen_w = 1280;
+    int _screen_h = 720;
+    float _dt = 0.0f;
+    double _time = 0.0;
+    std::uint64_t _frame = 0;
+    float _time_scale = 1.0f;
+    input_state _input;
+    scheduler _scheduler;
+    std::vector<object*> _destroy_queue;
+    int _pending_starts = 0;
+    bool _quit = false;
+    std::vector<std::pair<const drawable*, std::uint32_t>> _draw_list;  // reused every frame
+    std::vector<object*> _destroy_roots;
+};
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#include "engine/render/native_texture.hpp"
+
+#include <mutex>
+#include <unordered_set>
+
+namespace engine {
+namespace {
+std::unordered_set<texture*>& live_textures() {
+    static std::unordered_set<texture*> set;
+    return set;
+}
+}  // namespace
+
+void destroy_native(texture::native_cache& cache) {
+    if (cache.uploaded != nullptr) {
+        SDL_DestroyTexture(cache.uploaded);
+        cache.uploaded = nullptr;
+    }
+    if (cache.scaled != nullptr) {
+        SDL_DestroyTexture(cache.scaled);
+        cache.scaled = nullptr;
+    }
+}
+
+void track_texture(texture* tex) {
+    live_textures().insert(tex);
+}
+
+void untrack_texture(texture* tex) {
+    live_textures().erase(tex);
+}
+
+void release_all_native_textures() {
+    for (texture* tex : live_textures()) {
+        tex->release_native();
+    }
+}
+
+}  // namespace engine

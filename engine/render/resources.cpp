@@ -1,0 +1,149 @@
+#include "engine/render/resources.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <map>
+
+#include "engine/core/log.hpp"
+#include "engine/platform/picture.hpp"
+#include "engine/render/font.hpp"
+
+namespace engine::resources {
+namespace {
+
+std::filesystem::path& data_path_ref() {
+    static std::filesystem::path path = "assets";
+    return path;
+}
+
+// Pictures and fonts stay loaded for the process: levels reload often and share them.
+std::map<std::string, sprite_ptr>& sprite_cache() {
+    static std::map<std::string, sprite_ptr> cache;
+    return cache;
+}
+
+std::map<std::string, std::shared_ptr<font>>& font_cache() {
+    static std::map<std::string, std::shared_ptr<font>> cache;
+    return cache;
+}
+
+std::optional<std::vector<unsigned char>> read_path(const std::filesystem::path& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.string().c_str(), "rb");
+    if (rw == nullptr) {
+        return std::nullopt;
+    }
+    const Sint64 size = SDL_RWsize(rw);
+    std::vector<unsigned char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const std::size_t got = bytes.empty() ? 0 : SDL_RWread(rw, bytes.data(), 1, bytes.size());
+    SDL_RWclose(rw);
+    if (size < 0 || got != bytes.size()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+sprite_ptr decode_file(const std::filesystem::path& path) {
+    const std::string key = path.lexically_normal().string();
+    if (auto it = sprite_cache().find(key); it != sprite_cache().end()) {
+        return it->second;
+    }
+    auto bytes = read_path(path);
+    if (!bytes) {
+        log_error("Could not load picture '" + key + "': the file cannot be read");
+        return nullptr;
+    }
+    std::string error;
+    auto pic = decode_picture(*bytes, error);
+    if (!pic) {
+        log_error("Could not load picture '" + key + "': " + error);
+        return nullptr;
+    }
+    auto s = make_sprite(pic->width, pic->height, std::move(pic->rgba), path.stem().string());
+    sprite_cache()[key] = s;
+    return s;
+}
+
+}  // namespace
+
+void set_data_path(std::filesystem::path path) {
+    data_path_ref() = std::move(path);
+}
+
+const std::filesystem::path& data_path() {
+    return data_path_ref();
+}
+
+std::optional<std::vector<unsigned char>> read_bytes(std::string_view relative_path) {
+    return read_path(data_path() / relative_path);
+}
+
+sprite_ptr load_sprite(std::string_view relative_path) {
+    return decode_file(data_path() / relative_path);
+}
+
+sprite_ptr load_sprite_file(const std::filesystem::path& path) {
+    return decode_file(path);
+}
+
+std::vector<sprite_ptr> load_all_sprites(std::string_view folder) {
+    std::vector<sprite_ptr> out;
+    const auto dir = data_path() / "Resources" / folder;
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec)) {
+            files.push_back(it->path());
+        }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
+    for (const auto& file : files) {
+        auto bytes = read_path(file);
+        if (!bytes || detect_picture_format(*bytes) == picture_format::unknown) {
+            continue;  // not a picture (a licence note, a stray file)
+        }
+        if (auto s = decode_file(file)) {
+            out.push_back(std::move(s));
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<font> load_font(std::string_view resource_path, int point_size) {
+    std::filesystem::path rel = std::filesystem::path("Resources") / resource_path;
+    if (!rel.has_extension()) {
+        rel += ".ttf";
+    }
+    const std::string key = rel.string() + "@" + std::to_string(point_size);
+    if (auto it = font_cache().find(key); it != font_cache().end()) {
+        return it->second;
+    }
+    if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+        log_error(std::string("Could not start the font engine: ") + TTF_GetError());
+        return nullptr;
+    }
+    auto bytes = read_path(data_path() / rel);
+    if (!bytes) {
+        log_error("Could not load font '" + (data_path() / rel).string() + "'");
+        return nullptr;
+    }
+    auto owned = std::make_shared<std::vector<unsigned char>>(std::move(*bytes));
+    SDL_RWops* rw = SDL_RWFromConstMem(owned->data(), static_cast<int>(owned->size()));
+    TTF_Font* handle = rw != nullptr ? TTF_OpenFontRW(rw, 1, point_size) : nullptr;
+    if (handle == nullptr) {
+        log_error("Could not load font '" + (data_path() / rel).string() + "': " + TTF_GetError());
+        return nullptr;
+    }
+    auto f = std::make_shared<font>(handle, rel.stem().string(), point_size, owned);
+    font_cache()[key] = f;
+    return f;
+}
+
+void clear_cache() {
+    sprite_cache().clear();
+    font_cache().clear();
+}
+
+}  // namespace engine::resources

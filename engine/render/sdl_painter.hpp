@@ -1,0 +1,38 @@
+#pragma once
+
+// Back-end only: draws the engine's quads with an SDL renderer.
+
+#include <SDL.h>
+
+#include "engine/core/drawable.hpp"
+#include "engine/render/native_texture.hpp"
+
+namespace engine {
+
+class sdl_painter final : public painter {
+  public:
+    sdl_painter(SDL_Renderer* renderer, bool software) : _renderer(renderer), _software(software) {}
+
+    void set_size(int width, int height) {
+        _width = width;
+        _height = height;
+    }
+    void begin_frame();
+
+    void draw_texture(const texture& tex, rect source, vec2 size, vec2 pivot,
+                      const affine2d& to_pixels, color tint) override;
+    void fill_rect(vec2 size, vec2 pivot, const affine2d& to_pixels, color tint) override;
+    int width() const override { return _width; }
+    int height() const override { return _height; }
+
+  private:
+    SDL_Texture* upload(const texture& tex);
+    SDL_Texture* scaled_copy(const texture& tex, int w, int h);
+
+    SDL_Renderer* _renderer;
+    bool _software;
+    int _width = 0;
+    int _height = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+#include "engine/render/sprite_renderer.hpp"
+
+#include "engine/core/object.hpp"
+
+namespace engine {
+
+void sprite_renderer::draw(painter& p) const {
+    if (!enabled || is_empty(sprite_ref) || (single_sided && !owner().faces_viewer())) {
+        return;
+    }
+    const color tint = mat.tint();
+    if (tint.a <= 0.0f) {
+        return;
+    }
+    p.draw_texture(*sprite_ref->get_texture(), sprite_ref->source(),
+                   size.value_or(sprite_ref->size()), sprite_ref->pivot(), owner().to_pixels(),
+                   tint);
+}
+
+}  // namespace engine

@@ -1,0 +1,27 @@
+#include "engine/ui/button.hpp"
+
+#include "engine/core/object.hpp"
+
+namespace engine {
+
+void button::awake() {
+    _canvas = owner().get_component_in_parent<canvas>();
+    _rect = owner().get_component<ui_rect>();
+}
+
+bool button::accepts_press(vec2 pixel) const {
+    if (!interactable || _rect == nullptr || (_canvas != nullptr && !_canvas->enabled)) {
+        return false;
+    }
+    return _rect->contains_pixel(pixel);
+}
+
+void button::press() {
+    clicked.raise();
+}
+
+int button::press_order() const {
+    return _canvas != nullptr ? _canvas->sort_order : 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+#include "engine/ui/text.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/object.hpp"
+#include "engine/core/world.hpp"
+#include "engine/render/resources.hpp"
+
+namespace engine {
+
+text::text(std::string content, std::string font_path, float size, color c)
+    : _content(std::move(content)), _font_path(std::move(font_path)), _font_size(size) {
+    tint = c;
+}
+
+void text::cross_fade_alpha(float alpha, float duration, bool ignore_time_scale) {
+    _alpha_target = std::clamp(alpha, 0.0f, 1.0f);
+    _alpha_unscaled = ignore_time_scale;
+    if (duration <= 0.0f) {
+        _alpha = _alpha_target;
+        _alpha_speed = 0.0f;
+        return;
+    }
+    _alpha_speed = std::fabs(_alpha_target - _alpha) / duration;
+}
+
+void text::update() {
+    if (_alpha == _alpha_target) {
+        return;
+    }
+    const world& w = get_world();
+    const float step =
+        _alpha_unscaled && w.time_scale() > 0.0f ? w.delta_time() / w.time_scale() : w.delta_time();
+    const float delta = _alpha_speed * step;
+    _alpha = _alpha < _alpha_target ? std::min(_alpha + delta, _alpha_target)
+                                    : std::max(_alpha - delta, _alpha_target);
+}
+
+void text::draw(painter& p) const {
+    if (_rect == nullptr || !canvas_enabled() || _content.empty() || tint.a * _alpha <= 0.0f) {
+        return;
+    }
+    const affine2d& m = owner().to_pixels();
+    const float ppu = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    const int px = std::max(1, static_cast<int>(std::lround(_font_size * ppu)));
+    if (!_drawn || _drawn_content != _content || _drawn_font != _font_path || _drawn_px != px ||
+        _drawn_align != alignment) {
+        auto f = resources::load_font(_font_path, px);
+        _drawn = f ? f->render(_content, alignment) : nullptr;
+        _drawn_content = _content;
+        _drawn_font = _font_path;
+        _drawn_px = px;
+        _drawn_align = alignment;
+    }
+    if (!_drawn || ppu <= 0.0f) {
+        return;
+    }
+    // The texture holds pixels; the rectangle is in units.
+    vec2 size{_drawn->width() / ppu, _drawn->height() / ppu};
+    const vec2 box = _rect->size;
+    if (shrink_to_fit && size.x > box.x && box.x > 0.0f) {
+        const float s = box.x / size.x;
+        size = {size.x * s, size.y * s};
+    }
+    const vec2 pivot = _rect->pivot;
+    float x = (0.5f - pivot.x) * box.x;
+    if (alignment == font::align::left) {
+        x = -pivot.x * box.x + size.x * 0.5f;
+    } else if (alignment == font::align::right) {
+        x = (1.0f - pivot.x) * box.x - size.x * 0.5f;
+    }
+    const float y = (0.5f - pivot.y) * box.y;
+    const color c{tint.r, tint.g, tint.b, tint.a * _alpha};
+    p.draw_texture(
+        *_drawn, {0, 0, static_cast<float>(_drawn->width()), static_cast<float>(_drawn->height())},
+        size, {0.5f, 0.5f}, m * affine2d::translation(x, y), c);
+}
+
+}  // namespace engine
