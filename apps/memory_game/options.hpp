@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+/// The command line of `memory-game`.
+struct options {
+    std::string data_path;
+    std::string prefs_file;
+    std::string language;  // "en", "ru", "ar" or empty for the system language
+    std::string scene;
+    int window_w = 1280;
+    int window_h = 720;
+    bool fullscreen = false;
+    std::optional<std::uint64_t> seed;
+    std::string probe_url;
+    std::string store_host;
+    std::string bundle_id;
+    bool headless = false;
+    std::string script;
+    double dt = 1.0 / 60.0;  // seconds a scripted frame
+    bool help = false;
+};
+
+/// Parses argv; on a bad command line returns nullopt and sets `error` to a one-line message.
+std::optional<options> parse_options(int argc, char* argv[], std::string& error);
+
+/// The text of --help.
+std::string usage_text();
+
+}  // namespace app

@@ -1,0 +1,45 @@
+#include "engine/render/app_runner.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "engine/render/resources.hpp"
+
+namespace engine {
+
+std::filesystem::path program_base_path() {
+    char* base = SDL_GetBasePath();
+    if (base == nullptr) {
+        return {};
+    }
+    std::filesystem::path path(base);
+    SDL_free(base);
+    return path;
+}
+
+bool display_available() {
+    const char* x = SDL_getenv("DISPLAY");
+    const char* wl = SDL_getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wl != nullptr && *wl != '\0');
+}
+
+void run_window_loop(world& w, sdl_backend& backend) {
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (backend.poll_events(w) && !w.quit_requested()) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const auto dt = static_cast<float>(static_cast<double>(now - last) / freq);
+        last = now;
+        w.step(dt, &backend);
+    }
+}
+
+void shutdown_platform() {
+    resources::clear_cache();
+    if (TTF_WasInit() != 0) {
+        TTF_Quit();
+    }
+    SDL_Quit();
+}
+
+}  // namespace engine

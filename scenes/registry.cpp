@@ -1,0 +1,14 @@
+#include "scenes/registry.hpp"
+
+#include "engine/core/world.hpp"
+#include "scenes/card_template.hpp"
+#include "scenes/dev_cards_scene.hpp"
+
+namespace scenes {
+
+void register_all() {
+    register_card_template();
+    engine::register_scene("dev_cards", build_dev_cards_scene);
+}
+
+}  // namespace scenes
