@@ -5,6 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
 namespace engine {
 namespace {
 
@@ -65,6 +70,81 @@ bool write_file_bytes(const std::filesystem::path& path, std::span<const unsigne
 bool write_text_file(const std::filesystem::path& path, std::string_view text, std::string& error) {
     return write_file_bytes(
         path, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), error);
+}
+
+bool replace_file_contents(const std::filesystem::path& path, std::string_view text,
+                           std::string& error) {
+    std::filesystem::path temporary = path;
+    temporary += fmt::format(".tmp{}", static_cast<long>(::getpid()));
+    if (!write_text_file(temporary, text, error)) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
+    }
+    std::error_code code;
+    std::filesystem::rename(temporary, path, code);
+    if (code) {
+        error = code.message();
+        std::filesystem::remove(temporary, code);
+        return false;
+    }
+    return true;
+}
+
+bool create_private_file(const std::filesystem::path& path, std::string_view text,
+                         std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (::close(fd) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool remove_tree(const std::filesystem::path& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code code;
+    const fs::file_status status = fs::symlink_status(path, code);
+    if (!fs::exists(status)) {
+        return true;
+    }
+    if (fs::is_directory(status)) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, code);
+        for (auto it = fs::recursive_directory_iterator(path, code);
+             !code && it != fs::recursive_directory_iterator(); it.increment(code)) {
+            if (it->is_symlink(code)) {
+                continue;
+            }
+            const fs::perms wanted = it->is_directory(code)
+                                         ? fs::perms::owner_all
+                                         : fs::perms::owner_read | fs::perms::owner_write;
+            fs::permissions(it->path(), wanted, fs::perm_options::add, code);
+            code.clear();
+        }
+    }
+    fs::remove_all(path, code);
+    if (code) {
+        error = code.message();
+        return false;
+    }
+    return true;
 }
 
 std::filesystem::path normal_absolute(const std::filesystem::path& path) {

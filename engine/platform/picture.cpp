@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace engine {
@@ -246,40 +247,65 @@ bool picture_is_complete(std::span<const unsigned char> bytes) {
     return false;
 }
 
-std::optional<picture> decode_picture(std::span<const unsigned char> bytes, std::string& error) {
+namespace {
+
+surface_handle load_surface(std::span<const unsigned char> bytes, std::string& error) {
     const picture_format format = detect_picture_format(bytes);
     if (format == picture_format::unknown) {
         error = "it is neither a PNG nor a JPEG picture";
-        return std::nullopt;
+        return nullptr;
     }
     const picture_layout layout =
         format == picture_format::png ? walk_png(bytes) : walk_jpeg(bytes, false);
     if (!layout.size) {
         error = "its header cannot be read";
-        return std::nullopt;
+        return nullptr;
     }
     const picture_size size = *layout.size;
     if (size.width > max_picture_side || size.height > max_picture_side ||
         static_cast<long long>(size.width) * size.height > max_picture_pixels) {
         error = fmt::format("it is {}x{} pixels, larger than the limit of {} a side and {} in all",
                             size.width, size.height, max_picture_side, max_picture_pixels);
-        return std::nullopt;
+        return nullptr;
     }
     if (!layout.complete) {
         error = format == picture_format::png ? "it is truncated (no IEND chunk)"
                                               : "it is truncated (no end-of-image marker)";
-        return std::nullopt;
+        return nullptr;
+    }
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        error = "the file is too large";
+        return nullptr;
     }
     std::unique_ptr<SDL_RWops, rw_closer> rw(
         SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
     if (!rw) {
         error = fmt::format("it cannot be opened: {}", SDL_GetError());
-        return std::nullopt;
+        return nullptr;
     }
     surface_handle loaded(format == picture_format::png ? IMG_LoadPNG_RW(rw.get())
                                                         : IMG_LoadJPG_RW(rw.get()));
     if (!loaded) {
         error = fmt::format("it does not decode: {}", SDL_GetError());
+        return nullptr;
+    }
+    return loaded;
+}
+
+}  // namespace
+
+std::optional<picture_size> decode_picture_size(std::span<const unsigned char> bytes,
+                                                std::string& error) {
+    const surface_handle loaded = load_surface(bytes, error);
+    if (!loaded) {
+        return std::nullopt;
+    }
+    return picture_size{loaded->w, loaded->h};
+}
+
+std::optional<picture> decode_picture(std::span<const unsigned char> bytes, std::string& error) {
+    const surface_handle loaded = load_surface(bytes, error);
+    if (!loaded) {
         return std::nullopt;
     }
     surface_handle rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));

@@ -42,6 +42,11 @@ struct picture {
 /// description (no file name; the caller adds it).
 std::optional<picture> decode_picture(std::span<const unsigned char> bytes, std::string& error);
 
+/// Decodes like decode_picture (same checks, same failures) but keeps only the size, for
+/// callers that test a picture without needing its pixels.
+std::optional<picture_size> decode_picture_size(std::span<const unsigned char> bytes,
+                                                std::string& error);
+
 /// Encodes RGBA pixels as PNG (IMG_SavePNG_RW).
 bool encode_png(const picture& pic, std::vector<unsigned char>& out, std::string& error);
 
