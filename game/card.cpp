@@ -29,7 +29,8 @@ void card::update() {
     if (_filpped_to_side == FlipSide::Front && y < 180.0f) {
         _fade_out_go->rotate({0.0f, 180.0f * dt() / FLIP_TO_FRONT_DURATION, 0.0f});
         y = _fade_out_go->rotation_y();
-        if (y > 180.0f) {
+        // Landing exactly on 180 also ends the turn; otherwise it would end with no event.
+        if (y >= 180.0f) {
             _fade_out_go->set_local_rotation({0.0f, 180.0f, 0.0f});
             if (FinishFlip.has_handlers()) {
                 FinishFlip.raise(*this, FlipSide::Front);
@@ -40,7 +41,8 @@ void card::update() {
     if (_filpped_to_side == FlipSide::Back && y > 0.0f) {
         _fade_out_go->rotate({0.0f, -180.0f * dt() / FLIP_TO_BACK_DURATION, 0.0f});
         y = _fade_out_go->rotation_y();
-        if (y > 180.0f) {
+        // Past 0 the angle wraps above 180; landing exactly on 0 ends the turn as well.
+        if (y > 180.0f || y == 0.0f) {
             _fade_out_go->set_local_rotation({0.0f, 0.0f, 0.0f});
             if (FinishFlip.has_handlers()) {
                 FinishFlip.raise(*this, FlipSide::Back);
