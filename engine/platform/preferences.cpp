@@ -1,0 +1,387 @@
+#include "engine/platform/preferences.hpp"
+
+#include <SDL.h>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <system_error>
+
+#include "engine/core/log.hpp"
+
+namespace engine {
+namespace {
+
+bool is_corruption(int result_code) {
+    const int primary = result_code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Resets a prepared statement and drops its bindings when a use of it ends.
+class statement_use {
+  public:
+    explicit statement_use(sqlite3_stmt* statement) : _statement(statement) {}
+    ~statement_use() {
+        sqlite3_reset(_statement);
+        sqlite3_clear_bindings(_statement);
+    }
+    statement_use(const statement_use&) = delete;
+    statement_use& operator=(const statement_use&) = delete;
+
+  private:
+    sqlite3_stmt* _statement;
+};
+
+// Runs one statement to its end; `first_text` gets the first column of the first row.
+int run(sqlite3* db, const char* sql, std::string* first_text = nullptr) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    bool first = true;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (first && first_text != nullptr) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            *first_text = text != nullptr ? reinterpret_cast<const char*>(text) : "";
+        }
+        first = false;
+    }
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::filesystem::path with_suffix(const std::filesystem::path& path, std::string_view suffix) {
+    std::filesystem::path result = path;
+    result += std::string(suffix);
+    return result;
+}
+
+// Moves a damaged database and its journal files to the first free "<file>.corrupt[-N]" name;
+// the journal files go too, since SQLite would otherwise replay them into the new file.
+bool set_aside(const std::filesystem::path& path, std::filesystem::path& aside,
+               std::string& error) {
+    std::error_code ec;
+    for (int n = 1; n <= 1000; ++n) {
+        aside = with_suffix(path, n == 1 ? std::string(".corrupt") : fmt::format(".corrupt-{}", n));
+        if (!std::filesystem::exists(aside, ec) &&
+            !std::filesystem::exists(with_suffix(aside, "-wal"), ec)) {
+            break;
+        }
+    }
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    for (const std::string_view journal : {"-wal", "-shm"}) {
+        const std::filesystem::path file = with_suffix(path, journal);
+        if (std::filesystem::exists(file, ec)) {
+            std::filesystem::rename(file, with_suffix(aside, journal), ec);
+            if (ec) {
+                error = fmt::format("{}: {}", file.string(), ec.message());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Binds a key as text; an empty key's data pointer may be null, which SQLite would bind as NULL.
+void bind_key(sqlite3_stmt* statement, std::string_view key) {
+    sqlite3_bind_text(statement, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()),
+                      SQLITE_STATIC);
+}
+
+struct process_store {
+    std::unique_ptr<preferences> store;
+    std::filesystem::path path;
+};
+
+process_store& process() {
+    static process_store instance;
+    return instance;
+}
+
+}  // namespace
+
+preferences::preferences(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout)
+    : _path(path), _busy_timeout(busy_timeout) {
+    if (_path.empty()) {
+        log_error("preferences: no file to keep them in; values are kept in memory for this run");
+        open_memory();
+        return;
+    }
+    // A file named for a folder not made yet (`--prefs`, a fresh data folder) gets its folder.
+    std::error_code folder_error;
+    if (_path.has_parent_path()) {
+        std::filesystem::create_directories(_path.parent_path(), folder_error);
+    }
+    std::string error;
+    open_result result = open_file(error);
+    if (result == open_result::corrupt) {
+        close();
+        std::error_code ec;
+        std::filesystem::path aside;
+        std::string move_error;
+        if (!std::filesystem::is_regular_file(_path, ec)) {
+            result = open_result::failed;
+        } else if (!set_aside(_path, aside, move_error)) {
+            error = fmt::format("{}; it could not be moved aside: {}", error, move_error);
+            result = open_result::failed;
+        } else {
+            log_error(fmt::format(
+                "preferences: {} is not a readable database ({}); moved it to {} and started a "
+                "new one",
+                _path.string(), error, aside.string()));
+            result = open_file(error);
+        }
+    }
+    if (result != open_result::opened) {
+        close();
+        log_error(
+            fmt::format("preferences: cannot open {} ({}); values are kept in memory for "
+                        "this run",
+                        _path.string(), error));
+        open_memory();
+    }
+}
+
+preferences::~preferences() {
+    close();
+}
+
+preferences::open_result preferences::open_file(std::string& error) {
+    int rc =
+        sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const auto fail = [&](int code) {
+        error = _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(code);
+        return is_corruption(code) ? open_result::corrupt : open_result::failed;
+    };
+    if (rc != SQLITE_OK) {
+        return fail(rc);
+    }
+    sqlite3_extended_result_codes(_db, 1);
+    // Until the file has passed its checks, closing must not checkpoint or delete its -wal and
+    // -shm files: they belong to a file that may be set aside or left alone.
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(_db, static_cast<int>(_busy_timeout.count()));
+    if (sqlite3_db_readonly(_db, "main") == 1) {
+        error = "the file is read-only";
+        return open_result::failed;
+    }
+    // The first statement reads the header, which is where a file that is no database shows.
+    std::string mode;
+    if ((rc = run(_db, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) {
+        return fail(rc);
+    }
+    if ((rc = run(_db, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
+        return fail(rc);
+    }
+    // Damage inside the file shows only when its pages are read; the store is small, so all
+    // of it is checked once here rather than failing a save later.
+    std::string check;
+    if ((rc = run(_db, "PRAGMA quick_check", &check)) != SQLITE_OK) {
+        return fail(rc);
+    }
+    if (check != "ok") {
+        error = fmt::format("integrity check: {}", check);
+        return open_result::corrupt;
+    }
+    if (!prepare(error)) {
+        return open_result::failed;
+    }
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return open_result::opened;
+}
+
+bool preferences::prepare(std::string& error) {
+    int rc = run(_db,
+                 "CREATE TABLE IF NOT EXISTS preferences("
+                 "key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID");
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(_db, "SELECT value FROM preferences WHERE key = ?1", -1, &_select,
+                                nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(_db,
+                                "INSERT INTO preferences(key, value) VALUES(?1, ?2) "
+                                "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                -1, &_upsert, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(_db, "DELETE FROM preferences WHERE key = ?1", -1, &_delete,
+                                nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        error = sqlite3_errmsg(_db);
+        return false;
+    }
+    return true;
+}
+
+void preferences::open_memory() {
+    _in_memory = true;
+    std::string error;
+    if (sqlite3_open_v2(":memory:", &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK ||
+        !prepare(error)) {
+        // Without even memory the store reads as empty and refuses every set.
+        close();
+    }
+}
+
+void preferences::close() {
+    for (sqlite3_stmt** statement : {&_select, &_upsert, &_delete}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+    if (_db != nullptr) {
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+    }
+}
+
+int preferences::get_int(std::string_view key, int default_value) {
+    if (_select == nullptr) {
+        return default_value;
+    }
+    statement_use use(_select);
+    bind_key(_select, key);
+    const int rc = sqlite3_step(_select);
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) {
+            log_read_error(key);
+        }
+        return default_value;
+    }
+    if (sqlite3_column_type(_select, 0) != SQLITE_INTEGER) {
+        return default_value;
+    }
+    const sqlite3_int64 value = sqlite3_column_int64(_select, 0);
+    if (value < INT32_MIN || value > INT32_MAX) {
+        return default_value;
+    }
+    return static_cast<int>(value);
+}
+
+std::string preferences::get_text(std::string_view key, std::string_view default_value) {
+    if (_select == nullptr) {
+        return std::string(default_value);
+    }
+    statement_use use(_select);
+    bind_key(_select, key);
+    const int rc = sqlite3_step(_select);
+    if (rc != SQLITE_ROW) {
+        if (rc != SQLITE_DONE) {
+            log_read_error(key);
+        }
+        return std::string(default_value);
+    }
+    if (sqlite3_column_type(_select, 0) != SQLITE_TEXT) {
+        return std::string(default_value);
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(_select, 0));
+    const int size = sqlite3_column_bytes(_select, 0);
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+}
+
+bool preferences::has_key(std::string_view key) {
+    if (_select == nullptr) {
+        return false;
+    }
+    statement_use use(_select);
+    bind_key(_select, key);
+    const int rc = sqlite3_step(_select);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        log_read_error(key);
+    }
+    return rc == SQLITE_ROW;
+}
+
+bool preferences::set_int(std::string_view key, int value) {
+    const std::int64_t number = value;
+    return set_value(key, &number, {});
+}
+
+bool preferences::set_text(std::string_view key, std::string_view value) {
+    return set_value(key, nullptr, value);
+}
+
+bool preferences::set_value(std::string_view key, const std::int64_t* number,
+                            std::string_view text) {
+    if (_upsert == nullptr) {
+        log_error(fmt::format("preferences: cannot save \"{}\" (no store)", key));
+        return false;
+    }
+    statement_use use(_upsert);
+    bind_key(_upsert, key);
+    if (number != nullptr) {
+        sqlite3_bind_int64(_upsert, 2, *number);
+    } else {
+        // A text's data pointer may be null when it is empty; SQLite would then store NULL.
+        sqlite3_bind_text(_upsert, 2, text.empty() ? "" : text.data(),
+                          static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(_upsert);
+    if (rc != SQLITE_DONE) {
+        log_error(fmt::format("preferences: cannot save \"{}\" ({})", key, sqlite3_errmsg(_db)));
+        return false;
+    }
+    return true;
+}
+
+bool preferences::delete_key(std::string_view key) {
+    if (_delete == nullptr) {
+        log_error(fmt::format("preferences: cannot delete \"{}\" (no store)", key));
+        return false;
+    }
+    statement_use use(_delete);
+    bind_key(_delete, key);
+    if (sqlite3_step(_delete) != SQLITE_DONE) {
+        log_error(fmt::format("preferences: cannot delete \"{}\" ({})", key, sqlite3_errmsg(_db)));
+        return false;
+    }
+    return true;
+}
+
+void preferences::log_read_error(std::string_view key) {
+    // The menu reads a key every frame; one line tells the problem without flooding the log.
+    if (!_read_error_logged) {
+        _read_error_logged = true;
+        log_error(fmt::format("preferences: cannot read \"{}\" ({})", key, sqlite3_errmsg(_db)));
+    }
+}
+
+preferences& preferences::instance() {
+    process_store& process_wide = process();
+    if (!process_wide.store) {
+        const std::filesystem::path path =
+            process_wide.path.empty() ? default_path() : process_wide.path;
+        process_wide.store = std::make_unique<preferences>(path);
+    }
+    return *process_wide.store;
+}
+
+void preferences::set_path(std::filesystem::path path) {
+    process_store& process_wide = process();
+    process_wide.store.reset();
+    process_wide.path = std::move(path);
+}
+
+void preferences::close_instance() {
+    process().store.reset();
+}
+
+std::filesystem::path preferences::default_path() {
+    char* folder = SDL_GetPrefPath("", "memory-game");
+    if (folder == nullptr) {
+        return {};
+    }
+    std::filesystem::path path = std::filesystem::path(folder) / "prefs.sqlite3";
+    SDL_free(folder);
+    return path;
+}
+
+}  // namespace engine

@@ -1,0 +1,314 @@
+#include "engine/platform/preferences.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/core/log.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_all(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class preferences_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        static int counter = 0;
+        _folder = fs::temp_directory_path() / ("preferences_test_" + std::to_string(::getpid()) +
+                                               "_" + std::to_string(++counter));
+        fs::create_directories(_folder);
+        _file = _folder / "prefs.sqlite3";
+        engine::set_log_to_stderr(false);
+    }
+    void TearDown() override {
+        engine::preferences::close_instance();
+        engine::set_log_to_stderr(true);
+        std::error_code ec;
+        fs::remove_all(_folder, ec);
+    }
+
+    fs::path _folder;
+    fs::path _file;
+};
+
+}  // namespace
+
+TEST_F(preferences_test, integers_and_texts_round_trip_and_keep_their_kind) {
+    engine::log_capture log;
+    engine::preferences store(_file);
+    EXPECT_FALSE(store.in_memory());
+    EXPECT_FALSE(store.has_key("score"));
+    EXPECT_EQ(store.get_int("score", -1), -1);
+    EXPECT_EQ(store.get_text("score", "none"), "none");
+
+    for (const int value : {0, 1, -1, INT_MAX, INT_MIN}) {
+        EXPECT_TRUE(store.set_int("score", value));
+        EXPECT_EQ(store.get_int("score", 42), value);
+    }
+    // A key holding an integer is no text, and the other way round.
+    EXPECT_EQ(store.get_text("score", "none"), "none");
+
+    const std::string awkward = "it's \"quoted\"'; DROP TABLE preferences; --\n\xd0\xbf\xd1\x80";
+    for (const std::string& text : {std::string("638000000000000000"), std::string(), awkward}) {
+        EXPECT_TRUE(store.set_text("rul", text));
+        EXPECT_EQ(store.get_text("rul", "none"), text);
+    }
+    EXPECT_EQ(store.get_int("rul", 7), 7);
+    // The text "12" stays a text.
+    EXPECT_TRUE(store.set_text("digits", "12"));
+    EXPECT_EQ(store.get_int("digits", -1), -1);
+
+    // A key can change its kind.
+    EXPECT_TRUE(store.set_int("rul", 5));
+    EXPECT_EQ(store.get_int("rul", 0), 5);
+    EXPECT_EQ(store.get_text("rul", "none"), "none");
+
+    EXPECT_TRUE(store.has_key("score"));
+    EXPECT_TRUE(store.delete_key("score"));
+    EXPECT_FALSE(store.has_key("score"));
+    EXPECT_TRUE(store.delete_key("score"));
+    EXPECT_EQ(store.get_int("score", -1), -1);
+    EXPECT_TRUE(store.has_key("digits"));
+    EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(preferences_test, values_survive_a_reopen_in_a_wal_database) {
+    {
+        engine::preferences store(_file);
+        store.set_int("s10", 40);
+        store.set_text("rul", "-5");
+    }
+    engine::log_capture log;
+    engine::preferences store(_file);
+    EXPECT_FALSE(store.in_memory());
+    EXPECT_EQ(store.get_int("s10", 0), 40);
+    EXPECT_EQ(store.get_text("rul", ""), "-5");
+    EXPECT_TRUE(log.errors().empty());
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+TEST_F(preferences_test, the_process_wide_store_opens_on_first_use_at_the_path_set) {
+    engine::preferences::set_path(_file);
+    EXPECT_FALSE(fs::exists(_file));
+    engine::preferences::instance().set_int("us", 3);
+    EXPECT_TRUE(fs::exists(_file));
+    EXPECT_EQ(engine::preferences::instance().path(), _file);
+
+    engine::preferences::close_instance();
+    EXPECT_EQ(engine::preferences::instance().get_int("us", 0), 3);
+
+    // Setting another path switches the store at its next use.
+    engine::preferences::set_path(_folder / "other.sqlite3");
+    EXPECT_EQ(engine::preferences::instance().get_int("us", 0), 0);
+    EXPECT_TRUE(fs::exists(_folder / "other.sqlite3"));
+}
+
+TEST_F(preferences_test, a_file_in_a_folder_not_made_yet_gets_its_folder) {
+    const fs::path file = _folder / "new" / "deeper" / "prefs.sqlite3";
+    engine::log_capture log;
+    {
+        engine::preferences store(file);
+        EXPECT_FALSE(store.in_memory());
+        store.set_int("us", 1);
+    }
+    EXPECT_EQ(engine::preferences(file).get_int("us", 0), 1);
+    EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(preferences_test, the_default_file_lies_in_the_users_data_folder) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_DATA_HOME", _folder.c_str(), 1);
+    const fs::path path = engine::preferences::default_path();
+    if (old != nullptr) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(path, _folder / "memory-game" / "prefs.sqlite3");
+}
+
+TEST_F(preferences_test, a_file_that_is_not_a_database_is_set_aside_with_its_journals) {
+    const std::string garbage(3000, 'x');
+    write_all(_file, "this is not a database\n" + garbage);
+    write_all(fs::path(_file.string() + "-wal"), "old journal");
+    engine::log_capture log;
+    {
+        engine::preferences store(_file);
+        EXPECT_FALSE(store.in_memory());
+        EXPECT_EQ(store.get_int("s10", -1), -1);
+        EXPECT_TRUE(store.set_int("s10", 8));
+    }
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find(_file.string()), std::string::npos) << log.errors()[0];
+    EXPECT_NE(log.errors()[0].find("moved it to"), std::string::npos) << log.errors()[0];
+    const fs::path aside = _file.string() + ".corrupt";
+    EXPECT_EQ(read_all(aside), "this is not a database\n" + garbage);
+    EXPECT_EQ(read_all(aside.string() + "-wal"), "old journal");
+
+    // The fresh file keeps what is saved from then on; a second bad file takes the next name.
+    engine::preferences reopened(_file);
+    EXPECT_EQ(reopened.get_int("s10", -1), 8);
+    EXPECT_EQ(log.errors().size(), 1u);
+}
+
+TEST_F(preferences_test, a_database_with_damaged_pages_is_set_aside) {
+    {
+        engine::preferences store(_file);
+        for (int i = 0; i < 400; ++i) {
+            store.set_text("key" + std::to_string(i),
+                           std::string(100, static_cast<char>('a' + i % 26)));
+        }
+    }
+    ASSERT_FALSE(fs::exists(_file.string() + "-wal"));  // checkpointed when the last one closed
+    std::string bytes = read_all(_file);
+    ASSERT_GT(bytes.size(), 4u * 4096u);
+    for (std::size_t i = 4096 * 2; i < 4096 * 3; ++i) {
+        bytes[i] = static_cast<char>(i * 7 + 3);
+    }
+    write_all(_file, bytes);
+
+    engine::log_capture log;
+    engine::preferences store(_file);
+    EXPECT_FALSE(store.in_memory());
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find("moved it to"), std::string::npos) << log.errors()[0];
+    EXPECT_EQ(read_all(_file.string() + ".corrupt"), bytes);
+    EXPECT_FALSE(store.has_key("key0"));
+}
+
+TEST_F(preferences_test, a_path_that_cannot_be_opened_is_left_alone_and_values_live_in_memory) {
+    // A folder where the file should be fails to open for every user, root included.
+    fs::create_directories(_file);
+    write_all(_file / "keep.txt", "mine");
+    engine::log_capture log;
+    {
+        engine::preferences store(_file);
+        EXPECT_TRUE(store.in_memory());
+        EXPECT_TRUE(store.set_int("s12", 12));
+        EXPECT_EQ(store.get_int("s12", 0), 12);
+        EXPECT_TRUE(store.set_text("rul", "0"));
+        EXPECT_EQ(store.get_text("rul", ""), "0");
+    }
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find("cannot open " + _file.string()), std::string::npos)
+        << log.errors()[0];
+    EXPECT_NE(log.errors()[0].find("in memory"), std::string::npos) << log.errors()[0];
+    EXPECT_TRUE(fs::is_directory(_file));
+    EXPECT_EQ(read_all(_file / "keep.txt"), "mine");
+    EXPECT_FALSE(fs::exists(_file.string() + ".corrupt"));
+}
+
+TEST_F(preferences_test, a_lock_held_past_the_timeout_leaves_the_file_alone) {
+    {
+        engine::preferences store(_file);
+        store.set_int("s20", 20);
+    }
+    const std::string before = read_all(_file);
+    // Another program holds the database exclusively, as a crashed tool might for a while.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(_file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    engine::log_capture log;
+    {
+        engine::preferences store(_file, std::chrono::milliseconds(50));
+        EXPECT_TRUE(store.in_memory());
+        EXPECT_EQ(store.get_int("s20", 0), 0);
+        EXPECT_TRUE(store.set_int("s20", 1));
+    }
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_NE(log.errors()[0].find("cannot open"), std::string::npos) << log.errors()[0];
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_FALSE(fs::exists(_file.string() + ".corrupt"));
+    engine::preferences store(_file);
+    EXPECT_FALSE(store.in_memory());
+    EXPECT_EQ(store.get_int("s20", 0), 20);
+}
+
+TEST_F(preferences_test, a_kill_during_saves_keeps_the_last_committed_value) {
+    int expected_at_least = 0;
+    for (int round = 0; round < 3; ++round) {
+        int acknowledged[2];
+        ASSERT_EQ(::pipe(acknowledged), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The child saves an increasing counter, twice a step, and reports each step once
+            // both saves have returned.
+            ::close(acknowledged[0]);
+            engine::set_log_to_stderr(false);
+            engine::preferences store(_file);
+            for (int value = store.get_int("counter", 0) + 1;; ++value) {
+                store.set_int("counter", value);
+                store.set_text("counter_text", std::to_string(value));
+                if (::write(acknowledged[1], &value, sizeof(value)) != sizeof(value)) {
+                    ::_exit(1);
+                }
+            }
+        }
+        ::close(acknowledged[1]);
+        int last = 0;
+        int value = 0;
+        while (last < expected_at_least + 50 && ::read(acknowledged[0], &value, sizeof(value)) ==
+                                                    static_cast<ssize_t>(sizeof(value))) {
+            last = value;
+        }
+        ::kill(child, SIGKILL);
+        // What the child reported before it died is in the pipe still.
+        while (::read(acknowledged[0], &value, sizeof(value)) ==
+               static_cast<ssize_t>(sizeof(value))) {
+            last = value;
+        }
+        ::close(acknowledged[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_GT(last, expected_at_least);
+
+        engine::log_capture log;
+        engine::preferences store(_file);
+        EXPECT_FALSE(store.in_memory());
+        EXPECT_TRUE(log.errors().empty());
+        const int counter = store.get_int("counter", -1);
+        const int text = std::stoi(store.get_text("counter_text", "-1"));
+        // The save in flight at the kill may or may not have been committed; nothing earlier
+        // is lost.
+        EXPECT_GE(counter, last);
+        EXPECT_LE(counter, last + 1);
+        EXPECT_GE(text, last);
+        EXPECT_LE(text, counter);
+        expected_at_least = counter;
+    }
+    EXPECT_FALSE(fs::exists(_file.string() + ".corrupt"));
+}
