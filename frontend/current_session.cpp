@@ -1,0 +1,39 @@
+#include "frontend/current_session.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr std::int32_t int32_max = std::numeric_limits<std::int32_t>::max();
+
+void count_one(std::int32_t& counter) {
+    if (counter < int32_max) {
+        ++counter;
+    }
+}
+
+}  // namespace
+
+current_session& current_session::Instance() {
+    static current_session instance;
+    return instance;
+}
+
+void current_session::Cards6SceneOpenedCountOpened() {
+    count_one(Cards6SceneOpenedCount);
+}
+void current_session::Cards12SceneOpenedCountOpened() {
+    count_one(Cards12SceneOpenedCount);
+}
+void current_session::Cards20SceneOpenedCountOpened() {
+    count_one(Cards20SceneOpenedCount);
+}
+
+std::int32_t current_session::CardsSceneOpenedCount() const {
+    // The counters are writable, so their sum is taken wide and capped rather than overflowing.
+    const std::int64_t sum =
+        std::int64_t{Cards6SceneOpenedCount} + Cards12SceneOpenedCount + Cards20SceneOpenedCount;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(), int32_max));
+}

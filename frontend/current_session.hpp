@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+/// How many times each level scene was opened since the process started; kept in memory only,
+/// so every process starts at 0. Main thread only.
+class current_session {
+  public:
+    /// The process's instance, created on first use.
+    static current_session& Instance();
+
+    /// Times the 6-, 12- and 20-card level scenes started in this process.
+    std::int32_t Cards6SceneOpenedCount = 0;
+    std::int32_t Cards12SceneOpenedCount = 0;
+    std::int32_t Cards20SceneOpenedCount = 0;
+
+    /// Each adds 1 to its counter, which stays at the largest 32-bit value once there.
+    void Cards6SceneOpenedCountOpened();
+    void Cards12SceneOpenedCountOpened();
+    void Cards20SceneOpenedCountOpened();
+
+    /// The sum of the three counters (at most the largest 32-bit value).
+    std::int32_t CardsSceneOpenedCount() const;
+};
