@@ -256,8 +256,9 @@ zip_extract_result extract_zip(const std::filesystem::path& archive_path,
         }
     }
     if (declared > options.limits.max_bytes) {
-        result.error = fmt::format("the archive expands to {} bytes, more than the limit of {}",
-                                   declared, options.limits.max_bytes);
+        result.error =
+            fmt::format("the archive expands to {} bytes, more than the limit of {} bytes",
+                        declared, options.limits.max_bytes);
         return result;
     }
 

@@ -1,0 +1,379 @@
+#include "apps/reskin_tool/tool_commands.hpp"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "apps/reskin_tool/progress_bar.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/file_io.hpp"
+#include "engine/platform/json_record.hpp"
+#include "reskin/tooling/console_config.hpp"
+#include "reskin/tooling/console_script_pathes.hpp"
+#include "reskin/tooling/files_fetcher.hpp"
+#include "reskin/tooling/graphix_fetcher.hpp"
+#include "reskin/tooling/reskin_loader.hpp"
+#include "reskin/tooling/static_data_generator.hpp"
+#include "reskin/tooling/tooling_settings.hpp"
+
+namespace reskin_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* program_help = R"(Usage: reskin-tool [--data-path DIR] COMMAND [ARGS...]
+
+Turns a reskin folder into a build of the game: keeps the tool configuration and the output
+folders, loads a reskin's build configuration, advances its build number, fetches its
+graphics package and listed files into the data path, and generates C++ headers from props.
+
+Options:
+  --data-path DIR   the game's data path (asset folder); the default is the repository's
+                    assets/ when run from the build tree, and required when installed
+  -h, --help        show this help (COMMAND --help shows a command's own)
+
+Commands:
+  config show                  print the tool configuration as JSON
+  config set-reskin PATH       make the reskin folder PATH the current reskin
+  dirs                         create and print the output folders, NAME<TAB>PATH a line
+  load RESKIN [--secrets-file FILE]
+                               print the build configuration of RESKIN as JSON
+  update-version RESKIN        advance the build number of RESKIN and print the version
+  fetch-graphics RESKIN        unpack RESKIN/graphix/*.reskin over the data path
+  fetch-files LIST RESKIN      copy the files the fetch list LIST names from RESKIN
+  generate PROPS CLASS_PATH    write the C++ header CLASS_PATH (relative to the data path)
+                               from the props file PROPS
+
+Exit status: 0 on success, 1 when the operation reported an error line, 2 for a usage error.
+Log lines go to standard error.
+)";
+
+struct command {
+    const char* name;
+    const char* usage;
+    const char* help;
+    std::size_t min_args;
+    std::size_t max_args;
+    std::function<bool(const std::vector<std::string>& args, const std::string& secrets)> run;
+};
+
+void print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int usage_error(std::string_view message, std::string_view usage) {
+    std::fprintf(stderr, "reskin-tool: %.*s\nUsage: %.*s\nTry 'reskin-tool --help'.\n",
+                 static_cast<int>(message.size()), message.data(), static_cast<int>(usage.size()),
+                 usage.data());
+    return exit_usage;
+}
+
+/// The tool configuration's folder is made here, not by the library, so that a fresh
+/// checkout can be configured from the command line.
+bool ensure_configuration_folder() {
+    const fs::path folder = Core::ConsoleConfig::getConfigurationPath().parent_path();
+    std::error_code code;
+    if (fs::is_directory(folder, code)) {
+        return true;
+    }
+    fs::create_directories(folder, code);
+    if (code) {
+        engine::log_error(fmt::format("can't create {}: {}", folder.string(), code.message()));
+        return false;
+    }
+    return true;
+}
+
+bool config_show(const std::vector<std::string>&, const std::string&) {
+    if (!ensure_configuration_folder()) {
+        return false;
+    }
+    const auto config = Core::ConsoleConfig::GetConfiguration();
+    if (!config) {
+        engine::log_error("no tool configuration in " +
+                          Core::ConsoleConfig::getConfigurationPath().string());
+        return false;
+    }
+    engine::ordered_json json;
+    to_json(json, *config);
+    print(engine::dump_json(json, engine::json_readable_indent) + "\n");
+    return true;
+}
+
+bool config_set_reskin(const std::vector<std::string>& args, const std::string&) {
+    const fs::path reskin = engine::normal_absolute(args[0]);
+    std::error_code code;
+    if (!fs::is_directory(reskin, code)) {
+        engine::log_error("not a reskin folder: " + reskin.string());
+        return false;
+    }
+    if (!ensure_configuration_folder()) {
+        return false;
+    }
+    auto config = Core::ConsoleConfig::GetConfiguration();
+    if (!config) {
+        engine::log_error("no tool configuration in " +
+                          Core::ConsoleConfig::getConfigurationPath().string());
+        return false;
+    }
+    config->current_reskin = reskin.string();
+    if (!Core::ConsoleConfig::SaveConfiguration(*config)) {
+        return false;
+    }
+    print(reskin.string() + "\n");
+    return true;
+}
+
+bool dirs(const std::vector<std::string>&, const std::string&) {
+    using folder_operation = std::optional<fs::path> (*)();
+    const std::pair<const char*, folder_operation> folders[] = {
+        {"CpOutputDir", Core::ConsoleScriptPathes::CpOutputDir},
+        {"FeatureImageDir", Core::ConsoleScriptPathes::FeatureImageDir},
+        {"SplashScreenDir", Core::ConsoleScriptPathes::SplashScreenDir},
+        {"IconOutputDir", Core::ConsoleScriptPathes::IconOutputDir},
+        {"ApkDir", Core::ConsoleScriptPathes::ApkDir},
+        {"ReskinIconDir", Core::ConsoleScriptPathes::ReskinIconDir},
+        {"ProjIconDir", Core::ConsoleScriptPathes::ProjIconDir},
+    };
+    bool all = true;
+    for (const auto& [name, operation] : folders) {
+        if (const std::optional<fs::path> folder = operation()) {
+            print(fmt::format("{}\t{}\n", name, folder->lexically_normal().string()));
+        } else {
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool load(const std::vector<std::string>& args, const std::string& secrets_file) {
+    const auto config = Core::ReskinLoader::Load(args[0]);
+    if (!config) {
+        engine::log_error("no build configuration for " + args[0]);
+        return false;
+    }
+    bool ok = true;
+    if (!secrets_file.empty()) {
+        engine::ordered_json secrets;
+        to_json(secrets, *config);
+        std::string error;
+        if (!engine::create_private_file(
+                secrets_file, engine::dump_json(secrets, engine::json_readable_indent) + "\n",
+                error)) {
+            engine::log_error(fmt::format("can't create {}: {}", secrets_file, error));
+            ok = false;
+        }
+    }
+    // The passwords go to the secrets file alone.
+    Core::ReskinLoader::Config shown = *config;
+    shown.keystore_pass = "***";
+    shown.keyalias_pass = "***";
+    engine::ordered_json json;
+    to_json(json, shown);
+    print(engine::dump_json(json, engine::json_readable_indent) + "\n");
+    return ok;
+}
+
+bool update_version(const std::vector<std::string>& args, const std::string&) {
+    const auto data = Core::ReskinLoader::loadBuildData(args[0], true);
+    if (!data) {
+        engine::log_error("can't advance the build number of " + args[0]);
+        return false;
+    }
+    print(fmt::format("1.{}\n", data->last_build_number));
+    return true;
+}
+
+bool fetch_graphics(const std::vector<std::string>& args, const std::string&) {
+    progress_bar bar(stderr);
+    Core::GraphixFetcher::Fetch(
+        args[0], [&](std::uint64_t done, std::uint64_t total) { bar.update(done, total); });
+    bar.finish();
+    return true;
+}
+
+bool fetch_files(const std::vector<std::string>& args, const std::string&) {
+    Core::FilesFetcher::Fetch(args[0], args[1]);
+    return true;
+}
+
+bool generate(const std::vector<std::string>& args, const std::string&) {
+    Core::StaticDataGenerator::Generate(args[0], args[1]);
+    return true;
+}
+
+const std::vector<command>& commands() {
+    static const std::vector<command> list = {
+        {"config show", "reskin-tool [--data-path DIR] config show",
+         "Prints the tool configuration (DATA/../Vorn/Reskin/config.json) as JSON, creating\n"
+         "the file with an empty configuration when there is none.\n",
+         0, 0, config_show},
+        {"config set-reskin", "reskin-tool [--data-path DIR] config set-reskin PATH",
+         "Makes the reskin folder PATH (stored as an absolute path) the current reskin.\n", 1, 1,
+         config_set_reskin},
+        {"dirs", "reskin-tool [--data-path DIR] dirs",
+         "Creates the output folders of the current reskin and prints one NAME<TAB>PATH a line:\n"
+         "CpOutputDir, FeatureImageDir, SplashScreenDir, IconOutputDir, ApkDir, ReskinIconDir\n"
+         "and ProjIconDir. Without a current reskin only ProjIconDir is printed.\n",
+         0, 0, dirs},
+        {"load", "reskin-tool [--data-path DIR] load RESKIN [--secrets-file FILE]",
+         "Prints the build configuration of the reskin folder RESKIN as JSON, the two passwords\n"
+         "shown as \"***\". With --secrets-file, the whole configuration, passwords included, is\n"
+         "also written to FILE, created new with mode 0600 (an existing FILE is refused).\n",
+         1, 1, load},
+        {"update-version", "reskin-tool [--data-path DIR] update-version RESKIN",
+         "Advances the build number of the reskin folder RESKIN by one, stores it and prints the\n"
+         "new version.\n",
+         1, 1, update_version},
+        {"fetch-graphics", "reskin-tool [--data-path DIR] fetch-graphics RESKIN",
+         "Unpacks the graphics package RESKIN/graphix/*.reskin over the data path and generates\n"
+         "DATA/generated_reskinData.hpp from its props.json. Shows a progress bar on standard\n"
+         "error when it is a terminal.\n",
+         1, 1, fetch_graphics},
+        {"fetch-files", "reskin-tool [--data-path DIR] fetch-files LIST RESKIN",
+         "Copies each entry of the fetch list file LIST from the reskin folder RESKIN into the\n"
+         "data path; pictures only at their required size.\n",
+         2, 2, fetch_files},
+        {"generate", "reskin-tool [--data-path DIR] generate PROPS CLASS_PATH",
+         "Writes the C++ header DATA/CLASS_PATH from the props file PROPS; the class is named\n"
+         "after the file's stem.\n",
+         2, 2, generate},
+    };
+    return list;
+}
+
+/// True when this program runs from a CMake build tree, where the repository's assets apply.
+bool runs_from_build_tree() {
+    std::error_code code;
+    const fs::path program = fs::read_symlink("/proc/self/exe", code);
+    if (code) {
+        return false;
+    }
+    for (fs::path folder = program.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        if (fs::exists(folder / "CMakeCache.txt", code)) {
+            return true;
+        }
+        if (folder == folder.root_path()) {
+            break;
+        }
+    }
+    return false;
+}
+
+bool is_help(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args) {
+    std::optional<std::string> data_path;
+    std::size_t at = 0;
+    while (at < args.size() && args[at].starts_with("-")) {
+        const std::string& arg = args[at];
+        if (is_help(arg)) {
+            print(program_help);
+            return exit_ok;
+        }
+        if (arg == "--data-path") {
+            if (at + 1 >= args.size()) {
+                return usage_error("--data-path needs a folder", "reskin-tool --help");
+            }
+            data_path = args[at + 1];
+            at += 2;
+        } else if (arg.starts_with("--data-path=")) {
+            data_path = arg.substr(std::string_view("--data-path=").size());
+            ++at;
+        } else {
+            return usage_error("unknown option " + arg, "reskin-tool [--data-path DIR] COMMAND");
+        }
+    }
+    if (at >= args.size()) {
+        return usage_error("no command given", "reskin-tool [--data-path DIR] COMMAND");
+    }
+
+    // Match the longest command name ("config show" before a lone "config").
+    const command* chosen = nullptr;
+    std::size_t words = 0;
+    for (const command& candidate : commands()) {
+        const std::string_view name = candidate.name;
+        const std::size_t space = name.find(' ');
+        if (space == std::string_view::npos) {
+            if (args[at] == name) {
+                chosen = &candidate;
+                words = 1;
+            }
+        } else if (args[at] == name.substr(0, space) && at + 1 < args.size() &&
+                   args[at + 1] == name.substr(space + 1)) {
+            chosen = &candidate;
+            words = 2;
+        }
+    }
+    if (chosen == nullptr) {
+        if (args[at] == "config") {
+            if (at + 1 < args.size() && is_help(args[at + 1])) {
+                print(
+                    "Usage: reskin-tool [--data-path DIR] config show\n"
+                    "       reskin-tool [--data-path DIR] config set-reskin PATH\n");
+                return exit_ok;
+            }
+            return usage_error("config needs show or set-reskin",
+                               "reskin-tool [--data-path DIR] config show|set-reskin PATH");
+        }
+        return usage_error("unknown command " + args[at], "reskin-tool [--data-path DIR] COMMAND");
+    }
+
+    std::vector<std::string> operands;
+    std::string secrets_file;
+    for (std::size_t i = at + words; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (is_help(arg)) {
+            print(fmt::format("Usage: {}\n\n{}", chosen->usage, chosen->help));
+            return exit_ok;
+        }
+        if (std::string_view(chosen->name) == "load" && arg == "--secrets-file") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                return usage_error("--secrets-file needs a file", chosen->usage);
+            }
+            secrets_file = args[++i];
+        } else if (arg == "--") {
+            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                            args.end());
+            break;
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            return usage_error("unknown option " + arg, chosen->usage);
+        } else {
+            operands.push_back(arg);
+        }
+    }
+    if (operands.size() < chosen->min_args || operands.size() > chosen->max_args) {
+        return usage_error(fmt::format("{} takes {} argument{}", chosen->name, chosen->max_args,
+                                       chosen->max_args == 1 ? "" : "s"),
+                           chosen->usage);
+    }
+
+    if (!data_path) {
+        if (!runs_from_build_tree()) {
+            return usage_error("an installed reskin-tool needs --data-path DIR",
+                               "reskin-tool --data-path DIR COMMAND");
+        }
+        data_path = MEMORY_SOURCE_ASSETS;
+    }
+    std::error_code code;
+    if (!fs::is_directory(*data_path, code)) {
+        return usage_error("the data path " + *data_path + " is not a folder", chosen->usage);
+    }
+    Core::set_data_path(*data_path);
+
+    // Every operation reports through error lines; any such line makes the exit status 1.
+    engine::log_capture capture;
+    const bool ok = chosen->run(operands, secrets_file);
+    std::fflush(stdout);
+    return ok && capture.errors().empty() ? exit_ok : exit_reported_error;
+}
+
+}  // namespace reskin_tool

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/json_record.hpp"
+
+namespace Core {
+
+/// The tool configuration file: which reskin is current, and the build console's scene lists.
+class ConsoleConfig {
+  public:
+    /// The configuration record; a fresh one has no current reskin and empty lists.
+    struct Configuration {
+        std::string current_reskin;
+        std::vector<std::string> scenes_for_splash_screen;
+        std::vector<std::string> scenes_for_build;
+        std::vector<std::string> scenes_for_icon;
+        std::vector<std::string> scenes_for_feature;
+        std::vector<std::string> scenes_for_cp_image;
+    };
+
+    /// The join of the data path, "..", "Vorn", "Reskin" and "config.json".
+    static std::filesystem::path getConfigurationPath();
+    /// The record read anew from the file, which is created with a fresh record when missing.
+    static std::optional<Configuration> GetConfiguration();
+    /// Writes the record to the file in the readable layout, replacing it; false on failure.
+    static bool SaveConfiguration(const Configuration& config);
+};
+
+void to_json(engine::ordered_json& json, const ConsoleConfig::Configuration& config);
+void from_json(const engine::ordered_json& json, ConsoleConfig::Configuration& config);
+
+}  // namespace Core

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Core {
+
+/// The bytes of `value` as the inside of a C++ string literal: \\ \" \? \n \r \t by name,
+/// other printable ASCII as it is, every other byte as a three-digit octal escape.
+std::string escape_cpp_string(std::string_view value);
+
+/// Why `name` cannot name a C++ class or member: empty when it can; otherwise the reason
+/// ("is not a C++ identifier", "is a C++ keyword", "is a reserved identifier").
+std::string cpp_name_problem(std::string_view name);
+
+}  // namespace Core

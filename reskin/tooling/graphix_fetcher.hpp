@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace Core {
+
+/// Unpacks a reskin's graphics package over the project's data path and turns its props file
+/// into the generated defaults header.
+class GraphixFetcher {
+  public:
+    /// Called while fetching with the work done so far and the whole work, in bytes.
+    using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+    /// The package is the first file (by name) directly in `cur_reskin`/"graphix" whose
+    /// extension is exactly ".reskin". A package holding anything but pictures under "Assets"
+    /// and the root "props.json", an entry whose path leaves the folder, a link, or more bytes
+    /// than the package size limit is refused whole, with an error line, before anything
+    /// reaches the data path. A package's "Assets/Resources/cards_front" replaces the
+    /// project's card pictures as a set.
+    static void Fetch(const std::filesystem::path& cur_reskin);
+    static void Fetch(const std::filesystem::path& cur_reskin, const Progress& progress);
+};
+
+}  // namespace Core

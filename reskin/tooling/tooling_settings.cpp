@@ -1,0 +1,34 @@
+#include "reskin/tooling/tooling_settings.hpp"
+
+namespace Core {
+namespace {
+
+std::filesystem::path& stored_data_path() {
+    static std::filesystem::path path = ".";
+    return path;
+}
+
+std::uint64_t& stored_package_size_limit() {
+    static std::uint64_t bytes = 2ULL << 30;
+    return bytes;
+}
+
+}  // namespace
+
+const std::filesystem::path& data_path() {
+    return stored_data_path();
+}
+
+void set_data_path(std::filesystem::path path) {
+    stored_data_path() = std::move(path);
+}
+
+std::uint64_t package_size_limit() {
+    return stored_package_size_limit();
+}
+
+void set_package_size_limit(std::uint64_t bytes) {
+    stored_package_size_limit() = bytes;
+}
+
+}  // namespace Core

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace Core {
+
+/// The data path the tooling works on: the project's asset folder. "." until set.
+const std::filesystem::path& data_path();
+void set_data_path(std::filesystem::path path);
+
+/// The most bytes a graphics package may expand to (2 GiB unless set).
+std::uint64_t package_size_limit();
+void set_package_size_limit(std::uint64_t bytes);
+
+}  // namespace Core

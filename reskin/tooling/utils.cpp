@@ -1,0 +1,49 @@
+#include "reskin/tooling/utils.hpp"
+
+#include <fmt/format.h>
+
+#include "engine/core/log.hpp"
+#include "engine/platform/file_io.hpp"
+
+namespace Core {
+
+std::optional<engine::ordered_json> Utils::readJsonFile(const std::filesystem::path& path) {
+    std::string error;
+    const std::optional<std::vector<unsigned char>> bytes = engine::read_file_bytes(path, error);
+    if (!bytes) {
+        logReadFailure(path, "file error: " + error);
+        return std::nullopt;
+    }
+    const std::string_view text = engine::strip_utf8_bom(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::optional<engine::ordered_json> json = engine::parse_json(text, error);
+    if (!json) {
+        logReadFailure(path, error);
+    }
+    return json;
+}
+
+void Utils::logReadFailure(const std::filesystem::path& path, const std::string& description) {
+    engine::log_error("somthing warng reasing json in path:" + path.string());
+    engine::log_error("more data:");
+    engine::log_error(description);
+}
+
+bool Utils::writeJsonFile(const engine::ordered_json& json, const std::filesystem::path& path,
+                          int indent) {
+    std::string text = engine::dump_json(json, indent);
+    if (indent >= 0) {
+        text += '\n';
+    }
+    std::string error;
+    if (!engine::replace_file_contents(path, text, error)) {
+        engine::log_error(fmt::format("can't write {}: {}", path.string(), error));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Core

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/platform/json_record.hpp"
+
+namespace Core {
+
+/// The generic JSON file readers and writers that every tooling file goes through.
+struct Utils {
+    /// The record read from the JSON file at `path`, or nothing: a file that cannot be read or
+    /// parsed into a T is reported with three error lines; an empty file gives nothing quietly.
+    template <class T>
+    static std::optional<T> getJsonObj(const std::filesystem::path& path);
+
+    /// The record read from the file at `path`; when there is no file, one holding a fresh T
+    /// is written first (its folder must exist).
+    template <class T>
+    static std::optional<T> getOrCreateJsonObj(const std::filesystem::path& path);
+
+    /// Writes a record's JSON to `path`, replacing the file; `indent` spaces a level, or one
+    /// compact line when negative. A failure is an error line and false.
+    template <class T>
+    static bool writeJsonObj(const T& record, const std::filesystem::path& path, int indent);
+
+    /// The file's JSON, nothing for an empty file; failures are the three reader lines.
+    static std::optional<engine::ordered_json> readJsonFile(const std::filesystem::path& path);
+    /// The three error lines of a failed read: the path, "more data:", and `description`.
+    static void logReadFailure(const std::filesystem::path& path, const std::string& description);
+    /// Writes JSON text to `path` through a temporary file, so a failed write leaves the old
+    /// file whole. A failure is an error line and false.
+    static bool writeJsonFile(const engine::ordered_json& json, const std::filesystem::path& path,
+                              int indent);
+};
+
+template <class T>
+std::optional<T> Utils::getJsonObj(const std::filesystem::path& path) {
+    const std::optional<engine::ordered_json> json = readJsonFile(path);
+    if (!json) {
+        return std::nullopt;
+    }
+    try {
+        T record{};
+        from_json(*json, record);
+        return record;
+    } catch (const std::exception& failure) {
+        logReadFailure(path, engine::describe_json_failure(failure));
+        return std::nullopt;
+    }
+}
+
+template <class T>
+std::optional<T> Utils::getOrCreateJsonObj(const std::filesystem::path& path) {
+    std::error_code code;
+    if (std::filesystem::exists(path, code)) {
+        return getJsonObj<T>(path);
+    }
+    writeJsonObj(T{}, path, engine::json_readable_indent);
+    if (std::filesystem::exists(path, code)) {
+        return getJsonObj<T>(path);
+    }
+    return std::nullopt;
+}
+
+template <class T>
+bool Utils::writeJsonObj(const T& record, const std::filesystem::path& path, int indent) {
+    engine::ordered_json json;
+    to_json(json, record);
+    return writeJsonFile(json, path, indent);
+}
+
+}  // namespace Core

@@ -1,0 +1,163 @@
+#include "reskin/tooling/files_fetcher.hpp"
+
+#include "tooling_fixture.hpp"
+
+using namespace tooling_testing;
+
+namespace {
+
+class files_fetcher : public tooling_test {
+  protected:
+    void SetUp() override {
+        tooling_test::SetUp();
+        reskin = root / "reskins" / "zoo";
+        fs::create_directories(reskin);
+        fs::create_directories(data / "icons");
+    }
+
+    void fetch(std::string_view list) {
+        write_text(root / "fetch.json", list);
+        Core::FilesFetcher::Fetch(root / "fetch.json", reskin);
+    }
+
+    fs::path reskin;
+};
+
+}  // namespace
+
+TEST_F(files_fetcher, a_picture_of_the_required_size_is_copied_byte_for_byte) {
+    const std::string png = png_text(64, 32, 5);
+    const std::string jpeg = jpeg_text(20, 10);
+    write_text(reskin / "art" / "banner.png", png);
+    write_text(reskin / "art" / "photo.jpg", jpeg);
+    fetch(R"({"fetch": [
+        {"type": "image", "width": 64, "height": 32, "source": "art/banner.png", "dest": "icons/banner.png"},
+        {"type": "image", "width": 20, "height": 10, "source": "art/photo.jpg", "dest": "icons/photo.jpg"}]})");
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_EQ(read_text(data / "icons" / "banner.png"), png);
+    EXPECT_EQ(read_text(data / "icons" / "photo.jpg"), jpeg);
+}
+
+TEST_F(files_fetcher, a_wrong_size_stops_the_list_after_the_next_source_is_looked_for) {
+    write_text(reskin / "one.png", png_text(100, 50));
+    write_text(reskin / "two.png", png_text(512, 512));
+    write_text(reskin / "three.txt", "three");
+    fetch(R"({"fetch": [
+        {"type": "image", "width": 512, "height": 512, "source": "one.png", "dest": "icons/one.png"},
+        {"type": "image", "width": 512, "height": 512, "source": "two.png", "dest": "icons/two.png"},
+        {"type": "file", "source": "three.txt", "dest": "icons/three.txt"}]})");
+    EXPECT_EQ(errors(),
+              std::vector<std::string>{
+                  "the size of the image is incorrect \nvalue: 100X50  should be: 512X512"});
+    EXPECT_TRUE(fs::is_empty(data / "icons"));
+}
+
+TEST_F(files_fetcher, the_next_source_missing_after_a_failure_is_still_reported) {
+    write_text(reskin / "one.png", png_text(10, 10));
+    fetch(R"({"fetch": [
+        {"type": "image", "width": 11, "height": 10, "source": "one.png", "dest": "icons/one.png"},
+        {"type": "file", "source": "gone.txt", "dest": "icons/gone.txt"},
+        {"type": "file", "source": "never.txt", "dest": "icons/never.txt"}]})");
+    EXPECT_EQ(errors(), (std::vector<std::string>{
+                            "the size of the image is incorrect \nvalue: 10X10  should be: 11X10",
+                            "can't find " + (reskin / "gone.txt").string()}));
+}
+
+TEST_F(files_fetcher, a_missing_source_stops_at_once_and_earlier_copies_stay) {
+    write_text(reskin / "a.txt", "a");
+    write_text(reskin / "c.txt", "c");
+    fetch(R"({"fetch": [
+        {"type": "file", "source": "a.txt", "dest": "icons/a.txt"},
+        {"type": "file", "source": "b.txt", "dest": "icons/b.txt"},
+        {"type": "file", "source": "c.txt", "dest": "icons/c.txt"}]})");
+    EXPECT_EQ(errors(), std::vector<std::string>{"can't find " + (reskin / "b.txt").string()});
+    EXPECT_EQ(read_text(data / "icons" / "a.txt"), "a");
+    EXPECT_FALSE(fs::exists(data / "icons" / "c.txt"));
+}
+
+TEST_F(files_fetcher, an_unknown_type_does_nothing_and_goes_on) {
+    write_text(reskin / "a.txt", "a");
+    write_text(reskin / "b.txt", "b");
+    fetch(R"({"fetch": [
+        {"type": "sound", "source": "a.txt", "dest": "icons/a.txt"},
+        {"type": "file", "source": "b.txt", "dest": "icons/b.txt"}]})");
+    EXPECT_TRUE(errors().empty());
+    EXPECT_FALSE(fs::exists(data / "icons" / "a.txt"));
+    EXPECT_EQ(read_text(data / "icons" / "b.txt"), "b");
+}
+
+TEST_F(files_fetcher, a_copy_into_a_missing_folder_fails_with_its_line) {
+    write_text(reskin / "a.txt", "a");
+    fetch(R"({"fetch": [{"type": "file", "source": "a.txt", "dest": "nowhere/a.txt"}]})");
+    EXPECT_EQ(errors(), std::vector<std::string>{"can't replace " + (reskin / "a.txt").string() +
+                                                 " to " + (data / "nowhere" / "a.txt").string()});
+    EXPECT_FALSE(fs::exists(data / "nowhere"));
+}
+
+TEST_F(files_fetcher, a_picture_that_does_not_decode_fails_the_size_test) {
+    std::string png = png_text(8, 8);
+    write_text(reskin / "cut.png", png.substr(0, png.size() - 12));
+    fetch(
+        R"({"fetch": [{"type": "image", "width": 8, "height": 8, "source": "cut.png", "dest": "icons/cut.png"}]})");
+    ASSERT_EQ(errors().size(), 2u);
+    EXPECT_TRUE(errors()[0].starts_with("can't decode " + (reskin / "cut.png").string()));
+    EXPECT_EQ(errors()[1], "the size of the image is incorrect \nvalue: 0X0  should be: 8X8");
+    EXPECT_FALSE(fs::exists(data / "icons" / "cut.png"));
+}
+
+TEST_F(files_fetcher, an_unreadable_picture_gives_the_reason_and_the_path) {
+    fs::create_directories(reskin / "folder.png");
+    fetch(
+        R"({"fetch": [{"type": "image", "width": 8, "height": 8, "source": "folder.png", "dest": "icons/x.png"}]})");
+    EXPECT_EQ(errors(), std::vector<std::string>{"it is a folder\ncan't read " +
+                                                 (reskin / "folder.png").string()});
+}
+
+TEST_F(files_fetcher,
+       sources_outside_the_reskin_and_destinations_outside_the_data_path_are_refused) {
+    write_text(root / "secret.txt", "outside the reskin");
+    write_text(reskin / "ok.txt", "ok");
+    fs::create_symlink(root / "secret.txt", reskin / "sneaky.txt");
+    struct refused {
+        std::string entry;
+        std::string line;
+    };
+    const std::vector<refused> cases = {
+        {R"({"type": "file", "source": "../../secret.txt", "dest": "icons/s.txt"})",
+         "refused " + (reskin / "../../secret.txt").string() +
+             ": it lies outside the reskin folder " + reskin.string()},
+        {R"({"type": "file", "source": ")" + (root / "secret.txt").string() +
+             R"(", "dest": "icons/s.txt"})",
+         "refused " + (root / "secret.txt").string() + ": it lies outside the reskin folder " +
+             reskin.string()},
+        {R"({"type": "file", "source": "sneaky.txt", "dest": "icons/s.txt"})",
+         "refused " + (reskin / "sneaky.txt").string() + ": it lies outside the reskin folder " +
+             reskin.string()},
+        {R"({"type": "file", "source": "ok.txt", "dest": "../outside.txt"})",
+         "refused " + (data / "../outside.txt").string() + ": it lies outside the data path " +
+             data.string()},
+        {R"({"type": "file", "source": "ok.txt", "dest": "/tmp/outside.txt"})",
+         "refused /tmp/outside.txt: it lies outside the data path " + data.string()},
+    };
+    for (const refused& c : cases) {
+        log.clear();
+        fetch(R"({"fetch": [)" + c.entry +
+              R"(, {"type": "file", "source": "ok.txt", "dest": "icons/ok.txt"}]})");
+        EXPECT_EQ(errors(), std::vector<std::string>{c.line});
+        EXPECT_TRUE(fs::is_empty(data / "icons")) << "the list stops at the refused entry";
+    }
+    EXPECT_FALSE(fs::exists(project / "outside.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/outside.txt"));
+}
+
+TEST_F(files_fetcher, a_missing_list_is_the_three_reader_lines_and_an_empty_one_nothing) {
+    Core::FilesFetcher::Fetch(root / "no_list.json", reskin);
+    ASSERT_EQ(errors().size(), 3u);
+    EXPECT_EQ(errors()[0],
+              "somthing warng reasing json in path:" + (root / "no_list.json").string());
+    log.clear();
+    fetch("");
+    fetch("{}");
+    fetch(R"({"fetch": []})");
+    EXPECT_TRUE(log.lines().empty());
+}

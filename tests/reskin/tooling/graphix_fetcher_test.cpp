@@ -1,0 +1,233 @@
+#include "reskin/tooling/graphix_fetcher.hpp"
+
+#include <sys/stat.h>
+
+#include "tooling_fixture.hpp"
+
+using namespace tooling_testing;
+
+namespace {
+
+constexpr const char* two_colour_props = R"({"string_props": [
+    {"prop_name": "MemmoryGameColor", "value": "#112233FF"},
+    {"prop_name": "EasyBtnColor", "value": "#445566FF"}]})";
+
+constexpr const char* two_colour_header =
+    "#pragma once\nstruct generated_reskinData {\n"
+    "static constexpr const char* MemmoryGameColor = \"#112233FF\";\n"
+    "static constexpr const char* EasyBtnColor = \"#445566FF\";\n};\n";
+
+class graphix_fetcher : public tooling_test {
+  protected:
+    void SetUp() override {
+        tooling_test::SetUp();
+        reskin = root / "reskins" / "zoo";
+        graphix = reskin / "graphix";
+        fs::create_directories(graphix);
+        // The project as it ships: its own look and the shipped defaults.
+        write_text(data / "score.png", png_text(8, 8, 1));
+        write_text(data / "Resources" / "cards_front" / "old_a.png", png_text(4, 4, 2));
+        write_text(data / "Resources" / "cards_front" / "old_b.png", png_text(4, 4, 3));
+        write_text(data / "Resources" / "Fonts" / "font.ttf", "font bytes");
+        write_text(data / "generated_reskinData.hpp", "// shipped\n");
+    }
+
+    /// The package a designer exports: pictures under Assets and the props file.
+    std::vector<zip_item> good_package() const {
+        return {
+            {"Assets/", ""},
+            {"Assets/score.png", png_text(8, 8, 10)},
+            {"Assets/game_backround.png", jpeg_text(16, 8)},
+            {"Assets/Resources/cards_front/new_1.png", png_text(4, 4, 11)},
+            {"Assets/Resources/cards_front/new_2.png", png_text(4, 4, 12)},
+            {"Assets/GameIcon/Pics/TopLeft.png", png_text(2, 2, 13)},
+            {"props.json", two_colour_props},
+        };
+    }
+
+    std::string item(const std::vector<zip_item>& items, const std::string& name) const {
+        for (const zip_item& i : items) {
+            if (i.name == name) {
+                return i.content;
+            }
+        }
+        return {};
+    }
+
+    fs::path reskin;
+    fs::path graphix;
+};
+
+}  // namespace
+
+TEST_F(graphix_fetcher, unpacks_the_package_over_the_data_path_and_generates_the_defaults) {
+    const auto package = good_package();
+    make_zip(graphix / "zoo.reskin", package);
+    write_text(graphix / "preview.png", png_text(3, 3));
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_EQ(read_text(data / "score.png"), item(package, "Assets/score.png"));
+    EXPECT_EQ(read_text(data / "game_backround.png"), item(package, "Assets/game_backround.png"));
+    EXPECT_EQ(read_text(data / "GameIcon" / "Pics" / "TopLeft.png"),
+              item(package, "Assets/GameIcon/Pics/TopLeft.png"));
+    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), two_colour_header);
+    EXPECT_EQ(read_text(data / "Resources" / "Fonts" / "font.ttf"), "font bytes");
+    // The package and the picture beside it stay; the staging folder and props file go.
+    EXPECT_EQ(snapshot(graphix).size(), 2u);
+    EXPECT_TRUE(fs::exists(graphix / "zoo.reskin"));
+    EXPECT_TRUE(fs::exists(graphix / "preview.png"));
+}
+
+TEST_F(graphix_fetcher, the_packages_card_folder_replaces_the_card_set) {
+    const auto package = good_package();
+    make_zip(graphix / "zoo.reskin", package);
+    write_text(data / "Resources" / "cards_front" / "README.txt", "not a picture");
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    const auto cards = snapshot(data / "Resources" / "cards_front");
+    std::vector<std::string> names;
+    for (const auto& [name, content] : cards) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"README.txt", "new_1.png", "new_2.png"}));
+    EXPECT_EQ(cards.at("new_1.png"), item(package, "Assets/Resources/cards_front/new_1.png"));
+}
+
+TEST_F(graphix_fetcher, a_package_without_cards_leaves_the_card_set_alone) {
+    make_zip(graphix / "zoo.reskin",
+             {{"Assets/score.png", png_text(8, 8, 10)}, {"props.json", two_colour_props}});
+    const auto before = snapshot(data / "Resources" / "cards_front");
+    Core::GraphixFetcher::Fetch(reskin);
+    EXPECT_EQ(snapshot(data / "Resources" / "cards_front"), before);
+}
+
+TEST_F(graphix_fetcher, a_second_fetch_gives_the_same_project_as_the_first) {
+    make_zip(graphix / "zoo.reskin", good_package());
+    Core::GraphixFetcher::Fetch(reskin);
+    const auto first = snapshot(project);
+    // A leftover staging folder, read-only, from an interrupted fetch.
+    write_text(graphix / "Assets" / "stale.png", png_text(2, 2, 99));
+    ::chmod((graphix / "Assets" / "stale.png").c_str(), 0444);
+    write_text(data / "score.png", "changed by hand");
+    ::chmod((data / "score.png").c_str(), 0444);
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    const auto second = snapshot(project);
+    EXPECT_EQ(second, first);
+    EXPECT_FALSE(second.contains("assets/stale.png"));
+    EXPECT_FALSE(fs::exists(graphix / "Assets"));
+}
+
+TEST_F(graphix_fetcher, no_package_is_one_line_and_nothing_changes) {
+    write_text(graphix / "zoo.zip", "not the extension");
+    write_text(graphix / "zoo.RESKIN", "nor this");
+    const auto before = snapshot(project);
+    Core::GraphixFetcher::Fetch(reskin);
+    EXPECT_EQ(errors(),
+              std::vector<std::string>{"no graphix .reskin found at " + graphix.string()});
+    EXPECT_EQ(snapshot(project), before);
+}
+
+TEST_F(graphix_fetcher, the_first_package_by_name_is_taken) {
+    make_zip(graphix / "b.reskin", {{"Assets/score.png", png_text(8, 8, 21)}});
+    make_zip(graphix / "a.reskin", {{"Assets/score.png", png_text(8, 8, 20)}});
+    Core::GraphixFetcher::Fetch(reskin);
+    EXPECT_EQ(read_text(data / "score.png"), png_text(8, 8, 20));
+}
+
+TEST_F(graphix_fetcher, a_package_without_props_copies_pictures_and_keeps_the_defaults) {
+    make_zip(graphix / "zoo.reskin", {{"Assets/score.png", png_text(8, 8, 10)}});
+    Core::GraphixFetcher::Fetch(reskin);
+    EXPECT_EQ(read_text(data / "score.png"), png_text(8, 8, 10));
+    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), "// shipped\n");
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(), "can't parse:" + (graphix / "props.json").string());
+}
+
+TEST_F(graphix_fetcher, a_package_made_with_the_zip_command_is_read) {
+    const fs::path staging = root / "made_by_zip";
+    write_text(staging / "Assets" / "score.png", png_text(8, 8, 30));
+    write_text(staging / "Assets" / "Resources" / "cards_front" / "z.png", png_text(4, 4, 31));
+    write_text(staging / "props.json", two_colour_props);
+    const auto zipped =
+        run_process({"zip", "-r", "-q", (graphix / "zoo.reskin").string(), "Assets", "props.json"},
+                    root / "zip_run", staging);
+    ASSERT_EQ(zipped.status, 0) << zipped.err;
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_EQ(read_text(data / "score.png"), png_text(8, 8, 30));
+    EXPECT_EQ(read_text(data / "Resources" / "cards_front" / "z.png"), png_text(4, 4, 31));
+    EXPECT_FALSE(fs::exists(data / "Resources" / "cards_front" / "old_a.png"));
+    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), two_colour_header);
+}
+
+TEST_F(graphix_fetcher, a_package_with_one_unsafe_entry_is_refused_whole) {
+    const std::string picture = png_text(4, 4, 40);
+    struct unsafe {
+        zip_item entry;
+        const char* named;  // how the error line names the entry
+    };
+    const std::vector<unsafe> cases = {
+        {{"../escape.png", picture}, "\"../escape.png\""},
+        {{"Assets/../../escape.png", picture}, "\"Assets/../../escape.png\""},
+        {{"Assets\\..\\..\\escape.png", picture}, "\"Assets\\..\\..\\escape.png\""},
+        {{"/tmp/escape.png", picture}, "\"/tmp/escape.png\""},
+        {{"C:\\escape.png", picture}, "\"C:\\escape.png\""},
+        {{"Assets/link.png", "/etc/passwd", S_IFLNK | 0777}, "\"Assets/link.png\""},
+        {{"Assets/evil.hpp", "#pragma once\nint evil;\n"}, "\"Assets/evil.hpp\""},
+        {{"Assets/fake.png", "GIF89a not really"}, "\"Assets/fake.png\""},
+        {{"readme.txt", "hello"}, "\"readme.txt\""},
+        {{"Other/props.json", two_colour_props}, "\"Other/props.json\""},
+        {{"__MACOSX/", ""}, "\"__MACOSX/\""},
+    };
+    const auto before = snapshot(project);
+    for (const unsafe& c : cases) {
+        auto items = good_package();
+        items.insert(items.begin() + 3, c.entry);
+        make_zip(graphix / "zoo.reskin", items);
+        log.clear();
+
+        Core::GraphixFetcher::Fetch(reskin);
+
+        ASSERT_EQ(errors().size(), 1u) << c.entry.name;
+        const std::string expected =
+            "can't extract " + (graphix / "zoo.reskin").string() + ": refused entry " + c.named;
+        EXPECT_TRUE(errors()[0].starts_with(expected)) << errors()[0];
+        EXPECT_EQ(snapshot(project), before) << c.entry.name;
+        EXPECT_EQ(snapshot(graphix).size(), 1u) << "only the package stays";
+        EXPECT_FALSE(fs::exists(root / "escape.png"));
+        EXPECT_FALSE(fs::exists("/tmp/escape.png"));
+    }
+}
+
+TEST_F(graphix_fetcher, a_package_past_the_size_limit_is_refused_and_removed) {
+    make_zip(graphix / "zoo.reskin", good_package());
+    Core::set_package_size_limit(200);
+    const auto before = snapshot(project);
+    Core::GraphixFetcher::Fetch(reskin);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("limit of 200 bytes"), std::string::npos) << errors()[0];
+    EXPECT_EQ(snapshot(project), before);
+    EXPECT_EQ(snapshot(graphix).size(), 1u);
+}
+
+TEST_F(graphix_fetcher, progress_runs_up_to_the_whole_work) {
+    make_zip(graphix / "zoo.reskin", good_package());
+    std::uint64_t last_done = 0;
+    std::uint64_t last_total = 0;
+    Core::GraphixFetcher::Fetch(reskin, [&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_GE(done, last_done);
+        EXPECT_LE(done, total);
+        last_done = done;
+        last_total = total;
+    });
+    EXPECT_GT(last_total, 0u);
+    EXPECT_EQ(last_done, last_total);
+}
