@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "localization/localized.hpp"
+
+namespace engine {
+class font;
+}
+
+/// The languages the game has texts for; every other device language plays in English.
+enum class system_language { arabic, english, russian };
+
+/// The process-wide owner of the string tables and fonts, and of the language in use, which is
+/// chosen once, when it is first used, from the device's system language.
+class localization {
+  public:
+    /// The strings a `localized_text` can show, in the scene's numbering.
+    enum class localized_strings_enum : std::int32_t {
+        START_MEMORY_GAME = 0,
+        START_EAZY = 1,
+        START_NORMAL = 2,
+        START_HARD = 3,
+        GAME_YOU_WON = 4,
+        RETE_US_HAVING_FUN = 5,
+        RATE_PLS = 6,  // the table's RETE_US
+        RATE_NOW = 7,
+        RATE_US_NEVER = 8,
+        RATE_US_LATER = 9,
+        RATE_US_BTN_TOP = 10,
+        RATE_US_BTN_BOTTOM = 11,
+    };
+
+    /// One language: its string table and its font.
+    struct LangPackage {
+        std::unique_ptr<const ::localized> localized;
+        /// The font's file name under the resource folder "Fonts/", without ".ttf".
+        std::string fontName;
+        /// The loaded face; empty until first requested, and again after a failed load.
+        std::shared_ptr<engine::font> _fnt;
+
+        /// The font as UI texts take it, its resource path ("Fonts/Oswald-SemiBold"), loading it
+        /// on the first call; empty when the resource does not load (the next call tries again).
+        std::string GetFont();
+    };
+
+    /// The instance, made on first use from `engine::system_language()` (the locale
+    /// environment, or `--lang`).
+    static localization& Instance();
+    /// Forgets the instance, so that the next use chooses the language again (process exit,
+    /// tests); the game never calls it while scenes run.
+    static void clear_instance();
+
+    /// A table for the language code ("ar", "ru", "fr", ...): Arabic selects Arabic, otherwise
+    /// Russian selects Russian, and every other language selects English.
+    explicit localization(std::string_view language_code);
+    localization(const localization&) = delete;
+    localization& operator=(const localization&) = delete;
+
+    static system_language language_of_code(std::string_view language_code);
+
+    /// The current language's string table.
+    const ::localized& Localized() const;
+    /// The current language's font (see `LangPackage::GetFont`).
+    std::string GetFont();
+    /// The current table's text for the value; any value outside 0 to 11 gives "".
+    std::string GetString(localized_strings_enum value) const;
+    /// Registers the three language packages.
+    void addLangs();
+
+    system_language current_language() const { return _current_lang; }
+
+  private:
+    std::map<system_language, LangPackage> _data;
+    system_language _current_lang = system_language::english;
+};

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "engine/render/font.hpp"
+#include "engine/render/resources.hpp"
+#include "localization/localization.hpp"
+
+namespace {
+
+using strings = localization::localized_strings_enum;
+
+std::u32string decode(const std::string& text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return out;
+}
+
+// Every text a language can show: the twelve strings and scores that use every digit and sign.
+std::vector<std::string> every_text(const localization& service) {
+    std::vector<std::string> texts;
+    for (int value = 0; value < 12; ++value) {
+        texts.push_back(service.GetString(static_cast<strings>(value)));
+    }
+    for (int score : {-1234567890, 0, INT32_MAX, INT32_MIN}) {
+        texts.push_back(service.Localized().GAME_SCORE_WITH_NO(score));
+    }
+    return texts;
+}
+
+class font_coverage : public testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        _saved = engine::resources::data_path();
+        engine::resources::set_data_path(MEMORY_SOURCE_ASSETS);
+    }
+    void TearDown() override { engine::resources::set_data_path(_saved); }
+
+  private:
+    std::filesystem::path _saved;
+};
+
+TEST_P(font_coverage, the_languages_font_draws_every_character_of_every_text) {
+    localization service(GetParam());
+    const std::string path = service.GetFont();
+    ASSERT_FALSE(path.empty());
+    const auto face = engine::resources::load_font(path, 32);
+    ASSERT_TRUE(face);
+    for (const std::string& text : every_text(service)) {
+        for (char32_t cp : decode(text)) {
+            if (cp == U'\n') {
+                continue;
+            }
+            EXPECT_TRUE(face->provides(cp)) << path << " lacks U+" << std::hex << std::uppercase
+                                            << static_cast<int>(cp) << " of \"" << text << "\"";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(localization, font_coverage, testing::Values("en", "ru", "ar"));
+
+TEST(font_coverage, arabic_texts_hold_no_unjoined_letter) {
+    const localization service("ar");
+    for (const std::string& text : every_text(service)) {
+        for (char32_t cp : decode(text)) {
+            // Letters and marks of the base block must all have become presentation forms.
+            const bool base_arabic = cp >= 0x0600 && cp <= 0x06FF &&
+                                     !(cp >= 0x0660 && cp <= 0x0669) && cp != 0x061F &&
+                                     cp != 0x060C;
+            EXPECT_FALSE(base_arabic) << std::hex << static_cast<int>(cp) << " in " << text;
+        }
+    }
+}
+
+}  // namespace
