@@ -1,0 +1,223 @@
+// Runs the built reskin-tool program itself, as a build console or a CI job would.
+#include <sys/stat.h>
+
+#include "engine/platform/json_record.hpp"
+#include "tooling_fixture.hpp"
+
+using namespace tooling_testing;
+
+namespace {
+
+class reskin_tool : public tooling_test {
+  protected:
+    process_result tool(std::vector<std::string> args) {
+        args.insert(args.begin(), {RESKIN_TOOL_PATH, "--data-path", data.string()});
+        return run_process(args, root / "run");
+    }
+
+    /// The JSON object's keys, in the order they were written.
+    static std::vector<std::string> keys_of(const std::string& text) {
+        std::string error;
+        const auto json = engine::parse_json(text, error);
+        EXPECT_TRUE(json) << error << "\n" << text;
+        std::vector<std::string> keys;
+        if (json) {
+            for (const auto& [key, value] : json->items()) {
+                keys.push_back(key);
+            }
+        }
+        return keys;
+    }
+};
+
+}  // namespace
+
+TEST_F(reskin_tool, takes_a_reskin_from_nothing_to_a_build) {
+    const fs::path reskin = make_reskin("zoo");
+
+    auto run = tool({"config", "set-reskin", reskin.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, reskin.string() + "\n");
+
+    run = tool({"config", "show"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        keys_of(run.out),
+        (std::vector<std::string>{"current_reskin", "scenes_for_splash_screen", "scenes_for_build",
+                                  "scenes_for_icon", "scenes_for_feature", "scenes_for_cp_image"}));
+    EXPECT_NE(run.out.find("\n    \"current_reskin\": \"" + reskin.string() + "\""),
+              std::string::npos)
+        << run.out;
+
+    run = tool({"dirs"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string output = (project / "output" / "zoo").string();
+    EXPECT_EQ(run.out, "CpOutputDir\t" + output + "/cp_image\n" + "FeatureImageDir\t" + output +
+                           "/feature_image\n" + "SplashScreenDir\t" + output + "/splashscreen\n" +
+                           "IconOutputDir\t" + output + "/icons\n" + "ApkDir\t" + output +
+                           "/apks\n" + "ReskinIconDir\t" + (reskin / "icons").string() + "\n" +
+                           "ProjIconDir\t" + (data / "generated_icons").string() + "\n");
+    EXPECT_TRUE(fs::is_directory(output + "/apks"));
+
+    run = tool({"update-version", reskin.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "1.1\n");
+
+    run = tool({"load", reskin.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "{\n"
+              "    \"app_name\": \"Memory Zoo\",\n"
+              "    \"company_name\": \"Vorn\",\n"
+              "    \"bundle_id\": \"com.vorn.zoo\",\n"
+              "    \"keystore_path\": \"" +
+                  (reskin / "user.keystore").string() +
+                  "\",\n"
+                  "    \"alias_name\": \"zoo\",\n"
+                  "    \"keystore_pass\": \"***\",\n"
+                  "    \"keyalias_pass\": \"***\",\n"
+                  "    \"version\": \"1.1\",\n"
+                  "    \"build_id\": 1\n"
+                  "}\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(reskin_tool, the_passwords_go_to_the_secrets_file_alone) {
+    const fs::path reskin = make_reskin("zoo");
+    const fs::path secrets = root / "secrets.json";
+    auto run = tool({"load", reskin.string(), "--secrets-file", secrets.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("secret-"), std::string::npos);
+    EXPECT_EQ(run.err.find("secret-"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(secrets.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string text = read_text(secrets);
+    EXPECT_NE(text.find("\"keystore_pass\": \"store-secret-1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"keyalias_pass\": \"alias-secret-2\""), std::string::npos) << text;
+    EXPECT_EQ(keys_of(text), keys_of(run.out));
+
+    // An existing file is never overwritten: it may be somebody else's.
+    write_text(secrets, "keep me");
+    run = tool({"load", reskin.string(), "--secrets-file", secrets.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_text(secrets), "keep me");
+    EXPECT_NE(run.err.find("can't create " + secrets.string()), std::string::npos) << run.err;
+
+    // Nothing under the tool's own folders holds a password either.
+    for (const auto& [name, content] : snapshot(project)) {
+        EXPECT_EQ(content.find("secret-"), std::string::npos) << name;
+    }
+}
+
+TEST_F(reskin_tool, an_error_line_makes_the_exit_status_one) {
+    const fs::path reskin = make_reskin("zoo", false);
+    auto run = tool({"load", reskin.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "missing key store in path:" + (reskin / "user.keystore").string() + "\n");
+    EXPECT_NE(run.out.find("\"version\": \"1.0\""), std::string::npos);
+
+    fs::create_directories(reskin / "graphix");
+    run = tool({"fetch-graphics", reskin.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "no graphix .reskin found at " + (reskin / "graphix").string() + "\n");
+
+    fs::create_directories(project / "Vorn" / "Reskin");
+    run = tool({"dirs"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "ProjIconDir\t" + (data / "generated_icons").string() + "\n");
+}
+
+TEST_F(reskin_tool, fetches_graphics_files_and_generates_a_header) {
+    const fs::path reskin = make_reskin("zoo");
+    make_zip(reskin / "graphix" / "zoo.reskin",
+             {{"Assets/score.png", png_text(8, 8, 1)},
+              {"Assets/Resources/cards_front/c1.png", png_text(4, 4, 2)},
+              {"props.json",
+               R"({"string_props": [{"prop_name": "ScoringColor", "value": "#010203FF"}]})"}});
+    auto run = tool({"fetch-graphics", reskin.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "no progress bar when standard error is not a terminal";
+    EXPECT_EQ(read_text(data / "score.png"), png_text(8, 8, 1));
+    EXPECT_NE(read_text(data / "generated_reskinData.hpp").find("ScoringColor = \"#010203FF\""),
+              std::string::npos);
+
+    write_text(reskin / "store" / "icon.png", png_text(16, 16, 3));
+    write_text(reskin / "fetch.json", R"({"fetch": [{"type": "image", "width": 16, "height": 16,)"
+                                      R"( "source": "store/icon.png", "dest": "icon.png"}]})");
+    run = tool({"fetch-files", (reskin / "fetch.json").string(), reskin.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_text(data / "icon.png"), png_text(16, 16, 3));
+
+    fs::create_directories(data / "generated");
+    write_text(root / "core_props.json",
+               R"({"string_props": [{"prop_name": "store", "value": "play"}],)"
+               R"( "int_props": [{"prop_name": "count", "value": -3}]})");
+    run = tool({"generate", (root / "core_props.json").string(), "generated/core_data.hpp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_text(data / "generated" / "core_data.hpp"),
+              "#pragma once\nstruct core_data {\n"
+              "static constexpr const char* store = \"play\";\n"
+              "static constexpr int count = -3;\n};\n");
+
+    run = tool({"generate", (root / "core_props.json").string(), "generated/bad-name.hpp"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(fs::exists(data / "generated" / "bad-name.hpp"));
+}
+
+TEST_F(reskin_tool, usage_errors_exit_with_two_and_help_with_zero) {
+    const std::vector<std::vector<std::string>> usage_errors = {
+        {},
+        {"frobnicate"},
+        {"config"},
+        {"config", "delete"},
+        {"load"},
+        {"load", "a", "b"},
+        {"load", "a", "--secrets-file"},
+        {"fetch-files", "only-one"},
+        {"generate", "--force", "a", "b"},
+        {"dirs", "extra"},
+    };
+    for (const auto& args : usage_errors) {
+        const auto run = tool(args);
+        EXPECT_EQ(run.status, 2) << (args.empty() ? "(none)" : args[0]);
+        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    const auto no_folder = run_process(
+        {RESKIN_TOOL_PATH, "--data-path", (root / "none").string(), "dirs"}, root / "r");
+    EXPECT_EQ(no_folder.status, 2);
+
+    const std::vector<std::vector<std::string>> helps = {
+        {"--help"},
+        {"-h"},
+        {"config", "--help"},
+        {"config", "show", "--help"},
+        {"dirs", "--help"},
+        {"load", "--help"},
+        {"fetch-graphics", "-h"},
+        {"generate", "--help"},
+    };
+    for (const auto& args : helps) {
+        const auto run = tool(args);
+        EXPECT_EQ(run.status, 0) << args[0];
+        EXPECT_TRUE(run.out.starts_with("Usage: reskin-tool")) << run.out;
+    }
+}
+
+TEST_F(reskin_tool, an_installed_copy_needs_the_data_path) {
+    // A copy outside the build tree behaves as an installed program.
+    const fs::path installed = root / "bin" / "reskin-tool";
+    fs::create_directories(installed.parent_path());
+    fs::copy_file(RESKIN_TOOL_PATH, installed);
+    fs::permissions(installed, fs::perms::owner_all);
+    auto run = run_process({installed.string(), "dirs"}, root / "run");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--data-path"), std::string::npos) << run.err;
+    run = run_process({installed.string(), "--data-path", data.string(), "generate",
+                       RESKIN_TOOLING_TEST_DATA "/shipped_props.json", "generated_reskinData.hpp"},
+                      root / "run");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"),
+              read_text(MEMORY_SOURCE_ASSETS "/generated_reskinData.hpp"));
+}
