@@ -1,0 +1,23 @@
+#include "frontend/connection_manager.hpp"
+
+#include <memory>
+
+#include "engine/platform/app_services.hpp"
+#include "engine/platform/web_request.hpp"
+
+connection_manager& connection_manager::Instance() {
+    static connection_manager instance;
+    return instance;
+}
+
+void connection_manager::init(engine::component& target) {
+    target.start_routine(tryGetConnection());
+}
+
+engine::routine connection_manager::tryGetConnection() {
+    // The routine's frame owns the request for as long as it waits on it.
+    const std::shared_ptr<engine::web_request> request =
+        engine::web_request::get(engine::probe_url());
+    co_await engine::wait_request(request);
+    _has_connection = request->succeeded();
+}
