@@ -2,21 +2,33 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <string>
 
 #include "apps/memory_game/options.hpp"
+#include "apps/memory_game/script_runner.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/world.hpp"
+#include "engine/platform/app_services.hpp"
+#include "engine/platform/preferences.hpp"
+#include "engine/platform/web_request.hpp"
 #include "engine/render/app_runner.hpp"
 #include "engine/render/resources.hpp"
 #include "engine/render/sdl_backend.hpp"
+#include "localization/localization.hpp"
 #include "scenes/registry.hpp"
 
 namespace {
 
-/// The assets beside an installed program, else the source tree's.
+/// The start menu, or the development table of cards while the menu is not built in.
+std::string first_scene() {
+    return engine::has_scene("start_scene") ? "start_scene" : "dev_cards";
+}
+
+/// The assets installed beside the program, else the source tree's.
 std::filesystem::path default_data_path() {
     const auto base = engine::program_base_path();
     if (!base.empty()) {
@@ -29,37 +41,55 @@ std::filesystem::path default_data_path() {
     return MEMORY_SOURCE_ASSETS;
 }
 
-int run_window(const app::options& o) {
-    engine::backend_options bo;
-    bo.width = o.window_w;
-    bo.height = o.window_h;
-    bo.fullscreen = o.fullscreen;
-    bo.title = "Memory";
-    std::string error;
-    auto backend = engine::sdl_backend::create(bo, error);
-    if (!backend) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+void apply_settings(const app::options& o) {
+    engine::set_data_path(o.data_path.empty() ? default_data_path()
+                                              : std::filesystem::path(o.data_path));
+    if (!o.prefs_file.empty()) {
+        engine::preferences::set_path(o.prefs_file);
     }
-    engine::audio::open_device();
+    if (!o.language.empty()) {
+        engine::set_language_override(o.language);
+    }
+    if (!o.probe_url.empty()) {
+        engine::set_probe_url(o.probe_url);
+    }
+    if (!o.store_host.empty()) {
+        engine::set_store_host(o.store_host);
+    }
+    if (!o.bundle_id.empty()) {
+        engine::set_bundle_identifier(o.bundle_id);
+    }
+    if (o.seed) {
+        engine::rng().seed(*o.seed);
+    }
+}
+
+/// Runs the game on a back-end; the world and everything in it is gone when this returns.
+int play(const app::options& o, engine::sdl_backend& backend) {
+    engine::world w;
+    w.set_screen_size(backend.width(), backend.height());
+    backend.on_background = [&w](bool background) {
+        w.set_time_scale(background ? 0.0f : 1.0f);
+        engine::audio::set_paused(background);
+    };
+    engine::set_window_size_handler(
+        [&w, &backend](int width, int height) { backend.resize(w, width, height); });
     int status = 0;
-    {
-        engine::world w;
-        backend->on_background = [&w](bool background) {
-            w.set_time_scale(background ? 0.0f : 1.0f);
-            engine::audio::set_paused(background);
-        };
-        const std::string first = o.scene.empty() ? "dev_cards" : o.scene;
-        if (!w.load_scene_now(first)) {
+    const std::string scene = o.scene.empty() ? first_scene() : o.scene;
+    if (!w.load_scene_now(scene)) {
+        status = 1;
+    } else if (o.headless) {
+        std::ifstream script(o.script);
+        if (!script) {
+            engine::log_error("cannot read the script '" + o.script + "'");
             status = 1;
         } else {
-            engine::run_window_loop(w, *backend);
+            status = app::run_script(script, w, backend, o.dt, std::cout);
         }
+    } else {
+        engine::run_window_loop(w, backend);
     }
-    engine::resources::clear_cache();
-    engine::audio::close_device();
-    backend.reset();
-    engine::shutdown_platform();
+    engine::set_window_size_handler(nullptr);
     return status;
 }
 
@@ -77,17 +107,40 @@ int main(int argc, char* argv[]) {
         std::fputs(app::usage_text().c_str(), stdout);
         return 0;
     }
-    engine::resources::set_data_path(o.data_path.empty() ? default_data_path()
-                                                         : std::filesystem::path(o.data_path));
-    if (o.seed) {
-        engine::rng().seed(*o.seed);
-    }
-    scenes::register_all();
     if (!o.headless && !engine::display_available()) {
         std::fprintf(
             stderr,
             "No display found: run the game under a virtual one with 'xvfb-run ./run.sh'.\n");
         return 1;
     }
-    return run_window(o);
+    apply_settings(o);
+    engine::set_log_urls_instead(o.headless);
+    engine::init_web_requests();
+    scenes::register_all();
+
+    engine::backend_options bo;
+    bo.width = o.window_w;
+    bo.height = o.window_h;
+    bo.fullscreen = o.fullscreen;
+    bo.headless = o.headless;
+    bo.title = "Memory";
+    auto backend = engine::sdl_backend::create(bo, error);
+    int status = 1;
+    if (!backend) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    } else {
+        if (!o.headless) {
+            engine::audio::open_device();
+        }
+        status = play(o, *backend);
+    }
+    // Singletons and workers go before SDL does.
+    localization::clear_instance();
+    engine::shutdown_web_requests();
+    engine::preferences::close_instance();
+    engine::resources::clear_cache();
+    engine::audio::close_device();
+    backend.reset();
+    engine::shutdown_platform();
+    return status;
 }

@@ -104,10 +104,6 @@ class world {
     /// Runs `f` on every object of the survivors and the scene, in pre-order.
     void for_each_object(const std::function<void(object&)>& f, bool include_inactive = true);
 
-    /// Requests that the program end after this frame.
-    void request_quit() { _quit = true; }
-    bool quit_requested() const { return _quit; }
-
     /// Hit tests a window pixel as a press would, without pressing.
     object* collider_at(vec2 pixel);
     press_target* press_target_at(vec2 pixel);
@@ -140,7 +136,6 @@ class world {
     scheduler _scheduler;
     std::vector<object*> _destroy_queue;
     int _pending_starts = 0;
-    bool _quit = false;
     std::vector<std::pair<const drawable*, std::uint32_t>> _draw_list;  // reused every frame
     std::vector<object*> _destroy_roots;
 };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include "engine/platform/app_services.hpp"
 #include "engine/render/resources.hpp"
 
 namespace engine {
@@ -26,7 +27,7 @@ bool display_available() {
 void run_window_loop(world& w, sdl_backend& backend) {
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (backend.poll_events(w) && !w.quit_requested()) {
+    while (backend.poll_events(w) && !quit_requested()) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const auto dt = static_cast<float>(static_cast<double>(now - last) / freq);
         last = now;

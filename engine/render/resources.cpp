@@ -7,16 +7,12 @@
 #include <map>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/app_services.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/render/font.hpp"
 
 namespace engine::resources {
 namespace {
-
-std::filesystem::path& data_path_ref() {
-    static std::filesystem::path path = "assets";
-    return path;
-}
 
 // Pictures and fonts stay loaded for the process: levels reload often and share them.
 std::map<std::string, sprite_ptr>& sprite_cache() {
@@ -68,11 +64,11 @@ sprite_ptr decode_file(const std::filesystem::path& path) {
 }  // namespace
 
 void set_data_path(std::filesystem::path path) {
-    data_path_ref() = std::move(path);
+    engine::set_data_path(std::move(path));
 }
 
 const std::filesystem::path& data_path() {
-    return data_path_ref();
+    return engine::data_path();
 }
 
 std::optional<std::vector<unsigned char>> read_bytes(std::string_view relative_path) {

@@ -16,6 +16,7 @@ class font;
 /// The game's data path: assets are read only through these functions.
 namespace resources {
 
+/// The app services' data path (one setting for the whole program).
 void set_data_path(std::filesystem::path path);
 const std::filesystem::path& data_path();
 

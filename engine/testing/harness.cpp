@@ -4,22 +4,9 @@
 #include <cmath>
 
 #include "engine/core/collider.hpp"
-#include "engine/ui/ui_element.hpp"
+#include "engine/ui/press_point.hpp"
 
 namespace engine::testing {
-
-std::optional<vec2> press_point(object& o) {
-    o.get_world().update_transforms();
-    if (auto* col = o.get_component<box_collider>()) {
-        return col->pixel_bounds().center();
-    }
-    if (o.get_component<press_target>() != nullptr) {
-        if (auto* r = o.get_component<ui_rect>()) {
-            return r->pixel_bounds().center();
-        }
-    }
-    return std::nullopt;
-}
 
 harness::harness(int width, int height, float dt) : _world(std::make_unique<world>()), _dt(dt) {
     backend_options options;

@@ -11,9 +11,6 @@
 
 namespace engine::testing {
 
-/// The centre of the object's collider or UI rectangle in window pixels, if it takes presses.
-std::optional<vec2> press_point(object& o);
-
 /// A headless world for tests: fixed dt, frames drawn only when read, log lines captured.
 class harness {
   public:

@@ -44,8 +44,10 @@ void text::draw(painter& p) const {
     const affine2d& m = owner().to_pixels();
     const float ppu = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
     const int px = std::max(1, static_cast<int>(std::lround(_font_size * ppu)));
-    if (!_drawn || _drawn_content != _content || _drawn_font != _font_path || _drawn_px != px ||
-        _drawn_align != alignment) {
+    // A text whose font does not load is tried once per change, not once a frame.
+    if (!_drawn_once || _drawn_content != _content || _drawn_font != _font_path ||
+        _drawn_px != px || _drawn_align != alignment) {
+        _drawn_once = true;
         auto f = resources::load_font(_font_path, px);
         _drawn = f ? f->render(_content, alignment) : nullptr;
         _drawn_content = _content;

@@ -49,6 +49,7 @@ class text : public ui_graphic {
     mutable std::string _drawn_font;
     mutable int _drawn_px = 0;
     mutable font::align _drawn_align = font::align::center;
+    mutable bool _drawn_once = false;
 };
 
 }  // namespace engine
