@@ -3,12 +3,14 @@
 #include "engine/core/world.hpp"
 #include "scenes/card_template.hpp"
 #include "scenes/dev_cards_scene.hpp"
+#include "scenes/start_scene.hpp"
 
 namespace scenes {
 
 void register_all() {
     register_card_template();
     engine::register_scene("dev_cards", build_dev_cards_scene);
+    engine::register_scene("start_scene", build_start_scene);
 }
 
 }  // namespace scenes

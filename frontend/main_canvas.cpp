@@ -1,0 +1,93 @@
+#include "frontend/main_canvas.hpp"
+
+#include "engine/core/world.hpp"
+#include "engine/platform/app_services.hpp"
+#include "frontend/connection_manager.hpp"
+#include "frontend/rate_us.hpp"
+#include "frontend/user_data.hpp"
+#include "reskin/runtime/ReskinRunTimeManager.hpp"
+#include "reskin/runtime/RunTimeReskinData.hpp"
+
+void main_canvas::start() {
+    if (RunTimeReskinData::MemmoryGameColor.has_value && MemoryGameText != nullptr) {
+        MemoryGameText->set_color(RunTimeReskinData::MemmoryGameColor.value);
+    }
+    const struct {
+        const engine::optional_color& slot;
+        engine::image* target;
+    } buttons[] = {{RunTimeReskinData::EasyBtnColor, ButtonASprite},
+                   {RunTimeReskinData::MediumBtnColor, ButtonBSprite},
+                   {RunTimeReskinData::HardBtnColor, ButtonCSprite}};
+    for (const auto& b : buttons) {
+        if (b.slot.has_value && b.target != nullptr) {
+            b.target->set_color(b.slot.value);
+        }
+    }
+    _audio_source = owner().get_component<engine::audio_source>();
+    if (!_once_opend) {
+        user_data::Instance().IncUserSession();
+        _once_opend = true;
+    }
+    _updateBtns();
+}
+
+void main_canvas::update() {
+    if (get_world().input().back_key_down()) {
+        play_click();
+        if (ReskinRunTimeManager::IsInReskinMode) {
+            ReskinRunTimeManager::RunReskinScene();
+        } else {
+            engine::request_quit();
+        }
+    }
+    _updateBtns();
+}
+
+void main_canvas::_updateBtns() {
+    if (RateUsBtn != nullptr) {
+        RateUsBtn->set_active(user_data::Instance().GetUserSession() > 2 &&
+                              connection_manager::Instance().HasConnection());
+    }
+}
+
+void main_canvas::play_click() {
+    if (_audio_source != nullptr) {
+        _audio_source->play_one_shot(button_effect);
+    }
+}
+
+void main_canvas::open_level(const char* scene) {
+    play_click();
+    get_world().load_scene(scene);
+}
+
+void main_canvas::StartEasyGame() {
+    open_level("6_cards");
+}
+void main_canvas::StartNormalGame() {
+    open_level("12_cards");
+}
+void main_canvas::StartHardGame() {
+    open_level("20_cards");
+}
+
+void main_canvas::RateUs() {
+    play_click();
+    engine::open_url(rate_us::store_page_link());
+}
+
+void main_canvas::clicked_1() {
+    pass += "1";
+    CheckPass();
+}
+
+void main_canvas::clicked_2() {
+    pass += "2";
+    CheckPass();
+}
+
+void main_canvas::CheckPass() {
+    if (pass == "2112") {
+        get_world().load_scene("ui_tests");
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "engine/audio/audio.hpp"
+#include "engine/core/component.hpp"
+#include "engine/core/object.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/text.hpp"
+
+/// The start menu: colours from the reskin slots, the launch count, the rate button, the three
+/// levels, the store page, the back key and the hidden tap code.
+class main_canvas : public engine::component {
+  public:
+    // Set by the scene.
+    engine::text* MemoryGameText = nullptr;
+    engine::image* ButtonASprite = nullptr;
+    engine::image* ButtonBSprite = nullptr;
+    engine::image* ButtonCSprite = nullptr;
+    engine::object* RateUsBtn = nullptr;
+    engine::audio_clip_ptr button_effect;
+
+    void start() override;
+    void update() override;
+
+    void StartEasyGame();
+    void StartNormalGame();
+    void StartHardGame();
+    void RateUs();
+    void clicked_1();
+    void clicked_2();
+
+    const std::string& entered_code() const { return pass; }
+    /// True once the launch count was raised in this process.
+    static bool once_opened() { return _once_opend; }
+    /// Tests: stands for a new process.
+    static void reset_once_opened() { _once_opend = false; }
+
+  private:
+    void _updateBtns();
+    void CheckPass();
+    void play_click();
+    void open_level(const char* scene);
+
+    engine::audio_source* _audio_source = nullptr;
+    std::string pass;
+    static inline bool _once_opend = false;
+};
