@@ -11,6 +11,7 @@
 #include "engine/ui/ui_element.hpp"
 #include "frontend/connection_manager.hpp"
 #include "frontend/current_session.hpp"
+#include "reskin/runtime/RunTimeReskinData.hpp"
 
 bool rate_us::Show(closed_callback closed_action, bool force) {
     if (!force && !pacing_allows_showing()) {
@@ -96,6 +97,9 @@ bool rate_us::open_store_page() {
 }
 
 void rate_us::start() {
+    if (backGround != nullptr && !engine::is_empty(RunTimeReskinData::RateUsBackground)) {
+        backGround->set_sprite(RunTimeReskinData::RateUsBackground);
+    }
     // A dialog that a caller opened while the scene was waking stays open.
     if (!_closed_action) {
         Hide();
