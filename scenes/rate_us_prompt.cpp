@@ -82,7 +82,7 @@ engine::object& build_rate_us_prompt(engine::object& parent) {
 
     // The picture's header with its stars spans the top 215 units; the texts sit below it.
     localized_caption(panel, "title", strings::RETE_US_HAVING_FUN, {0.0f, 95.0f, 0.0f},
-                      {340.0f, 90.0f}, 70.0f, caption_tint);
+                      {320.0f, 90.0f}, 70.0f, caption_tint);
     localized_caption(panel, "message", strings::RATE_PLS, {0.0f, 22.0f, 0.0f}, {320.0f, 56.0f},
                       40.0f, message_tint);
 
