@@ -1,0 +1,3 @@
+#include "game/IShuffleStrategy.hpp"
+
+IShuffleStrategy::~IShuffleStrategy() = default;

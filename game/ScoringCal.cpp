@@ -1,0 +1,60 @@
+#include "game/ScoringCal.hpp"
+
+#include <algorithm>
+#include <limits>
+
+ScoringCal& ScoringCal::Instance() {
+    static ScoringCal instance;
+    return instance;
+}
+
+user_data::CARDS_GAME ScoringCal::_convertGameType(main_cards::SCENE_TYPE type) {
+    switch (type) {
+        case main_cards::SCENE_TYPE::SIX:
+            return user_data::CARDS_GAME::SIX;
+        case main_cards::SCENE_TYPE::TWELVE:
+            return user_data::CARDS_GAME::TWELVE;
+        case main_cards::SCENE_TYPE::TWENTY:
+            return user_data::CARDS_GAME::TWENTY;
+    }
+    return user_data::CARDS_GAME::NONE;
+}
+
+void ScoringCal::init(int cards_count, main_cards::SCENE_TYPE type) {
+    (void)cards_count;
+    switch (type) {
+        case main_cards::SCENE_TYPE::TWENTY:
+            _points_for_worng = 5;
+            break;
+        case main_cards::SCENE_TYPE::SIX:
+        case main_cards::SCENE_TYPE::TWELVE:
+            _points_for_worng = 10;
+            break;
+    }
+    Score = user_data::Instance().GetScore(_convertGameType(type));
+    _type = type;
+    ScoreChanged.raise(0, Score);
+}
+
+void ScoringCal::UserRight() {
+    const std::int32_t old = Score;
+    // Summed in 64 bits: at the top of the 32-bit range the score stays there.
+    const std::int64_t sum = std::int64_t{old} + _points_for_right;
+    Score = static_cast<std::int32_t>(
+        std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+    save_and_raise(old);
+}
+
+void ScoringCal::UserWrong() {
+    const std::int32_t old = Score;
+    // In 64 bits, so that no score written from outside can wrap below the 32-bit range.
+    const std::int64_t rest = std::int64_t{old} - _points_for_worng;
+    Score = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(rest, 0, std::numeric_limits<std::int32_t>::max()));
+    save_and_raise(old);
+}
+
+void ScoringCal::save_and_raise(std::int32_t old_score) {
+    user_data::Instance().SetScore(_convertGameType(_type), Score);
+    ScoreChanged.raise(old_score, Score);
+}
