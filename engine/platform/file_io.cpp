@@ -1,11 +1,13 @@
 #include "engine/platform/file_io.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -22,29 +24,41 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
 std::optional<std::vector<unsigned char>> read_file_bytes(const std::filesystem::path& path,
                                                           std::string& error) {
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-        error = "it is a folder";
-        return std::nullopt;
-    }
-    file_handle file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = std::strerror(errno);
         return std::nullopt;
     }
-    std::vector<unsigned char> bytes;
-    unsigned char buffer[1 << 16];
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? "it is a folder" : std::strerror(errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    // One read into a buffer of the file's size; a file that grows meanwhile is read on.
+    std::vector<unsigned char> bytes(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size)
+                                                           : 0);
+    std::size_t used = 0;
     for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        bytes.insert(bytes.end(), buffer, buffer + got);
-        if (got < sizeof buffer) {
+        if (used == bytes.size()) {
+            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1 << 16));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) {
             break;
         }
+        used += static_cast<std::size_t>(got);
     }
-    if (std::ferror(file.get())) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
+    ::close(fd);
+    bytes.resize(used);
     return bytes;
 }
 

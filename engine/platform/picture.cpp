@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace engine {
 namespace {
@@ -250,6 +251,10 @@ bool picture_is_complete(std::span<const unsigned char> bytes) {
 namespace {
 
 surface_handle load_surface(std::span<const unsigned char> bytes, std::string& error) {
+    // The loaders initialise their library on first use without a lock; doing it once here
+    // lets pictures be decoded on several threads at once.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
     const picture_format format = detect_picture_format(bytes);
     if (format == picture_format::unknown) {
         error = "it is neither a PNG nor a JPEG picture";

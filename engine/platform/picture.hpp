@@ -39,7 +39,7 @@ struct picture {
 /// Decodes PNG or JPEG bytes with the typed SDL2_image loaders (IMG_LoadPNG_RW / IMG_LoadJPG_RW);
 /// a picture over the limits is refused by its header size; a truncated file (PNG without IEND,
 /// JPEG without EOI) does not decode. On failure returns nullopt and sets `error` to a short
-/// description (no file name; the caller adds it).
+/// description (no file name; the caller adds it). Safe to call on several threads at once.
 std::optional<picture> decode_picture(std::span<const unsigned char> bytes, std::string& error);
 
 /// Decodes like decode_picture (same checks, same failures) but keeps only the size, for

@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+
 #include "engine/core/log.hpp"
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/picture.hpp"
@@ -12,6 +17,8 @@ namespace Core {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::size_t max_decode_threads = 8;  // pictures decoded at once
 
 // Resolves links too, so a link inside the reskin folder cannot reach outside it.
 bool resolves_inside(const fs::path& path, const fs::path& folder) {
@@ -27,6 +34,79 @@ bool resolves_inside(const fs::path& path, const fs::path& folder) {
     return engine::path_is_inside(resolved, root);
 }
 
+/// What reading and decoding a picture found, kept until its entry's turn comes.
+struct image_check {
+    bool read = false;
+    std::string read_error;
+    engine::picture_size size;  // 0 by 0 when the picture does not decode
+    std::string decode_error;
+};
+
+image_check check_image(const fs::path& source) {
+    image_check check;
+    const std::optional<std::vector<unsigned char>> bytes =
+        engine::read_file_bytes(source, check.read_error);
+    if (!bytes) {
+        return check;
+    }
+    check.read = true;
+    if (const auto decoded = engine::decode_picture_size(*bytes, check.decode_error)) {
+        check.size = *decoded;
+    }
+    return check;
+}
+
+bool fetch_checked_image(const fs::path& source, const fs::path& dest,
+                         const FilesFetcher::SingleDataJson& entry, const image_check& check) {
+    if (!check.read) {
+        engine::log_error(check.read_error + "\ncan't read " + source.string());
+        return false;
+    }
+    if (!check.decode_error.empty()) {
+        engine::log_error(fmt::format("can't decode {}: {}", source.string(), check.decode_error));
+    }
+    if (check.size.width == entry.width && check.size.height == entry.height) {
+        return FilesFetcher::FetchFile(source, dest, entry);
+    }
+    engine::log_error(
+        fmt::format("the size of the image is incorrect \nvalue: {}X{}  should be: {}X{}",
+                    check.size.width, check.size.height, entry.width, entry.height));
+    return false;
+}
+
+/// Decodes the list's pictures ahead, several at once: decoding is most of a fetch's time. The
+/// entries are still judged one by one in list order, so the lines and the stops are the same
+/// as decoding each picture at its turn; a source outside the reskin folder is never read.
+std::vector<std::optional<image_check>> check_images_ahead(
+    const std::vector<FilesFetcher::SingleDataJson>& entries, const fs::path& cur_reskin) {
+    std::vector<std::optional<image_check>> checks(entries.size());
+    std::vector<std::size_t> pending;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].type == "image" &&
+            resolves_inside(cur_reskin / entries[i].source, cur_reskin)) {
+            pending.push_back(i);
+        }
+    }
+    const std::size_t workers = std::min<std::size_t>(
+        {pending.size(), std::max(1u, std::thread::hardware_concurrency()), max_decode_threads});
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t at = next++; at < pending.size(); at = next++) {
+            const std::size_t i = pending[at];
+            checks[i] = check_image(cur_reskin / entries[i].source);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < workers; ++t) {
+        threads.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return checks;
+}
+
 }  // namespace
 
 void FilesFetcher::Fetch(const fs::path& files_fetch, const fs::path& cur_reskin) {
@@ -34,8 +114,11 @@ void FilesFetcher::Fetch(const fs::path& files_fetch, const fs::path& cur_reskin
     if (!list) {
         return;
     }
+    const std::vector<std::optional<image_check>> checks =
+        check_images_ahead(list->fetch, cur_reskin);
     bool ok = true;
-    for (const SingleDataJson& entry : list->fetch) {
+    for (std::size_t i = 0; i < list->fetch.size(); ++i) {
+        const SingleDataJson& entry = list->fetch[i];
         const fs::path source = cur_reskin / entry.source;
         const fs::path dest = data_path() / entry.dest;
         std::error_code code;
@@ -55,7 +138,8 @@ void FilesFetcher::Fetch(const fs::path& files_fetch, const fs::path& cur_reskin
             break;
         }
         if (entry.type == "image") {
-            ok = FetchImage(source, dest, entry);
+            ok = checks[i] ? fetch_checked_image(source, dest, entry, *checks[i])
+                           : FetchImage(source, dest, entry);
         } else if (entry.type == "file") {
             ok = FetchFile(source, dest, entry);
         } else {
@@ -66,27 +150,8 @@ void FilesFetcher::Fetch(const fs::path& files_fetch, const fs::path& cur_reskin
 
 bool FilesFetcher::FetchImage(const fs::path& source_full_path, const fs::path& dest_full_path,
                               const SingleDataJson& singleData) {
-    std::string error;
-    const std::optional<std::vector<unsigned char>> bytes =
-        engine::read_file_bytes(source_full_path, error);
-    if (!bytes) {
-        engine::log_error(error + "\ncan't read " + source_full_path.string());
-        return false;
-    }
-    // A file that does not decode has no size: 0 by 0 fails every size test.
-    engine::picture_size size;
-    if (const auto decoded = engine::decode_picture_size(*bytes, error)) {
-        size = *decoded;
-    } else {
-        engine::log_error(fmt::format("can't decode {}: {}", source_full_path.string(), error));
-    }
-    if (size.width == singleData.width && size.height == singleData.height) {
-        return FetchFile(source_full_path, dest_full_path, singleData);
-    }
-    engine::log_error(
-        fmt::format("the size of the image is incorrect \nvalue: {}X{}  should be: {}X{}",
-                    size.width, size.height, singleData.width, singleData.height));
-    return false;
+    return fetch_checked_image(source_full_path, dest_full_path, singleData,
+                               check_image(source_full_path));
 }
 
 bool FilesFetcher::FetchFile(const fs::path& source_full_path, const fs::path& dest_full_path,
