@@ -33,7 +33,7 @@ engine::object& labelled_button(engine::object& parent, const char* name, const 
     engine::object& caption = o.add_child("caption");
     caption.set_local_position({0.0f, 4.0f, 0.0f});
     caption.add_component<engine::ui_rect>(vec2{size.x - 80.0f, size.y - 40.0f});
-    caption.add_component<engine::text>(label, label_font, size.y * 0.5f, engine::white);
+    caption.add_component<engine::text>(label, label_font, size.y * 0.44f, engine::white);
     return o;
 }
 
