@@ -100,9 +100,11 @@ inline void build_level(engine::world&, engine::object& root) {
     auto& bg = show.add_child("bg");
     show_game.bg = &test_cards::face(bg, "picture", engine::white, 50);
     auto& burst = show.add_child("burst");
+    // Long-lived sparks, so that a burst runs until the show stops it.
+    engine::particle_system::settings sparks;
+    sparks.lifetime = 60.0f;
     show_game.patri_syss.push_back(&burst.add_component<engine::particle_system>(
-        engine::make_solid_sprite(4, 4, engine::white, "spark"),
-        engine::particle_system::settings{}));
+        engine::make_solid_sprite(4, 4, engine::white, "spark"), sparks));
     auto& text = show.add_child("win_txt");
     text.add_component<engine::ui_rect>(engine::vec2{400.0f, 200.0f});
     text.add_component<engine::text>("You won", "Fonts/impactreg", 80.0f);
@@ -150,9 +152,12 @@ class level_test : public ::testing::Test {
         config() = level_config{};
         // A player past the first launch gets the regular deal unless a test says otherwise.
         launches(5);
+        _changes_token = keeper.ScoreChanged.subscribe(
+            [this](std::int32_t from, std::int32_t to) { score_changes.emplace_back(from, to); });
     }
     void TearDown() override {
         h.reset();
+        ScoringCal::Instance().ScoreChanged.unsubscribe(_changes_token);
         clear_reskin_slots();
         engine::preferences::close_instance();
         engine::set_language_override("");
@@ -215,7 +220,10 @@ class level_test : public ::testing::Test {
     }
 
     std::unique_ptr<engine::testing::harness> h;
+    /// Every (old, new) the score keeper raised during the test.
+    std::vector<std::pair<std::int32_t, std::int32_t>> score_changes;
     std::filesystem::path _folder;
+    engine::subscription _changes_token = 0;
 };
 
 }  // namespace test_level

@@ -10,6 +10,7 @@ using test_level::config;
 using test_level::level_test;
 
 using board_test = level_test;
+using score_list = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 TEST_F(board_test, clicks_in_the_first_one_and_a_half_seconds_are_not_heard) {
     open(false);
@@ -75,9 +76,8 @@ class mismatch_test : public level_test, public ::testing::WithParamInterface<af
 TEST_P(mismatch_test, is_charged_exactly_once) {
     prefs().set_int(user_data::SCORE_6, 100);
     open();
-    std::vector<std::pair<std::int32_t, std::int32_t>> changes;
-    ScoringCal::Instance().ScoreChanged.subscribe(
-        [&changes](std::int32_t from, std::int32_t to) { changes.emplace_back(from, to); });
+    auto& changes = score_changes;
+    changes.clear();  // the opening's announcement of the stored 100
     auto [a, b] = a_mismatch();
     card* third = nullptr;
     for (card* c : board()._cards) {
@@ -94,7 +94,7 @@ TEST_P(mismatch_test, is_charged_exactly_once) {
         case after_mismatch::third_card_clicked:
             click(*third);
             // Charged at once; both turn back and the third card is the first of a new try.
-            EXPECT_EQ(changes, (decltype(changes){{100, 90}}));
+            EXPECT_EQ(changes, (score_list{{100, 90}}));
             EXPECT_EQ(a->_filpped_to_side, FlipSide::Back);
             EXPECT_EQ(b->_filpped_to_side, FlipSide::Back);
             EXPECT_EQ(third->_filpped_to_side, FlipSide::Front);
@@ -102,7 +102,7 @@ TEST_P(mismatch_test, is_charged_exactly_once) {
             break;
         case after_mismatch::one_of_the_pair_clicked:
             click(*a);
-            EXPECT_EQ(changes, (decltype(changes){{100, 90}}));
+            EXPECT_EQ(changes, (score_list{{100, 90}}));
             EXPECT_EQ(b->_filpped_to_side, FlipSide::Back);
             EXPECT_EQ(a->_filpped_to_side, FlipSide::Front);
             EXPECT_EQ(board()._flipped_cards, std::vector<card*>{a});
@@ -111,7 +111,7 @@ TEST_P(mismatch_test, is_charged_exactly_once) {
             h->advance(0.9);
             EXPECT_TRUE(changes.empty());
             h->advance(0.15);  // two seconds after the second click
-            EXPECT_EQ(changes, (decltype(changes){{100, 90}}));
+            EXPECT_EQ(changes, (score_list{{100, 90}}));
             EXPECT_EQ(a->_filpped_to_side, FlipSide::Back);
             EXPECT_EQ(b->_filpped_to_side, FlipSide::Back);
             EXPECT_TRUE(board()._flipped_cards.empty());
