@@ -309,31 +309,39 @@ std::optional<picture_size> decode_picture_size(std::span<const unsigned char> b
 }
 
 std::optional<picture> decode_picture(std::span<const unsigned char> bytes, std::string& error) {
-    const surface_handle loaded = load_surface(bytes, error);
+    surface_handle loaded = load_surface(bytes, error);
     if (!loaded) {
         return std::nullopt;
     }
-    surface_handle rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-    if (!rgba) {
-        error = fmt::format("its pixels cannot be converted: {}", SDL_GetError());
-        return std::nullopt;
+    // Large pictures are copied as few times as possible: no conversion when the decoder already
+    // gave R, G, B, A bytes, and the decoded copy goes before the pixels are taken.
+    surface_handle converted;
+    SDL_Surface* rgba = loaded.get();
+    if (loaded->format->format != SDL_PIXELFORMAT_RGBA32) {
+        converted.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        if (!converted) {
+            error = fmt::format("its pixels cannot be converted: {}", SDL_GetError());
+            return std::nullopt;
+        }
+        loaded.reset();
+        rgba = converted.get();
     }
     picture result;
     result.width = rgba->w;
     result.height = rgba->h;
     const std::size_t row = static_cast<std::size_t>(rgba->w) * 4;
-    result.rgba.resize(row * static_cast<std::size_t>(rgba->h));
-    if (SDL_MUSTLOCK(rgba.get())) {
-        SDL_LockSurface(rgba.get());
+    result.rgba.reserve(row * static_cast<std::size_t>(rgba->h));
+    if (SDL_MUSTLOCK(rgba)) {
+        SDL_LockSurface(rgba);
     }
     const auto* pixels = static_cast<const unsigned char*>(rgba->pixels);
     for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(result.rgba.data() + row * static_cast<std::size_t>(y),
-                    pixels + static_cast<std::size_t>(rgba->pitch) * static_cast<std::size_t>(y),
-                    row);
+        const auto* line =
+            pixels + static_cast<std::size_t>(rgba->pitch) * static_cast<std::size_t>(y);
+        result.rgba.insert(result.rgba.end(), line, line + row);
     }
-    if (SDL_MUSTLOCK(rgba.get())) {
-        SDL_UnlockSurface(rgba.get());
+    if (SDL_MUSTLOCK(rgba)) {
+        SDL_UnlockSurface(rgba);
     }
     return result;
 }

@@ -57,6 +57,17 @@ sprite_ptr decode_file(const std::filesystem::path& path) {
         return nullptr;
     }
     auto s = make_sprite(pic->width, pic->height, std::move(pic->rgba), path.stem().string());
+    // Once drawn, the picture lives in the renderer's copy; the file is read again if the pixels
+    // are wanted later (or the renderer is made anew).
+    s->get_texture()->set_reloadable([path, w = pic->width, h = pic->height] {
+        std::string ignored;
+        auto again = read_path(path);
+        auto decoded = again ? decode_picture(*again, ignored) : std::nullopt;
+        if (!decoded || decoded->width != w || decoded->height != h) {
+            return std::vector<unsigned char>(static_cast<std::size_t>(w) * h * 4, 0);
+        }
+        return std::move(decoded->rgba);
+    });
     sprite_cache()[key] = s;
     return s;
 }

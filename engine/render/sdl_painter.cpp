@@ -43,6 +43,7 @@ SDL_Texture* sdl_painter::upload(const texture& tex) {
         }
         SDL_UpdateTexture(cache->uploaded, nullptr, tex.pixels().data(), tex.width() * 4);
         cache->revision = tex.revision();
+        const_cast<texture&>(tex).drop_pixels();
         if (cache->scaled != nullptr) {
             SDL_DestroyTexture(cache->scaled);
             cache->scaled = nullptr;
@@ -65,24 +66,25 @@ SDL_Texture* sdl_painter::scaled_copy(const texture& tex, int w, int h) {
     if (++cache->stable_frames < scaled_copy_stable_draws) {
         return nullptr;
     }
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<unsigned char*>(tex.pixels().data()), tex.width(), tex.height(), 32,
-        tex.width() * 4, SDL_PIXELFORMAT_ABGR8888);
-    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-    SDL_Texture* out = nullptr;
-    if (src != nullptr && dst != nullptr &&
-        SDL_SoftStretchLinear(src, nullptr, dst, nullptr) == 0) {
-        out = SDL_CreateTextureFromSurface(_renderer, dst);
-    }
-    if (src != nullptr) {
-        SDL_FreeSurface(src);
-    }
-    if (dst != nullptr) {
-        SDL_FreeSurface(dst);
-    }
+    // Scaled once through a render target, from the uploaded copy (the pixels may be gone).
+    SDL_Texture* out =
+        SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (out == nullptr) {
         return nullptr;
     }
+    SDL_Texture* previous = SDL_GetRenderTarget(_renderer);
+    if (SDL_SetRenderTarget(_renderer, out) != 0) {
+        SDL_DestroyTexture(out);
+        return nullptr;
+    }
+    SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 0);
+    SDL_RenderClear(_renderer);
+    SDL_SetTextureBlendMode(cache->uploaded, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(cache->uploaded, 255, 255, 255);
+    SDL_SetTextureAlphaMod(cache->uploaded, 255);
+    SDL_RenderCopy(_renderer, cache->uploaded, nullptr, nullptr);
+    SDL_SetTextureBlendMode(cache->uploaded, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(_renderer, previous);
     SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
     if (cache->scaled != nullptr) {
         SDL_DestroyTexture(cache->scaled);

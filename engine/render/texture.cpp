@@ -23,11 +23,28 @@ texture::~texture() {
     release_native();
 }
 
+const std::vector<unsigned char>& texture::pixels() const {
+    if (_pixels_dropped && _reload) {
+        _rgba = _reload();
+        _rgba.resize(static_cast<std::size_t>(_width) * _height * 4);
+        const_cast<texture*>(this)->_pixels_dropped = false;
+    }
+    return _rgba;
+}
+
+void texture::drop_pixels() {
+    if (!_reload || _pixels_dropped) {
+        return;
+    }
+    std::vector<unsigned char>().swap(_rgba);
+    _pixels_dropped = true;
+}
+
 color texture::get_pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= _width || y >= _height) {
         return {};
     }
-    const auto* p = &_rgba[(static_cast<std::size_t>(y) * _width + x) * 4];
+    const auto* p = &pixels()[(static_cast<std::size_t>(y) * _width + x) * 4];
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
@@ -35,6 +52,7 @@ void texture::set_pixel(int x, int y, color c) {
     if (x < 0 || y < 0 || x >= _width || y >= _height) {
         return;
     }
+    pixels();
     auto* p = &_rgba[(static_cast<std::size_t>(y) * _width + x) * 4];
     p[0] = to_byte(c.r);
     p[1] = to_byte(c.g);
@@ -43,6 +61,7 @@ void texture::set_pixel(int x, int y, color c) {
 }
 
 void texture::set_pixels(std::vector<unsigned char> rgba) {
+    _pixels_dropped = false;
     _rgba = std::move(rgba);
     _rgba.resize(static_cast<std::size_t>(_width) * _height * 4);
     apply();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,15 @@ class texture {
     int height() const { return _height; }
     const std::string& name() const { return _name; }
 
-    /// The pixels as last set (kept for reading and writing pixels).
-    const std::vector<unsigned char>& pixels() const { return _rgba; }
+    /// The pixels as last set; a texture whose pixels were let go after upload reads them again.
+    const std::vector<unsigned char>& pixels() const;
+    /// Lets the texture drop its pixels once uploaded and read them again from `reload` when
+    /// they are needed (pictures loaded from files: the uploaded copy is the one drawn).
+    using pixel_source = std::function<std::vector<unsigned char>()>;
+    void set_reloadable(pixel_source reload) { _reload = std::move(reload); }
+    bool is_reloadable() const { return static_cast<bool>(_reload); }
+    /// Frees the pixels of a reloadable texture (the back-end calls it after uploading).
+    void drop_pixels();
     color get_pixel(int x, int y) const;
     /// Sets one pixel (x from the left, y from the top); apply() makes the change visible.
     void set_pixel(int x, int y, color c);
@@ -42,7 +50,9 @@ class texture {
   private:
     int _width;
     int _height;
-    std::vector<unsigned char> _rgba;
+    mutable std::vector<unsigned char> _rgba;
+    pixel_source _reload;
+    bool _pixels_dropped = false;
     std::string _name;
     std::uint64_t _revision = 1;
     std::unique_ptr<native_cache> _native;
