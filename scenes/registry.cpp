@@ -2,7 +2,6 @@
 
 #include "engine/core/world.hpp"
 #include "scenes/card_template.hpp"
-#include "scenes/dev_cards_scene.hpp"
 #include "scenes/start_scene.hpp"
 #include "scenes/ui_tests_scene.hpp"
 
@@ -10,7 +9,6 @@ namespace scenes {
 
 void register_all() {
     register_card_template();
-    engine::register_scene("dev_cards", build_dev_cards_scene);
     engine::register_scene("start_scene", build_start_scene);
     engine::register_scene("ui_tests", build_ui_tests_scene);
 }

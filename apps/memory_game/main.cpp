@@ -75,7 +75,7 @@ int play(const app::options& o, engine::sdl_backend& backend) {
     engine::set_window_size_handler(
         [&w, &backend](int width, int height) { backend.resize(w, width, height); });
     int status = 0;
-    const std::string scene = o.scene.empty() ? first_scene() : o.scene;
+    const std::string scene = o.scene.empty() ? first_scene : o.scene;
     if (!w.load_scene_now(scene)) {
         status = 1;
     } else if (o.headless) {
