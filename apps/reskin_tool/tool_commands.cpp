@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -43,7 +44,8 @@ Commands:
   load RESKIN [--secrets-file FILE]
                                print the build configuration of RESKIN as JSON
   update-version RESKIN        advance the build number of RESKIN and print the version
-  fetch-graphics RESKIN        unpack RESKIN/graphix/*.reskin over the data path
+  fetch-graphics RESKIN [--size-limit BYTES]
+                               unpack RESKIN/graphix/*.reskin over the data path
   fetch-files LIST RESKIN      copy the files the fetch list LIST names from RESKIN
   generate PROPS CLASS_PATH    write the C++ header CLASS_PATH (relative to the data path)
                                from the props file PROPS
@@ -58,7 +60,8 @@ struct command {
     const char* help;
     std::size_t min_args;
     std::size_t max_args;
-    std::function<bool(const std::vector<std::string>& args, const std::string& secrets)> run;
+    const char* option;  // the command's one option taking a value, or nullptr
+    std::function<bool(const std::vector<std::string>& args, const std::string& option)> run;
 };
 
 void print(std::string_view text) {
@@ -211,37 +214,39 @@ const std::vector<command>& commands() {
         {"config show", "reskin-tool [--data-path DIR] config show",
          "Prints the tool configuration (DATA/../Vorn/Reskin/config.json) as JSON, creating\n"
          "the file with an empty configuration when there is none.\n",
-         0, 0, config_show},
+         0, 0, nullptr, config_show},
         {"config set-reskin", "reskin-tool [--data-path DIR] config set-reskin PATH",
          "Makes the reskin folder PATH (stored as an absolute path) the current reskin.\n", 1, 1,
-         config_set_reskin},
+         nullptr, config_set_reskin},
         {"dirs", "reskin-tool [--data-path DIR] dirs",
          "Creates the output folders of the current reskin and prints one NAME<TAB>PATH a line:\n"
          "CpOutputDir, FeatureImageDir, SplashScreenDir, IconOutputDir, ApkDir, ReskinIconDir\n"
          "and ProjIconDir. Without a current reskin only ProjIconDir is printed.\n",
-         0, 0, dirs},
+         0, 0, nullptr, dirs},
         {"load", "reskin-tool [--data-path DIR] load RESKIN [--secrets-file FILE]",
          "Prints the build configuration of the reskin folder RESKIN as JSON, the two passwords\n"
          "shown as \"***\". With --secrets-file, the whole configuration, passwords included, is\n"
          "also written to FILE, created new with mode 0600 (an existing FILE is refused).\n",
-         1, 1, load},
+         1, 1, "--secrets-file", load},
         {"update-version", "reskin-tool [--data-path DIR] update-version RESKIN",
          "Advances the build number of the reskin folder RESKIN by one, stores it and prints the\n"
          "new version.\n",
-         1, 1, update_version},
-        {"fetch-graphics", "reskin-tool [--data-path DIR] fetch-graphics RESKIN",
+         1, 1, nullptr, update_version},
+        {"fetch-graphics",
+         "reskin-tool [--data-path DIR] fetch-graphics RESKIN [--size-limit BYTES]",
          "Unpacks the graphics package RESKIN/graphix/*.reskin over the data path and generates\n"
-         "DATA/generated_reskinData.hpp from its props.json. Shows a progress bar on standard\n"
+         "DATA/generated_reskinData.hpp from its props.json. A package that would expand past\n"
+         "--size-limit BYTES (2 GiB unless given) is refused. Shows a progress bar on standard\n"
          "error when it is a terminal.\n",
-         1, 1, fetch_graphics},
+         1, 1, "--size-limit", fetch_graphics},
         {"fetch-files", "reskin-tool [--data-path DIR] fetch-files LIST RESKIN",
          "Copies each entry of the fetch list file LIST from the reskin folder RESKIN into the\n"
          "data path; pictures only at their required size.\n",
-         2, 2, fetch_files},
+         2, 2, nullptr, fetch_files},
         {"generate", "reskin-tool [--data-path DIR] generate PROPS CLASS_PATH",
          "Writes the C++ header DATA/CLASS_PATH from the props file PROPS; the class is named\n"
          "after the file's stem.\n",
-         2, 2, generate},
+         2, 2, nullptr, generate},
     };
     return list;
 }
@@ -328,18 +333,18 @@ int run(const std::vector<std::string>& args) {
     }
 
     std::vector<std::string> operands;
-    std::string secrets_file;
+    std::string option_value;
     for (std::size_t i = at + words; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (is_help(arg)) {
             print(fmt::format("Usage: {}\n\n{}", chosen->usage, chosen->help));
             return exit_ok;
         }
-        if (std::string_view(chosen->name) == "load" && arg == "--secrets-file") {
+        if (chosen->option != nullptr && arg == chosen->option) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
-                return usage_error("--secrets-file needs a file", chosen->usage);
+                return usage_error(fmt::format("{} needs a value", chosen->option), chosen->usage);
             }
-            secrets_file = args[++i];
+            option_value = args[++i];
         } else if (arg == "--") {
             operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                             args.end());
@@ -356,6 +361,15 @@ int run(const std::vector<std::string>& args) {
                            chosen->usage);
     }
 
+    if (std::string_view(chosen->name) == "fetch-graphics" && !option_value.empty()) {
+        std::uint64_t limit = 0;
+        const char* end = option_value.data() + option_value.size();
+        const auto parsed = std::from_chars(option_value.data(), end, limit);
+        if (parsed.ec != std::errc() || parsed.ptr != end || limit == 0) {
+            return usage_error("--size-limit needs a whole number of bytes", chosen->usage);
+        }
+        Core::set_package_size_limit(limit);
+    }
     if (!data_path) {
         if (!runs_from_build_tree()) {
             return usage_error("an installed reskin-tool needs --data-path DIR",
@@ -371,7 +385,7 @@ int run(const std::vector<std::string>& args) {
 
     // Every operation reports through error lines; any such line makes the exit status 1.
     engine::log_capture capture;
-    const bool ok = chosen->run(operands, secrets_file);
+    const bool ok = chosen->run(operands, option_value);
     std::fflush(stdout);
     return ok && capture.errors().empty() ? exit_ok : exit_reported_error;
 }

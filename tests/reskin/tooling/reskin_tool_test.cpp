@@ -160,6 +160,11 @@ TEST_F(reskin_tool, fetches_graphics_files_and_generates_a_header) {
               "static constexpr const char* store = \"play\";\n"
               "static constexpr int count = -3;\n};\n");
 
+    run = tool({"fetch-graphics", reskin.string(), "--size-limit", "100"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("more than the limit of 100 bytes"), std::string::npos) << run.err;
+    EXPECT_EQ(read_text(data / "score.png"), png_text(8, 8, 1));
+
     run = tool({"generate", (root / "core_props.json").string(), "generated/bad-name.hpp"});
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fs::exists(data / "generated" / "bad-name.hpp"));
@@ -177,6 +182,9 @@ TEST_F(reskin_tool, usage_errors_exit_with_two_and_help_with_zero) {
         {"fetch-files", "only-one"},
         {"generate", "--force", "a", "b"},
         {"dirs", "extra"},
+        {"fetch-graphics", "r", "--size-limit", "12k"},
+        {"fetch-graphics", "r", "--size-limit", "0"},
+        {"fetch-files", "list", "r", "--size-limit", "10"},
     };
     for (const auto& args : usage_errors) {
         const auto run = tool(args);
