@@ -23,10 +23,7 @@
 
 namespace {
 
-/// The start menu, or the development table of cards while the menu is not built in.
-std::string first_scene() {
-    return engine::has_scene("start_scene") ? "start_scene" : "dev_cards";
-}
+constexpr const char* first_scene = "start_scene";
 
 /// The assets installed beside the program, else the source tree's.
 std::filesystem::path default_data_path() {
@@ -75,7 +72,7 @@ int play(const app::options& o, engine::sdl_backend& backend) {
     engine::set_window_size_handler(
         [&w, &backend](int width, int height) { backend.resize(w, width, height); });
     int status = 0;
-    const std::string scene = o.scene.empty() ? first_scene : o.scene;
+    const std::string scene = o.scene.empty() ? std::string(first_scene) : o.scene;
     if (!w.load_scene_now(scene)) {
         status = 1;
     } else if (o.headless) {
