@@ -19,6 +19,7 @@
 #include "engine/render/resources.hpp"
 #include "engine/render/sdl_backend.hpp"
 #include "localization/localization.hpp"
+#include "reskin/runtime/RunTimeReskinData.hpp"
 #include "scenes/registry.hpp"
 
 namespace {
@@ -131,7 +132,8 @@ int main(int argc, char* argv[]) {
         }
         status = play(o, *backend);
     }
-    // Singletons and workers go before SDL does.
+    // Singletons, slots and workers go before SDL does.
+    clear_reskin_slots();
     localization::clear_instance();
     engine::shutdown_web_requests();
     engine::preferences::close_instance();
