@@ -150,8 +150,10 @@ class level_test : public ::testing::Test {
         keeper._type = main_cards::SCENE_TYPE::SIX;
         clear_reskin_slots();
         config() = level_config{};
-        // A player past the first launch gets the regular deal unless a test says otherwise.
+        // A player past the first launch gets the regular deal unless a test says otherwise,
+        // and has told the rate-us prompt never to ask, so that it stays out of the way.
         launches(5);
+        prefs().set_text(user_data::RATE_US_LAST_SHOWN, "0");
         _changes_token = keeper.ScoreChanged.subscribe(
             [this](std::int32_t from, std::int32_t to) { score_changes.emplace_back(from, to); });
     }
