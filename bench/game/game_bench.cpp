@@ -1,0 +1,436 @@
+// The 20-card level, headless at 1280 × 720: a frame in play against a bare SDL loop drawing
+// the same quads; loading the level cold and warm against raw SDL_image decoding of the same
+// pictures; SetScore latency against a raw 4 KB write + fsync on the same file system; and the
+// peak memory of a process that plays the level to its win and its new deal.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bare_sdl_loop.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/app_services.hpp"
+#include "engine/platform/preferences.hpp"
+#include "engine/platform/web_request.hpp"
+#include "engine/render/resources.hpp"
+#include "engine/render/sdl_backend.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/testing/harness.hpp"
+#include "frontend/user_data.hpp"
+#include "game/card.hpp"
+#include "game/main_cards.hpp"
+#include "scenes/registry.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int screen_w = 1280;
+constexpr int screen_h = 720;
+constexpr float frame_dt = 1.0f / 60.0f;
+
+fs::path& scratch_folder() {
+    static fs::path folder;
+    return folder;
+}
+
+/// The 20-card level in play: dealt, one card face up, drawn every frame.
+struct level_in_play {
+    std::unique_ptr<engine::sdl_backend> backend;
+    std::unique_ptr<engine::world> world;
+
+    level_in_play() {
+        engine::backend_options o;
+        o.width = screen_w;
+        o.height = screen_h;
+        o.headless = true;
+        std::string error;
+        backend = engine::sdl_backend::create(o, error);
+        world = std::make_unique<engine::world>();
+        world->set_screen_size(screen_w, screen_h);
+        world->load_scene_now("20_cards");
+        steps(100);  // dealt after 1.5 s
+        auto* board = world->scene_root().find("main_cards")->get_component<main_cards>();
+        board->_cards[0]->owner().get_component<card>()->on_click();
+        steps(60);  // the card rests face up; warm: uploads, scaled copies, text textures
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            frame();
+        }
+    }
+    void frame() {
+        backend->request_capture();
+        world->step(frame_dt, backend.get());
+    }
+};
+
+/// Records what a frame draws, so that the baseline draws exactly the same quads.
+class recording_painter final : public engine::painter {
+  public:
+    std::vector<bench::quad> quads;
+    std::vector<const engine::texture*> textures;
+    int plain_rects = 0;
+
+    void draw_texture(const engine::texture& tex, engine::rect, engine::vec2 size,
+                      engine::vec2 pivot, const engine::affine2d& m, engine::color tint) override {
+        const auto found = std::find(textures.begin(), textures.end(), &tex);
+        const int index = static_cast<int>(found - textures.begin());
+        if (found == textures.end()) {
+            textures.push_back(&tex);
+        }
+        const float x0 = -pivot.x * size.x, y1 = (1.0f - pivot.y) * size.y;
+        const engine::vec2 tl = m.apply({x0, y1}), br = m.apply({x0 + size.x, y1 - size.y});
+        quads.push_back({index, {tl.x, tl.y, br.x - tl.x, br.y - tl.y}, tint});
+    }
+    void fill_rect(engine::vec2, engine::vec2, const engine::affine2d&, engine::color) override {
+        ++plain_rects;
+    }
+    int width() const override { return screen_w; }
+    int height() const override { return screen_h; }
+};
+
+void BM_level_20_cards_frame_in_play(benchmark::State& state) {
+    level_in_play level;
+    for (auto _ : state) {
+        level.frame();
+    }
+}
+BENCHMARK(BM_level_20_cards_frame_in_play)->Unit(benchmark::kMicrosecond);
+
+void BM_level_20_cards_logic_alone(benchmark::State& state) {
+    level_in_play level;
+    for (auto _ : state) {
+        level.world->step(frame_dt, nullptr);
+    }
+}
+BENCHMARK(BM_level_20_cards_logic_alone)->Unit(benchmark::kMicrosecond);
+
+void BM_bare_sdl_loop_same_quads(benchmark::State& state) {
+    level_in_play level;
+    recording_painter rec;
+    level.world->update_transforms();
+    level.world->draw_all(rec);
+    std::vector<engine::picture> pictures;
+    for (const auto* tex : rec.textures) {
+        pictures.push_back({tex->width(), tex->height(), tex->pixels()});
+    }
+    bench::bare_sdl_loop loop(screen_w, screen_h, pictures);
+    for (auto _ : state) {
+        loop.draw(rec.quads);
+    }
+    state.counters["quads"] = static_cast<double>(rec.quads.size());
+    state.counters["plain_rects"] = static_cast<double>(rec.plain_rects);
+}
+BENCHMARK(BM_bare_sdl_loop_same_quads)->Unit(benchmark::kMicrosecond);
+
+void load_level(engine::world& w) {
+    w.load_scene_now("20_cards");
+}
+
+void BM_load_20_cards_cold(benchmark::State& state) {
+    engine::testing::harness h(screen_w, screen_h);
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.load("dev_empty");
+        engine::resources::clear_cache();
+        state.ResumeTiming();
+        load_level(h.get_world());
+    }
+}
+BENCHMARK(BM_load_20_cards_cold)->Unit(benchmark::kMillisecond);
+
+void BM_load_20_cards_warm(benchmark::State& state) {
+    engine::testing::harness h(screen_w, screen_h);
+    load_level(h.get_world());
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.load("dev_empty");
+        state.ResumeTiming();
+        load_level(h.get_world());
+    }
+}
+BENCHMARK(BM_load_20_cards_warm)->Unit(benchmark::kMillisecond);
+
+/// Every picture file the level decodes when nothing is cached.
+std::vector<fs::path> level_picture_files() {
+    const fs::path assets = MEMORY_SOURCE_ASSETS;
+    std::vector<fs::path> files = {assets / "game_backround.png", assets / "score.png",
+                                   assets / "you_won.png", assets / "rate_us.png",
+                                   assets / "foot_print.png"};
+    for (const char* folder : {"Resources/card", "Resources/cards_front", "Resources/ui"}) {
+        std::vector<fs::path> in_folder;
+        for (const auto& entry : fs::directory_iterator(assets / folder)) {
+            if (entry.path().extension() == ".png") {
+                in_folder.push_back(entry.path());
+            }
+        }
+        std::sort(in_folder.begin(), in_folder.end());
+        files.insert(files.end(), in_folder.begin(), in_folder.end());
+    }
+    return files;
+}
+
+void BM_raw_sdl_image_decode_of_the_level_s_pictures(benchmark::State& state) {
+    const auto files = level_picture_files();
+    for (auto _ : state) {
+        for (const auto& f : files) {
+            SDL_Surface* s = IMG_Load(f.c_str());
+            benchmark::DoNotOptimize(s);
+            SDL_FreeSurface(s);
+        }
+    }
+    state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_raw_sdl_image_decode_of_the_level_s_pictures)->Unit(benchmark::kMillisecond);
+
+struct percentiles {
+    double median_us = 0.0;
+    double p99_us = 0.0;
+};
+
+template <class F>
+percentiles time_samples(int samples, F&& once) {
+    std::vector<double> us;
+    us.reserve(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        once(i);
+        const auto end = std::chrono::steady_clock::now();
+        us.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+    }
+    std::sort(us.begin(), us.end());
+    return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
+}
+
+constexpr int latency_samples = 400;
+// Enough commits for SQLite's automatic checkpoint (at 1000 log pages) to have run.
+constexpr int steady_warm_up_writes = 1500;
+std::map<std::string, percentiles>& latencies() {
+    static std::map<std::string, percentiles> m;
+    return m;
+}
+
+/// SetScore on a fresh preferences file (its write-ahead log still growing: every commit
+/// appends) and, with `steady` set, after enough writes that the log has been checkpointed and
+/// is written over in place, as on a device that has been played on for a while.
+void SetScore_latency(benchmark::State& state, bool steady) {
+    const fs::path file = scratch_folder() / (steady ? "steady.sqlite3" : "fresh.sqlite3");
+    engine::preferences::set_path(file);
+    user_data& data = user_data::Instance();
+    data.SetScore(user_data::CARDS_GAME::TWENTY, 0);
+    if (steady) {
+        for (int i = 0; i < steady_warm_up_writes; ++i) {
+            data.SetScore(user_data::CARDS_GAME::TWENTY, i);
+        }
+    }
+    percentiles p;
+    for (auto _ : state) {
+        p = time_samples(latency_samples,
+                         [&data](int i) { data.SetScore(user_data::CARDS_GAME::TWENTY, i * 10); });
+    }
+    latencies()[steady ? "SetScore_steady" : "SetScore_fresh"] = p;
+    state.counters["median_us"] = p.median_us;
+    state.counters["p99_us"] = p.p99_us;
+    engine::preferences::close_instance();
+}
+
+void BM_SetScore_latency_fresh_file(benchmark::State& state) {
+    SetScore_latency(state, false);
+}
+BENCHMARK(BM_SetScore_latency_fresh_file)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SetScore_latency_steady(benchmark::State& state) {
+    SetScore_latency(state, true);
+}
+BENCHMARK(BM_SetScore_latency_steady)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_raw_4k_write_and_fsync(benchmark::State& state) {
+    const fs::path file = scratch_folder() / "raw_4k.bin";
+    const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    std::vector<char> block(4096, 'x');
+    percentiles p;
+    for (auto _ : state) {
+        p = time_samples(latency_samples, [&](int i) {
+            block[0] = static_cast<char>(i);
+            const ssize_t written = ::pwrite(fd, block.data(), block.size(), 0);
+            benchmark::DoNotOptimize(written);
+            ::fsync(fd);
+        });
+    }
+    ::close(fd);
+    latencies()["raw"] = p;
+    state.counters["median_us"] = p.median_us;
+    state.counters["p99_us"] = p.p99_us;
+}
+BENCHMARK(BM_raw_4k_write_and_fsync)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// The child process: plays the 20-card level to its win, its new deal and half a new game,
+/// drawing every frame, then ends. Its peak memory is read by the parent.
+int play_20_cards() {
+    engine::testing::harness h(screen_w, screen_h);
+    h.load("20_cards");
+    auto frames = [&h](int n) {
+        for (int i = 0; i < n; ++i) {
+            h.backend().request_capture();
+            h.step();
+        }
+    };
+    auto play_pairs = [&](std::size_t pairs_to_leave) {
+        frames(100);
+        for (;;) {
+            auto* board = h.find("main_cards")->get_component<main_cards>();
+            auto& live = board->_cards;
+            if (live.size() <= pairs_to_leave * 2) {
+                break;
+            }
+            card* a = live[0];
+            card* b = *std::find_if(live.begin() + 1, live.end(),
+                                    [a](card* c) { return c->CardTag == a->CardTag; });
+            a->on_click();
+            frames(10);
+            b->on_click();
+            frames(10);
+        }
+    };
+    play_pairs(0);
+    frames(300);  // the win show and the reload
+    play_pairs(5);
+    frames(60);
+    return h.get_world().active_scene_name() == "20_cards" ? 0 : 1;
+}
+
+/// Peak memory (KiB) of a child process running this program with `mode`. The child is
+/// spawned without copying this process's pages (posix_spawn), so its peak is its own.
+long child_peak_kib(const char* self, const char* mode) {
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const args[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, self, &quiet, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+int idle_headless() {
+    engine::testing::harness h(screen_w, screen_h);
+    h.load("dev_empty");
+    h.backend().request_capture();
+    h.step();
+    return 0;
+}
+
+/// Keeps each benchmark's real time per iteration to print the ratios at the end.
+class ratio_reporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void set_up_process() {
+    engine::resources::set_data_path(MEMORY_SOURCE_ASSETS);
+    engine::set_log_to_stderr(false);
+    engine::set_language_override("en");
+    engine::set_probe_url("http://127.0.0.1:9/");
+    scratch_folder() = fs::temp_directory_path() / ("game_bench_" + std::to_string(::getpid()));
+    fs::create_directories(scratch_folder());
+    engine::preferences::set_path(scratch_folder() / "prefs.sqlite3");
+    scenes::register_all();
+    engine::register_scene("dev_empty", [](engine::world&, engine::object&) {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    set_up_process();
+    if (argc > 1 && std::strcmp(argv[1], "--play-20-cards") == 0) {
+        const int status = play_20_cards();
+        fs::remove_all(scratch_folder());
+        return status;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) {
+        const int status = idle_headless();
+        fs::remove_all(scratch_folder());
+        return status;
+    }
+    // The processes that measure memory run first, while this one is still small.
+    char self[4096] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    const long play_kib = length > 0 ? child_peak_kib(self, "--play-20-cards") : -1;
+    const long idle_kib = length > 0 ? child_peak_kib(self, "--idle") : -1;
+
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& t = reporter.times;
+    auto get = [&](const char* name) {
+        auto it = t.find(name);
+        return it == t.end() ? 0.0 : it->second;
+    };
+    const double frame = get("BM_level_20_cards_frame_in_play");
+    const double bare = get("BM_bare_sdl_loop_same_quads");
+    if (frame > 0.0 && bare > 0.0) {
+        std::printf("ratio: 20-card level frame in play / bare SDL loop = %.3f (target <= 1.15)\n",
+                    frame / bare);
+    }
+    const double logic = get("BM_level_20_cards_logic_alone");
+    if (logic > 0.0) {
+        std::printf("figure: 20-card level in play, logic alone = %.1f us a frame\n", logic);
+    }
+    const double cold = get("BM_load_20_cards_cold");
+    const double warm = get("BM_load_20_cards_warm");
+    const double decode = get("BM_raw_sdl_image_decode_of_the_level_s_pictures");
+    if (cold > 0.0 && decode > 0.0) {
+        std::printf(
+            "figure: loading 20_cards cold %.2f ms, warm %.3f ms; ratio cold / raw SDL_image "
+            "decode of its pictures (%.2f ms) = %.3f\n",
+            cold, warm, decode, cold / decode);
+    }
+    const auto& l = latencies();
+    for (const char* which : {"SetScore_fresh", "SetScore_steady"}) {
+        if (l.count(which) != 0 && l.count("raw") != 0) {
+            const percentiles s = l.at(which), r = l.at("raw");
+            std::printf(
+                "ratio: %s / raw 4 KB write + fsync: median %.1f / %.1f us = %.3f, p99 %.1f / "
+                "%.1f us = %.3f (target <= 2)\n",
+                which, s.median_us, r.median_us, s.median_us / r.median_us, s.p99_us, r.p99_us,
+                s.p99_us / r.p99_us);
+        }
+    }
+    std::printf(
+        "figure: peak memory of a process playing the 20-card level = %.1f MB (target <= 64 "
+        "MB); an idle headless world %.1f MB\n",
+        static_cast<double>(play_kib) / 1024.0, static_cast<double>(idle_kib) / 1024.0);
+    engine::preferences::close_instance();
+    engine::shutdown_web_requests();
+    fs::remove_all(scratch_folder());
+    benchmark::Shutdown();
+    return 0;
+}
