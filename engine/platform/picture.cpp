@@ -224,6 +224,11 @@ picture_format detect_picture_format(std::span<const unsigned char> bytes) {
     return picture_format::unknown;
 }
 
+bool picture_within_limits(picture_size size) {
+    return size.width <= max_picture_side && size.height <= max_picture_side &&
+           static_cast<long long>(size.width) * size.height <= max_picture_pixels;
+}
+
 std::optional<picture_size> read_picture_size(std::span<const unsigned char> bytes) {
     switch (detect_picture_format(bytes)) {
         case picture_format::png:
@@ -267,8 +272,7 @@ surface_handle load_surface(std::span<const unsigned char> bytes, std::string& e
         return nullptr;
     }
     const picture_size size = *layout.size;
-    if (size.width > max_picture_side || size.height > max_picture_side ||
-        static_cast<long long>(size.width) * size.height > max_picture_pixels) {
+    if (!picture_within_limits(size)) {
         error = fmt::format("it is {}x{} pixels, larger than the limit of {} a side and {} in all",
                             size.width, size.height, max_picture_side, max_picture_pixels);
         return nullptr;

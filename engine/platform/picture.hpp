@@ -26,6 +26,9 @@ std::optional<picture_size> read_picture_size(std::span<const unsigned char> byt
 inline constexpr int max_picture_side = 16384;               // pixels
 inline constexpr long long max_picture_pixels = 64LL << 20;  // 64 megapixels
 
+/// True when a picture of `size` may be decoded; a larger one is judged by its header size alone.
+bool picture_within_limits(picture_size size);
+
 /// True when the bytes run to the format's end mark (PNG IEND chunk, JPEG EOI marker).
 bool picture_is_complete(std::span<const unsigned char> bytes);
 

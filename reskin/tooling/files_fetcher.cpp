@@ -38,7 +38,7 @@ bool resolves_inside(const fs::path& path, const fs::path& folder) {
 struct image_check {
     bool read = false;
     std::string read_error;
-    engine::picture_size size;  // 0 by 0 when the picture does not decode
+    engine::picture_size size;  // 0 by 0 when it does not decode; the header's when too large
     std::string decode_error;
 };
 
@@ -50,6 +50,12 @@ image_check check_image(const fs::path& source) {
         return check;
     }
     check.read = true;
+    // A picture too large to decode is judged by the size its header gives.
+    if (const auto header = engine::read_picture_size(*bytes);
+        header && !engine::picture_within_limits(*header)) {
+        check.size = *header;
+        return check;
+    }
     if (const auto decoded = engine::decode_picture_size(*bytes, check.decode_error)) {
         check.size = *decoded;
     }
@@ -62,15 +68,20 @@ bool fetch_checked_image(const fs::path& source, const fs::path& dest,
         engine::log_error(check.read_error + "\ncan't read " + source.string());
         return false;
     }
-    if (!check.decode_error.empty()) {
+    const bool decoded = check.decode_error.empty();
+    if (!decoded) {
         engine::log_error(fmt::format("can't decode {}: {}", source.string(), check.decode_error));
     }
-    if (check.size.width == entry.width && check.size.height == entry.height) {
+    const bool right_size = check.size.width == entry.width && check.size.height == entry.height;
+    // An undecodable file reports 0 by 0, which an entry without a size would otherwise accept.
+    if (decoded && right_size) {
         return FilesFetcher::FetchFile(source, dest, entry);
     }
-    engine::log_error(
-        fmt::format("the size of the image is incorrect \nvalue: {}X{}  should be: {}X{}",
-                    check.size.width, check.size.height, entry.width, entry.height));
+    if (!right_size) {
+        engine::log_error(
+            fmt::format("the size of the image is incorrect \nvalue: {}X{}  should be: {}X{}",
+                        check.size.width, check.size.height, entry.width, entry.height));
+    }
     return false;
 }
 

@@ -105,6 +105,30 @@ TEST_F(files_fetcher, a_picture_that_does_not_decode_fails_the_size_test) {
     EXPECT_FALSE(fs::exists(data / "icons" / "cut.png"));
 }
 
+TEST_F(files_fetcher, a_file_that_does_not_decode_never_passes_as_a_picture) {
+    // Without width and height the entry asks for 0 by 0, the size an undecodable file reports.
+    write_text(reskin / "notes.png", "plain text, not a picture");
+    write_text(reskin / "b.txt", "b");
+    fetch(R"({"fetch": [
+        {"type": "image", "source": "notes.png", "dest": "icons/notes.png"},
+        {"type": "file", "source": "b.txt", "dest": "icons/b.txt"}]})");
+    EXPECT_EQ(errors(), std::vector<std::string>{"can't decode " + (reskin / "notes.png").string() +
+                                                 ": it is neither a PNG nor a JPEG picture"});
+    EXPECT_TRUE(fs::is_empty(data / "icons"));
+}
+
+TEST_F(files_fetcher, a_picture_over_the_decode_limits_is_judged_by_its_header_size) {
+    std::string png = png_text(4, 4);
+    png.replace(16, 4, std::string("\0\0\x4E\x20", 4));  // IHDR width 20000
+    write_text(reskin / "huge.png", png);
+    fetch(
+        R"({"fetch": [{"type": "image", "width": 64, "height": 64, "source": "huge.png", "dest": "icons/huge.png"}]})");
+    EXPECT_EQ(errors(),
+              std::vector<std::string>{
+                  "the size of the image is incorrect \nvalue: 20000X4  should be: 64X64"});
+    EXPECT_TRUE(fs::is_empty(data / "icons"));
+}
+
 TEST_F(files_fetcher, an_unreadable_picture_gives_the_reason_and_the_path) {
     fs::create_directories(reskin / "folder.png");
     fetch(
