@@ -233,6 +233,8 @@ TEST_F(zip_folder, bytes_are_counted_while_writing_when_the_headers_understate_t
     options.limits.max_bytes = 400000;
     const auto result = engine::extract_zip(root / "liar.zip", out, options);
     EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("expands past the limit of 400000 bytes"), std::string::npos)
+        << result.error;
     EXPECT_TRUE(everything_in(out).empty()) << "what was extracted is removed again";
 }
 

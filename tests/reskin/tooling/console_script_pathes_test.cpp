@@ -64,6 +64,9 @@ TEST_F(console_script_pathes, without_a_reskin_each_folder_gives_nothing_and_one
         EXPECT_FALSE(folder.operation()) << folder.leaf;
         EXPECT_EQ(errors(), std::vector<std::string>{"Can't give path if no reskin choose first"});
     }
+    log.clear();
+    EXPECT_FALSE(Core::ConsoleScriptPathes::ReskinIconDir());
+    EXPECT_EQ(errors(), std::vector<std::string>{"Can't give path if no reskin choose first"});
     EXPECT_FALSE(fs::exists(project / "output"));
 }
 

@@ -172,20 +172,24 @@ TEST_F(graphix_fetcher, a_package_with_one_unsafe_entry_is_refused_whole) {
     const std::string picture = png_text(4, 4, 40);
     struct unsafe {
         zip_item entry;
-        const char* named;  // how the error line names the entry
+        const char* refusal;  // what the error line gives after the entry's name
     };
+    const char* climbs = R"(: its path climbs out with "..")";
+    const char* not_package =
+        R"(: a graphics package holds only the folder "Assets" and "props.json")";
+    const char* not_picture = ": it is not a PNG or JPEG picture";
     const std::vector<unsafe> cases = {
-        {{"../escape.png", picture}, "\"../escape.png\""},
-        {{"Assets/../../escape.png", picture}, "\"Assets/../../escape.png\""},
-        {{"Assets\\..\\..\\escape.png", picture}, "\"Assets\\..\\..\\escape.png\""},
-        {{"/tmp/escape.png", picture}, "\"/tmp/escape.png\""},
-        {{"C:\\escape.png", picture}, "\"C:\\escape.png\""},
-        {{"Assets/link.png", "/etc/passwd", S_IFLNK | 0777}, "\"Assets/link.png\""},
-        {{"Assets/evil.hpp", "#pragma once\nint evil;\n"}, "\"Assets/evil.hpp\""},
-        {{"Assets/fake.png", "GIF89a not really"}, "\"Assets/fake.png\""},
-        {{"readme.txt", "hello"}, "\"readme.txt\""},
-        {{"Other/props.json", two_colour_props}, "\"Other/props.json\""},
-        {{"__MACOSX/", ""}, "\"__MACOSX/\""},
+        {{"../escape.png", picture}, climbs},
+        {{"Assets/../../escape.png", picture}, climbs},
+        {{"Assets\\..\\..\\escape.png", picture}, climbs},
+        {{"/tmp/escape.png", picture}, ": its path is absolute"},
+        {{"C:\\escape.png", picture}, ": its path starts with a drive letter"},
+        {{"Assets/link.png", "/etc/passwd", S_IFLNK | 0777}, ": it is a symbolic link"},
+        {{"Assets/evil.hpp", "#pragma once\nint evil;\n"}, not_picture},
+        {{"Assets/fake.png", "GIF89a not really"}, not_picture},
+        {{"readme.txt", "hello"}, not_package},
+        {{"Other/props.json", two_colour_props}, not_package},
+        {{"__MACOSX/", ""}, not_package},
     };
     const auto before = snapshot(project);
     for (const unsafe& c : cases) {
@@ -196,10 +200,9 @@ TEST_F(graphix_fetcher, a_package_with_one_unsafe_entry_is_refused_whole) {
 
         Core::GraphixFetcher::Fetch(reskin);
 
-        ASSERT_EQ(errors().size(), 1u) << c.entry.name;
-        const std::string expected =
-            "can't extract " + (graphix / "zoo.reskin").string() + ": refused entry " + c.named;
-        EXPECT_TRUE(errors()[0].starts_with(expected)) << errors()[0];
+        EXPECT_EQ(errors(),
+                  std::vector<std::string>{"can't extract " + (graphix / "zoo.reskin").string() +
+                                           ": refused entry \"" + c.entry.name + "\"" + c.refusal});
         EXPECT_EQ(snapshot(project), before) << c.entry.name;
         EXPECT_EQ(snapshot(graphix).size(), 1u) << "only the package stays";
         EXPECT_FALSE(fs::exists(root / "escape.png"));
