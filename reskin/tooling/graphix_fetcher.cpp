@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,14 @@ std::string package_entry_problem(const engine::zip_entry& entry) {
     }
     if (engine::detect_picture_format(entry.head) == engine::picture_format::unknown) {
         return "it is not a PNG or JPEG picture";
+    }
+    // Picture bytes under another name (a header, a script) would replace a file that is no
+    // picture, so the name must say picture too.
+    std::string extension = fs::path(parts.back()).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != ".png" && extension != ".jpg" && extension != ".jpeg") {
+        return "a picture's name must end in .png, .jpg or .jpeg";
     }
     return {};
 }

@@ -187,6 +187,8 @@ TEST_F(graphix_fetcher, a_package_with_one_unsafe_entry_is_refused_whole) {
         {{"Assets/link.png", "/etc/passwd", S_IFLNK | 0777}, ": it is a symbolic link"},
         {{"Assets/evil.hpp", "#pragma once\nint evil;\n"}, not_picture},
         {{"Assets/fake.png", "GIF89a not really"}, not_picture},
+        {{"Assets/generated_reskinData.hpp", picture},
+         ": a picture's name must end in .png, .jpg or .jpeg"},
         {{"readme.txt", "hello"}, not_package},
         {{"Other/props.json", two_colour_props}, not_package},
         {{"__MACOSX/", ""}, not_package},
