@@ -59,5 +59,8 @@ engine::routine win_game::startShow(bool is_splash_screen) {
         _txt_comp->cross_fade_alpha(0.0f, fade_out_duration);
     }
     co_await engine::wait_seconds(fade_out_duration);
-    get_world().load_scene(get_world().active_scene_name());
+    // A back key or button in this very frame has asked for the menu: that load stands.
+    if (!get_world().has_pending_load()) {
+        get_world().load_scene(get_world().active_scene_name());
+    }
 }

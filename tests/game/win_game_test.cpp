@@ -61,6 +61,40 @@ TEST_F(win_show_test, plays_its_bursts_fades_in_stays_fades_out_and_deals_the_le
     EXPECT_EQ(ScoringCal::Instance().Score, 30);
 }
 
+TEST_F(win_show_test, a_back_key_in_the_frame_of_the_new_deal_still_leaves_for_the_menu) {
+    // Plays a game to its win and counts the frames from the win to the new deal.
+    auto frames_from_win_to_reload = [this](int press_back_at) {
+        open();
+        bool won = false;
+        board().GameWin.subscribe([&won] { won = true; });
+        for (int pair = 0; pair < 3; ++pair) {
+            auto [a, b] = a_pair();
+            click(*a);
+            click(*b);
+        }
+        while (!won) {
+            h->step();
+        }
+        const int openings = current_session::Instance().Cards6SceneOpenedCount;
+        for (int frame = 1; frame < 1000; ++frame) {
+            if (frame == press_back_at) {
+                h->press_back();
+            } else {
+                h->step();
+            }
+            if (current_session::Instance().Cards6SceneOpenedCount != openings ||
+                h->get_world().active_scene_name() != "test_level") {
+                return frame;
+            }
+        }
+        return -1;
+    };
+    const int reload_frame = frames_from_win_to_reload(-1);
+    ASSERT_GT(reload_frame, 0);
+    EXPECT_EQ(frames_from_win_to_reload(reload_frame), reload_frame);
+    EXPECT_EQ(h->get_world().active_scene_name(), "start_scene");
+}
+
 TEST_F(win_show_test, as_a_splash_screen_plays_and_stops_its_bursts_and_stays) {
     open();
     show().Show(true);
