@@ -120,7 +120,7 @@ TEST_F(user_data_test, a_rate_us_time_far_in_the_past_or_future_reads_back_exact
         // The span to now, which the rate-us rules compare with 3 days, stays finite.
         const double days = engine::days_between(data.GetRateUsLastShown(), engine::now_ticks());
         EXPECT_TRUE(std::isfinite(days));
-        EXPECT_EQ(days<0, stored> launch_time);
+        EXPECT_EQ((days < 0.0), (stored > launch_time));
     }
 }
 
