@@ -4,6 +4,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/resources.hpp"
 #include "game/card.hpp"
+#include "reskin/runtime/sprite_applier.hpp"
 
 namespace scenes {
 namespace {
@@ -34,7 +35,9 @@ engine::object& build_card_holder(engine::object& parent, const std::string& nam
     auto& fade = ui.add_child("card_fade");
     c._fade_out_go = &fade;
     c._back = &face(fade, "back", load_sprite("Resources/card/back.png"), card_size, 1);
-    face(fade, "stamp", load_sprite("foot_print.png"), card_size * 0.62f, 2);
+    face(fade, "stamp", load_sprite("foot_print.png"), card_size * 0.62f, 2)
+        .owner()
+        .add_component<MBCardUIStampReskin>();
     auto& front_side = fade.add_child("front_side");
     front_side.set_local_rotation({0.0f, 180.0f, 0.0f});
     c._front_bg =

@@ -16,7 +16,6 @@
 #include "game/cards_game.hpp"
 #include "game/win_game.hpp"
 #include "localization/localized_text.hpp"
-#include "reskin/runtime/sprite_applier.hpp"
 #include "scenes/card_template.hpp"
 #include "scenes/level_orientation.hpp"
 #include "scenes/rate_us_prompt.hpp"
@@ -132,11 +131,8 @@ void build_board(engine::object& board_object, const level_spec& spec) {
     board.back_effect = engine::audio::load_clip("Resources/sounds/back.wav");
     const card_grid& grid = spec.landscape.grid;
     for (int i = 0; i < spec.card_count; ++i) {
-        auto& holder = build_card_holder(board_object, "card_" + std::to_string(i),
-                                         card_position(grid, i), grid.scale);
-        if (engine::object* stamp = holder.find("card_ui/card_fade/stamp")) {
-            stamp->add_component<MBCardUIStampReskin>();
-        }
+        build_card_holder(board_object, "card_" + std::to_string(i), card_position(grid, i),
+                          grid.scale);
     }
 }
 
