@@ -16,6 +16,7 @@
 #include "game/cards_game.hpp"
 #include "game/win_game.hpp"
 #include "localization/localized_text.hpp"
+#include "reskin/runtime/sprite_applier.hpp"
 #include "scenes/card_template.hpp"
 #include "scenes/level_orientation.hpp"
 #include "scenes/rate_us_prompt.hpp"
