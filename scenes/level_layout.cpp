@@ -53,7 +53,7 @@ constexpr float back_button_size = 120.0f;
 constexpr float show_size = 800.0f;
 constexpr vec3 win_text_position{0.0f, -32.0f, 0.0f};
 constexpr vec2 win_text_size{560.0f, 150.0f};
-constexpr float win_font_size = 54.0f;
+constexpr float win_font_size = 60.0f;
 
 engine::color color_of(const char* text) {
     return engine::parse_html_color(text).value;
@@ -116,7 +116,9 @@ void build_win_show(engine::object& root) {
     auto& text = show.add_child("win_txt");
     text.set_local_position(win_text_position);
     text.add_component<engine::ui_rect>(win_text_size);
-    text.add_component<engine::text>("", fallback_font, win_font_size, color_of(won_color_text));
+    // Two short lines ("You", "Won") sit closer than the face's own line gap on the ribbon.
+    text.add_component<engine::text>("", fallback_font, win_font_size, color_of(won_color_text))
+        .line_spacing = 0.78f;
     text.add_component<localized_text>().stringType =
         localization::localized_strings_enum::GAME_YOU_WON;
 }

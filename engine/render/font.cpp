@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -16,34 +19,77 @@ font::~font() {
     }
 }
 
-std::shared_ptr<texture> font::render(std::string_view utf8, align alignment) const {
-    if (utf8.empty() || _handle == nullptr) {
-        return nullptr;
-    }
-    const std::string text(utf8);
-    TTF_SetFontWrappedAlign(_handle, alignment == align::left    ? TTF_WRAPPED_ALIGN_LEFT
-                                     : alignment == align::right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                 : TTF_WRAPPED_ALIGN_CENTER);
-    SDL_Surface* drawn =
-        TTF_RenderUTF8_Blended_Wrapped(_handle, text.c_str(), SDL_Color{255, 255, 255, 255}, 0);
+namespace {
+
+/// One line drawn in white as R, G, B, A bytes; null when the face draws nothing for it.
+SDL_Surface* render_line(_TTF_Font* handle, const std::string& line) {
+    SDL_Surface* drawn = TTF_RenderUTF8_Blended(handle, line.empty() ? " " : line.c_str(),
+                                                SDL_Color{255, 255, 255, 255});
     if (drawn == nullptr) {
         return nullptr;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(drawn, SDL_PIXELFORMAT_ABGR8888, 0);
     SDL_FreeSurface(drawn);
-    if (rgba == nullptr) {
+    return rgba;
+}
+
+}  // namespace
+
+std::shared_ptr<texture> font::render(std::string_view utf8, align alignment,
+                                      float line_spacing) const {
+    if (utf8.empty() || _handle == nullptr) {
         return nullptr;
     }
-    std::vector<unsigned char> px(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-    for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(&px[static_cast<std::size_t>(y) * rgba->w * 4],
-                    static_cast<unsigned char*>(rgba->pixels) +
-                        static_cast<std::ptrdiff_t>(y) * rgba->pitch,
-                    static_cast<std::size_t>(rgba->w) * 4);
+    // Lines are drawn one by one and stacked, so that the distance between them can be set.
+    std::vector<SDL_Surface*> lines;
+    for (std::size_t begin = 0; begin <= utf8.size();) {
+        const std::size_t end = std::min(utf8.find('\n', begin), utf8.size());
+        lines.push_back(render_line(_handle, std::string(utf8.substr(begin, end - begin))));
+        begin = end + 1;
     }
-    auto tex = std::make_shared<texture>(rgba->w, rgba->h, std::move(px), "text");
-    SDL_FreeSurface(rgba);
-    return tex;
+    const int skip =
+        std::max(1, static_cast<int>(std::lround(TTF_FontLineSkip(_handle) * line_spacing)));
+    int width = 0;
+    int last_height = 0;
+    for (SDL_Surface* line : lines) {
+        if (line != nullptr) {
+            width = std::max(width, line->w);
+            last_height = line->h;
+        }
+    }
+    const int height = skip * static_cast<int>(lines.size() - 1) + last_height;
+    std::shared_ptr<texture> out;
+    if (width > 0 && height > 0) {
+        std::vector<unsigned char> px(static_cast<std::size_t>(width) * height * 4, 0);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SDL_Surface* line = lines[i];
+            if (line == nullptr) {
+                continue;
+            }
+            const int x0 = alignment == align::left    ? 0
+                           : alignment == align::right ? width - line->w
+                                                       : (width - line->w) / 2;
+            const int y0 = skip * static_cast<int>(i);
+            for (int y = 0; y < line->h && y0 + y < height; ++y) {
+                const auto* src = static_cast<const unsigned char*>(line->pixels) +
+                                  static_cast<std::ptrdiff_t>(y) * line->pitch;
+                unsigned char* dst = &px[(static_cast<std::size_t>(y0 + y) * width + x0) * 4];
+                // Lines drawn closer than their own height overlap: keep the stronger pixel.
+                for (int x = 0; x < line->w * 4; x += 4) {
+                    if (src[x + 3] > dst[x + 3]) {
+                        std::memcpy(dst + x, src + x, 4);
+                    }
+                }
+            }
+        }
+        out = std::make_shared<texture>(width, height, std::move(px), "text");
+    }
+    for (SDL_Surface* line : lines) {
+        if (line != nullptr) {
+            SDL_FreeSurface(line);
+        }
+    }
+    return out;
 }
 
 bool font::provides(char32_t code_point) const {

@@ -24,7 +24,9 @@ class font {
     int point_size() const { return _size; }
 
     /// Draws UTF-8 text (lines split at '\n') in white into a new texture; null for empty text.
-    std::shared_ptr<texture> render(std::string_view utf8, align alignment) const;
+    /// `line_spacing` scales the distance between lines (1 is the face's own line skip).
+    std::shared_ptr<texture> render(std::string_view utf8, align alignment,
+                                    float line_spacing = 1.0f) const;
     /// True when the face has a glyph for the code point.
     bool provides(char32_t code_point) const;
 

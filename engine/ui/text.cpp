@@ -46,14 +46,15 @@ void text::draw(painter& p) const {
     const int px = std::max(1, static_cast<int>(std::lround(_font_size * ppu)));
     // A text whose font does not load is tried once per change, not once a frame.
     if (!_drawn_once || _drawn_content != _content || _drawn_font != _font_path ||
-        _drawn_px != px || _drawn_align != alignment) {
+        _drawn_px != px || _drawn_align != alignment || _drawn_spacing != line_spacing) {
         _drawn_once = true;
         auto f = resources::load_font(_font_path, px);
-        _drawn = f ? f->render(_content, alignment) : nullptr;
+        _drawn = f ? f->render(_content, alignment, line_spacing) : nullptr;
         _drawn_content = _content;
         _drawn_font = _font_path;
         _drawn_px = px;
         _drawn_align = alignment;
+        _drawn_spacing = line_spacing;
     }
     if (!_drawn || ppu <= 0.0f) {
         return;

@@ -24,6 +24,8 @@ class text : public ui_graphic {
     void set_font_size(float size) { _font_size = size; }
     float font_size() const { return _font_size; }
     font::align alignment = font::align::center;
+    /// Distance between lines as a share of the font's own line skip.
+    float line_spacing = 1.0f;
     bool shrink_to_fit = true;
 
     /// The display alpha multiplied with the colour, 0..1.
@@ -49,6 +51,7 @@ class text : public ui_graphic {
     mutable std::string _drawn_font;
     mutable int _drawn_px = 0;
     mutable font::align _drawn_align = font::align::center;
+    mutable float _drawn_spacing = 1.0f;
     mutable bool _drawn_once = false;
 };
 
