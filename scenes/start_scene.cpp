@@ -13,6 +13,7 @@
 #include "frontend/main_canvas.hpp"
 #include "localization/localized_text.hpp"
 #include "reskin/runtime/sprite_applier.hpp"
+#include "scenes/menu_orientation.hpp"
 
 namespace scenes {
 namespace {
@@ -109,6 +110,15 @@ void build_start_scene(engine::world&, engine::object& root) {
     hidden_2.set_local_position({944.0f, 420.0f, 0.0f});
     hidden_2.add_component<engine::ui_rect>(vec2{160.0f, 160.0f});
     hidden_2.add_component<engine::button>().on_press([m] { m->clicked_2(); });
+
+    auto& layout = ui.add_component<menu_orientation>();
+    layout.parts = {&title,
+                    ui.find_child("easy"),
+                    ui.find_child("normal"),
+                    ui.find_child("hard"),
+                    &rate,
+                    &hidden_1,
+                    &hidden_2};
 }
 
 }  // namespace scenes

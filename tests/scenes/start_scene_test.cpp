@@ -10,6 +10,7 @@
 #include "engine/render/resources.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/ui/press_point.hpp"
 #include "frontend/connection_manager_init.hpp"
 #include "frontend/firebase_init.hpp"
 #include "frontend/main_canvas.hpp"
@@ -182,6 +183,29 @@ TEST_F(start_scene_test, a_level_button_plays_its_sound_and_opens_its_level) {
     EXPECT_EQ(engine::audio::one_shots_played(), sounds + 1);
     EXPECT_EQ(h->get_world().active_scene_name(),
               engine::has_scene("12_cards") ? "12_cards" : "start_scene");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(start_scene_test, a_tall_window_gets_the_portrait_menu_with_every_button_on_screen) {
+    h->resize(720, 1280);
+    h->load("start_scene");
+    h->step();
+    EXPECT_EQ(h->get_world().design_size().x, 1000.0f);
+    for (const char* path : {"main_canvas/easy", "main_canvas/normal", "main_canvas/hard",
+                             "main_canvas/hidden_1", "main_canvas/hidden_2"}) {
+        auto point = engine::press_point(*h->find(path));
+        ASSERT_TRUE(point.has_value()) << path;
+        EXPECT_GT(point->x, 0.0f) << path;
+        EXPECT_LT(point->x, 720.0f) << path;
+        EXPECT_GT(point->y, 0.0f) << path;
+        EXPECT_LT(point->y, 1280.0f) << path;
+    }
+    h->resize(1280, 720);
+    h->step();
+    EXPECT_EQ(h->get_world().design_size().x, 2048.0f);
 }
 
 }  // namespace
