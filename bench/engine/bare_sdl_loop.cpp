@@ -2,9 +2,53 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/render/texture.hpp"
+
 namespace bench {
+namespace {
+
+class recording_painter final : public engine::painter {
+  public:
+    recording_painter(int width, int height) : _width(width), _height(height) {}
+    recorded_frame frame;
+    std::vector<const engine::texture*> textures;
+
+    void draw_texture(const engine::texture& tex, engine::rect, engine::vec2 size,
+                      engine::vec2 pivot, const engine::affine2d& m, engine::color tint) override {
+        const auto found = std::find(textures.begin(), textures.end(), &tex);
+        const int index = static_cast<int>(found - textures.begin());
+        if (found == textures.end()) {
+            textures.push_back(&tex);
+        }
+        const float x0 = -pivot.x * size.x, y1 = (1.0f - pivot.y) * size.y;
+        const engine::vec2 tl = m.apply({x0, y1}), br = m.apply({x0 + size.x, y1 - size.y});
+        frame.quads.push_back({index, {tl.x, tl.y, br.x - tl.x, br.y - tl.y}, tint});
+    }
+    void fill_rect(engine::vec2, engine::vec2, const engine::affine2d&, engine::color) override {
+        ++frame.plain_rects;
+    }
+    int width() const override { return _width; }
+    int height() const override { return _height; }
+
+  private:
+    int _width;
+    int _height;
+};
+
+}  // namespace
+
+recorded_frame record_frame(engine::world& w, int width, int height) {
+    recording_painter rec(width, height);
+    w.update_transforms();
+    w.draw_all(rec);
+    for (const auto* tex : rec.textures) {
+        rec.frame.pictures.push_back({tex->width(), tex->height(), tex->pixels()});
+    }
+    return std::move(rec.frame);
+}
 
 struct bare_sdl_loop::impl {
     SDL_Surface* surface = nullptr;

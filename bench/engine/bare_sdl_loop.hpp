@@ -7,6 +7,7 @@
 
 #include "engine/core/color.hpp"
 #include "engine/core/math.hpp"
+#include "engine/core/world.hpp"
 #include "engine/platform/picture.hpp"
 
 namespace bench {
@@ -16,6 +17,17 @@ struct quad {
     engine::rect dst;  // window pixels, top-left origin
     engine::color tint = engine::white;
 };
+
+/// What one frame of a world draws: its textured quads, the pictures they use, its plain
+/// rectangles (which the baseline leaves out).
+struct recorded_frame {
+    std::vector<quad> quads;
+    std::vector<engine::picture> pictures;
+    int plain_rects = 0;
+};
+
+/// Draws the world once into a recorder, so that the baseline draws exactly the same quads.
+recorded_frame record_frame(engine::world& w, int width, int height);
 
 class bare_sdl_loop {
   public:

@@ -60,33 +60,6 @@ void build_twenty_cards(engine::world&, engine::object& root) {
     }
 }
 
-/// Records what a frame draws, so that the baseline draws exactly the same quads.
-class recording_painter final : public engine::painter {
-  public:
-    std::vector<bench::quad> quads;
-    std::vector<const engine::texture*> textures;
-
-    void draw_texture(const engine::texture& tex, engine::rect, engine::vec2 size,
-                      engine::vec2 pivot, const engine::affine2d& m, engine::color tint) override {
-        int index = -1;
-        for (std::size_t i = 0; i < textures.size(); ++i) {
-            if (textures[i] == &tex) {
-                index = static_cast<int>(i);
-            }
-        }
-        if (index < 0) {
-            index = static_cast<int>(textures.size());
-            textures.push_back(&tex);
-        }
-        const float x0 = -pivot.x * size.x, y1 = (1.0f - pivot.y) * size.y;
-        const engine::vec2 tl = m.apply({x0, y1}), br = m.apply({x0 + size.x, y1 - size.y});
-        quads.push_back({index, {tl.x, tl.y, br.x - tl.x, br.y - tl.y}, tint});
-    }
-    void fill_rect(engine::vec2, engine::vec2, const engine::affine2d&, engine::color) override {}
-    int width() const override { return screen_w; }
-    int height() const override { return screen_h; }
-};
-
 struct bench_world {
     std::unique_ptr<engine::sdl_backend> backend;
     std::unique_ptr<engine::world> world;
@@ -126,14 +99,8 @@ BENCHMARK(BM_twenty_cards_logic_and_drawing)->Unit(benchmark::kMicrosecond);
 
 void BM_bare_sdl_loop_same_quads(benchmark::State& state) {
     bench_world b;
-    recording_painter rec;
-    b.world->update_transforms();
-    b.world->draw_all(rec);
-    std::vector<engine::picture> pictures;
-    for (const auto* tex : rec.textures) {
-        pictures.push_back({tex->width(), tex->height(), tex->pixels()});
-    }
-    bench::bare_sdl_loop loop(screen_w, screen_h, pictures);
+    const bench::recorded_frame rec = bench::record_frame(*b.world, screen_w, screen_h);
+    bench::bare_sdl_loop loop(screen_w, screen_h, rec.pictures);
     for (auto _ : state) {
         loop.draw(rec.quads);
     }

@@ -80,31 +80,6 @@ struct level_in_play {
     }
 };
 
-/// Records what a frame draws, so that the baseline draws exactly the same quads.
-class recording_painter final : public engine::painter {
-  public:
-    std::vector<bench::quad> quads;
-    std::vector<const engine::texture*> textures;
-    int plain_rects = 0;
-
-    void draw_texture(const engine::texture& tex, engine::rect, engine::vec2 size,
-                      engine::vec2 pivot, const engine::affine2d& m, engine::color tint) override {
-        const auto found = std::find(textures.begin(), textures.end(), &tex);
-        const int index = static_cast<int>(found - textures.begin());
-        if (found == textures.end()) {
-            textures.push_back(&tex);
-        }
-        const float x0 = -pivot.x * size.x, y1 = (1.0f - pivot.y) * size.y;
-        const engine::vec2 tl = m.apply({x0, y1}), br = m.apply({x0 + size.x, y1 - size.y});
-        quads.push_back({index, {tl.x, tl.y, br.x - tl.x, br.y - tl.y}, tint});
-    }
-    void fill_rect(engine::vec2, engine::vec2, const engine::affine2d&, engine::color) override {
-        ++plain_rects;
-    }
-    int width() const override { return screen_w; }
-    int height() const override { return screen_h; }
-};
-
 void BM_level_20_cards_frame_in_play(benchmark::State& state) {
     level_in_play level;
     for (auto _ : state) {
@@ -123,14 +98,8 @@ BENCHMARK(BM_level_20_cards_logic_alone)->Unit(benchmark::kMicrosecond);
 
 void BM_bare_sdl_loop_same_quads(benchmark::State& state) {
     level_in_play level;
-    recording_painter rec;
-    level.world->update_transforms();
-    level.world->draw_all(rec);
-    std::vector<engine::picture> pictures;
-    for (const auto* tex : rec.textures) {
-        pictures.push_back({tex->width(), tex->height(), tex->pixels()});
-    }
-    bench::bare_sdl_loop loop(screen_w, screen_h, pictures);
+    const bench::recorded_frame rec = bench::record_frame(*level.world, screen_w, screen_h);
+    bench::bare_sdl_loop loop(screen_w, screen_h, rec.pictures);
     for (auto _ : state) {
         loop.draw(rec.quads);
     }

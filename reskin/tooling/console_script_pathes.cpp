@@ -5,28 +5,17 @@
 #include "engine/core/log.hpp"
 #include "reskin/tooling/console_config.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
+#include "reskin/tooling/utils.hpp"
 
 namespace Core {
 namespace {
-
-std::optional<std::filesystem::path> ensure_folder(const std::filesystem::path& folder) {
-    std::error_code code;
-    if (!std::filesystem::is_directory(folder, code)) {
-        std::filesystem::create_directories(folder, code);
-        if (code) {
-            engine::log_error(fmt::format("can't create {}: {}", folder.string(), code.message()));
-            return std::nullopt;
-        }
-    }
-    return folder;
-}
 
 std::optional<std::filesystem::path> output_folder(const char* leaf) {
     const std::optional<std::string> name = ConsoleScriptPathes::getReskinName();
     if (!name || name->empty()) {
         return std::nullopt;
     }
-    return ensure_folder(data_path() / ".." / "output" / *name / leaf);
+    return Utils::ensureFolder(data_path() / ".." / "output" / *name / leaf);
 }
 
 }  // namespace
@@ -81,11 +70,11 @@ std::optional<std::filesystem::path> ConsoleScriptPathes::ReskinIconDir() {
     if (!reskin || reskin->empty()) {
         return std::nullopt;
     }
-    return ensure_folder(std::filesystem::path(*reskin) / "icons");
+    return Utils::ensureFolder(std::filesystem::path(*reskin) / "icons");
 }
 
 std::optional<std::filesystem::path> ConsoleScriptPathes::ProjIconDir() {
-    return ensure_folder(data_path() / "generated_icons");
+    return Utils::ensureFolder(data_path() / "generated_icons");
 }
 
 }  // namespace Core

@@ -52,14 +52,10 @@ std::optional<ReskinLoader::ReskinBuildData> ReskinLoader::loadBuildData(
     const std::filesystem::path& path, bool update_verion) {
     const std::filesystem::path file = buildDataPath(path);
     const std::filesystem::path folder = file.parent_path();
-    std::error_code code;
-    if (!std::filesystem::is_directory(folder, code)) {
-        std::filesystem::create_directories(folder, code);
-        if (code) {
-            engine::log_error(fmt::format("can't create {}: {}", folder.string(), code.message()));
-            return std::nullopt;
-        }
+    if (!Utils::ensureFolder(folder)) {
+        return std::nullopt;
     }
+    std::error_code code;
     ReskinBuildData data;
     if (std::filesystem::exists(file, code)) {
         std::optional<ReskinBuildData> read = Utils::getJsonObj<ReskinBuildData>(file);

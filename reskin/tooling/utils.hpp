@@ -25,6 +25,10 @@ struct Utils {
     template <class T>
     static bool writeJsonObj(const T& record, const std::filesystem::path& path, int indent);
 
+    /// The folder, created with its parents when missing; nothing and an error line when it
+    /// cannot be made.
+    static std::optional<std::filesystem::path> ensureFolder(const std::filesystem::path& folder);
+
     /// The file's JSON, nothing for an empty file; failures are the three reader lines.
     static std::optional<engine::ordered_json> readJsonFile(const std::filesystem::path& path);
     /// The three error lines of a failed read: the path, "more data:", and `description`.
