@@ -40,6 +40,29 @@ class recording_painter final : public engine::painter {
 
 }  // namespace
 
+headless_world::headless_world(int width, int height, const std::string& scene) {
+    engine::backend_options o;
+    o.width = width;
+    o.height = height;
+    o.headless = true;
+    std::string error;
+    backend = engine::sdl_backend::create(o, error);
+    world = std::make_unique<engine::world>();
+    world->set_screen_size(width, height);
+    world->load_scene_now(scene);
+}
+
+void headless_world::frame() {
+    backend->request_capture();
+    world->step(frame_dt, backend.get());
+}
+
+void headless_world::frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        frame();
+    }
+}
+
 recorded_frame record_frame(engine::world& w, int width, int height) {
     recording_painter rec(width, height);
     w.update_transforms();

@@ -9,6 +9,7 @@
 #include "engine/core/math.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/picture.hpp"
+#include "engine/render/sdl_backend.hpp"
 
 namespace bench {
 
@@ -16,6 +17,18 @@ struct quad {
     int texture = 0;   // index into the loop's textures
     engine::rect dst;  // window pixels, top-left origin
     engine::color tint = engine::white;
+};
+
+/// A world on the headless back-end with a scene loaded, stepped at a fixed frame time.
+struct headless_world {
+    static constexpr float frame_dt = 1.0f / 60.0f;  // seconds
+    std::unique_ptr<engine::sdl_backend> backend;
+    std::unique_ptr<engine::world> world;
+
+    headless_world(int width, int height, const std::string& scene);
+    /// One frame, drawn as when something reads it.
+    void frame();
+    void frames(int n);
 };
 
 /// What one frame of a world draws: its textured quads, the pictures they use, its plain

@@ -60,24 +60,9 @@ void build_twenty_cards(engine::world&, engine::object& root) {
     }
 }
 
-struct bench_world {
-    std::unique_ptr<engine::sdl_backend> backend;
-    std::unique_ptr<engine::world> world;
-    bench_world() {
-        engine::backend_options o;
-        o.width = screen_w;
-        o.height = screen_h;
-        o.headless = true;
-        std::string error;
-        backend = engine::sdl_backend::create(o, error);
-        world = std::make_unique<engine::world>();
-        world->set_screen_size(screen_w, screen_h);
-        world->load_scene_now("bench_20_cards");
-        for (int i = 0; i < 10; ++i) {  // warm: uploads, scaled copies, vectors at capacity
-            backend->request_capture();
-            world->step(frame_dt, backend.get());
-        }
-    }
+/// The 20 resting cards, warm: uploads, scaled copies and vectors at capacity.
+struct bench_world : bench::headless_world {
+    bench_world() : headless_world(screen_w, screen_h, "bench_20_cards") { frames(10); }
 };
 
 void BM_twenty_cards_logic(benchmark::State& state) {
@@ -91,8 +76,7 @@ BENCHMARK(BM_twenty_cards_logic)->Unit(benchmark::kMicrosecond);
 void BM_twenty_cards_logic_and_drawing(benchmark::State& state) {
     bench_world b;
     for (auto _ : state) {
-        b.backend->request_capture();
-        b.world->step(frame_dt, b.backend.get());
+        b.frame();
     }
 }
 BENCHMARK(BM_twenty_cards_logic_and_drawing)->Unit(benchmark::kMicrosecond);
@@ -113,8 +97,7 @@ void BM_heap_allocations_per_steady_frame(benchmark::State& state) {
     long long frames = 0;
     const long long before = g_allocations.load();
     for (auto _ : state) {
-        b.backend->request_capture();
-        b.world->step(frame_dt, b.backend.get());
+        b.frame();
         ++frames;
     }
     state.counters["allocs_per_frame"] =

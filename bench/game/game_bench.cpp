@@ -50,33 +50,12 @@ fs::path& scratch_folder() {
 }
 
 /// The 20-card level in play: dealt, one card face up, drawn every frame.
-struct level_in_play {
-    std::unique_ptr<engine::sdl_backend> backend;
-    std::unique_ptr<engine::world> world;
-
-    level_in_play() {
-        engine::backend_options o;
-        o.width = screen_w;
-        o.height = screen_h;
-        o.headless = true;
-        std::string error;
-        backend = engine::sdl_backend::create(o, error);
-        world = std::make_unique<engine::world>();
-        world->set_screen_size(screen_w, screen_h);
-        world->load_scene_now("20_cards");
-        steps(100);  // dealt after 1.5 s
+struct level_in_play : bench::headless_world {
+    level_in_play() : headless_world(screen_w, screen_h, "20_cards") {
+        frames(100);  // dealt after 1.5 s
         auto* board = world->scene_root().find("main_cards")->get_component<main_cards>();
         board->_cards[0]->owner().get_component<card>()->on_click();
-        steps(60);  // the card rests face up; warm: uploads, scaled copies, text textures
-    }
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) {
-            frame();
-        }
-    }
-    void frame() {
-        backend->request_capture();
-        world->step(frame_dt, backend.get());
+        frames(60);  // the card rests face up; warm: uploads, scaled copies, text textures
     }
 };
 
