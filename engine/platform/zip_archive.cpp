@@ -362,6 +362,21 @@ bool zip_writer::open(const std::filesystem::path& archive, std::string& error) 
     return true;
 }
 
+namespace {
+
+/// Adds a source as entry `name`; the source is freed when it cannot be added.
+bool add_source(::zip* archive, std::string_view name, zip_source_t* data, std::string& error) {
+    const std::string entry(name);
+    if (zip_file_add(archive, entry.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(data);
+        error = fmt::format("can't add {}: {}", entry, archive_error(archive));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool zip_writer::add_file(std::string_view name, const std::filesystem::path& source,
                           std::string& error) {
     if (_archive == nullptr) {
@@ -373,13 +388,7 @@ bool zip_writer::add_file(std::string_view name, const std::filesystem::path& so
         error = fmt::format("can't read {}: {}", source.string(), archive_error(_archive));
         return false;
     }
-    const std::string entry(name);
-    if (zip_file_add(_archive, entry.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-        zip_source_free(data);
-        error = fmt::format("can't add {}: {}", entry, archive_error(_archive));
-        return false;
-    }
-    return true;
+    return add_source(_archive, name, data, error);
 }
 
 bool zip_writer::add_bytes(std::string_view name, std::span<const unsigned char> bytes,
@@ -403,13 +412,7 @@ bool zip_writer::add_bytes(std::string_view name, std::span<const unsigned char>
         error = archive_error(_archive);
         return false;
     }
-    const std::string entry(name);
-    if (zip_file_add(_archive, entry.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-        zip_source_free(data);
-        error = fmt::format("can't add {}: {}", entry, archive_error(_archive));
-        return false;
-    }
-    return true;
+    return add_source(_archive, name, data, error);
 }
 
 bool zip_writer::add_folder(std::string_view name, std::string& error) {
