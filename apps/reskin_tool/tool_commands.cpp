@@ -107,13 +107,27 @@ bool config_show(const std::vector<std::string>&, const std::string&) {
     return true;
 }
 
-bool config_set_reskin(const std::vector<std::string>& args, const std::string&) {
-    const fs::path reskin = engine::normal_absolute(args[0]);
+/// The commands that take a reskin folder refuse anything else before they create a thing
+/// for it (a build record, a configuration naming it).
+bool is_reskin_folder(const std::string& path) {
+    if (path.empty()) {
+        engine::log_error("not a reskin folder: \"\"");
+        return false;
+    }
+    const fs::path reskin = engine::normal_absolute(path);
     std::error_code code;
     if (!fs::is_directory(reskin, code)) {
         engine::log_error("not a reskin folder: " + reskin.string());
         return false;
     }
+    return true;
+}
+
+bool config_set_reskin(const std::vector<std::string>& args, const std::string&) {
+    if (!is_reskin_folder(args[0])) {
+        return false;
+    }
+    const fs::path reskin = engine::normal_absolute(args[0]);
     if (!ensure_configuration_folder()) {
         return false;
     }
@@ -154,6 +168,9 @@ bool dirs(const std::vector<std::string>&, const std::string&) {
 }
 
 bool load(const std::vector<std::string>& args, const std::string& secrets_file) {
+    if (!is_reskin_folder(args[0])) {
+        return false;
+    }
     const auto config = Core::ReskinLoader::Load(args[0]);
     if (!config) {
         engine::log_error("no build configuration for " + args[0]);
@@ -182,6 +199,9 @@ bool load(const std::vector<std::string>& args, const std::string& secrets_file)
 }
 
 bool update_version(const std::vector<std::string>& args, const std::string&) {
+    if (!is_reskin_folder(args[0])) {
+        return false;
+    }
     const auto data = Core::ReskinLoader::loadBuildData(args[0], true);
     if (!data) {
         engine::log_error("can't advance the build number of " + args[0]);
@@ -216,8 +236,9 @@ const std::vector<command>& commands() {
          "the file with an empty configuration when there is none.\n",
          0, 0, nullptr, config_show},
         {"config set-reskin", "reskin-tool [--data-path DIR] config set-reskin PATH",
-         "Makes the reskin folder PATH (stored as an absolute path) the current reskin.\n", 1, 1,
-         nullptr, config_set_reskin},
+         "Makes the reskin folder PATH (stored as an absolute path) the current reskin and\n"
+         "prints it.\n",
+         1, 1, nullptr, config_set_reskin},
         {"dirs", "reskin-tool [--data-path DIR] dirs",
          "Creates the output folders of the current reskin and prints one NAME<TAB>PATH a line:\n"
          "CpOutputDir, FeatureImageDir, SplashScreenDir, IconOutputDir, ApkDir, ReskinIconDir\n"
@@ -249,6 +270,29 @@ const std::vector<command>& commands() {
          2, 2, nullptr, generate},
     };
     return list;
+}
+
+/// The help of a command group such as "config": each member's usage, then each one's own
+/// help, so the group's help never drifts from its members'.
+std::string group_help(std::string_view group, std::string_view summary) {
+    std::string usages;
+    std::string helps;
+    for (const command& member : commands()) {
+        const std::string_view name = member.name;
+        if (!name.starts_with(group) || name.size() <= group.size() || name[group.size()] != ' ') {
+            continue;
+        }
+        const std::string_view usage = member.usage;
+        usages += fmt::format("{}{}\n", usages.empty() ? "Usage: " : "       ", usage);
+        helps += fmt::format("\n{}\n", usage.substr(usage.find(name)));
+        std::string_view help = member.help;
+        while (!help.empty()) {
+            const std::size_t end = help.find('\n');
+            helps += fmt::format("  {}\n", help.substr(0, end));
+            help.remove_prefix(end == std::string_view::npos ? help.size() : end + 1);
+        }
+    }
+    return fmt::format("{}\n{}{}", usages, summary, helps);
 }
 
 /// True when this program runs from a CMake build tree, where the repository's assets apply.
@@ -321,9 +365,9 @@ int run(const std::vector<std::string>& args) {
     if (chosen == nullptr) {
         if (args[at] == "config") {
             if (at + 1 < args.size() && is_help(args[at + 1])) {
-                print(
-                    "Usage: reskin-tool [--data-path DIR] config show\n"
-                    "       reskin-tool [--data-path DIR] config set-reskin PATH\n");
+                print(group_help("config",
+                                 "Keeps the tool configuration: the current reskin and the build "
+                                 "console's scene lists.\n"));
                 return exit_ok;
             }
             return usage_error("config needs show or set-reskin",

@@ -1,6 +1,8 @@
 // Runs the built reskin-tool program itself, as a build console or a CI job would.
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "engine/platform/json_record.hpp"
 #include "tooling_fixture.hpp"
 
@@ -228,4 +230,66 @@ TEST_F(reskin_tool, an_installed_copy_needs_the_data_path) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_text(data / "generated_reskinData.hpp"),
               read_text(MEMORY_SOURCE_ASSETS "/generated_reskinData.hpp"));
+}
+
+TEST_F(reskin_tool, update_version_and_load_refuse_what_is_not_a_reskin_folder) {
+    const fs::path file = root / "reskins" / "zoo.txt";
+    write_text(file, "not a folder");
+    const fs::path secrets = root / "secrets.json";
+    const struct {
+        std::string path;
+        std::string named;  // the path as the error line names it
+    } paths[] = {
+        {(root / "none").string(), (root / "none").string()},
+        {(root / "none" / "").string(), (root / "none").string()},
+        {file.string(), file.string()},
+        {"", "\"\""},
+    };
+    for (const auto& [path, named] : paths) {
+        const std::vector<std::vector<std::string>> commands = {
+            {"update-version", path},
+            {"load", path},
+            {"load", path, "--secrets-file", secrets.string()},
+            {"config", "set-reskin", path},
+        };
+        for (const auto& args : commands) {
+            const auto run = tool(args);
+            EXPECT_EQ(run.status, 1) << args[0] << " " << path;
+            EXPECT_EQ(run.out, "") << args[0] << " " << path;
+            EXPECT_EQ(run.err, "not a reskin folder: " + named + "\n") << args[0];
+            // No build record, tool configuration or secrets file for a folder that is not.
+            EXPECT_EQ(snapshot(project), (std::map<std::string, std::string>{{"assets", "<dir>"}}))
+                << args[0] << " " << path;
+            EXPECT_FALSE(fs::exists(secrets)) << path;
+        }
+    }
+}
+
+TEST_F(reskin_tool, config_help_describes_each_subcommand_as_its_own_help_does) {
+    for (const char* flag : {"--help", "-h"}) {
+        const auto group = tool({"config", flag});
+        ASSERT_EQ(group.status, 0) << group.err;
+        EXPECT_TRUE(
+            group.out.starts_with("Usage: reskin-tool [--data-path DIR] config show\n"
+                                  "       reskin-tool [--data-path DIR] config set-reskin "
+                                  "PATH\n"))
+            << group.out;
+        for (const std::string subcommand : {"show", "set-reskin"}) {
+            const auto own = tool({"config", subcommand, "--help"});
+            ASSERT_EQ(own.status, 0) << own.err;
+            // Its usage, then its whole description indented under it.
+            const std::size_t body = own.out.find("\n\n");
+            ASSERT_NE(body, std::string::npos) << own.out;
+            std::string described = own.out.substr(own.out.find("config " + subcommand));
+            described = described.substr(0, described.find('\n') + 1);
+            std::istringstream lines(own.out.substr(body + 2));
+            for (std::string line; std::getline(lines, line);) {
+                described += "  " + line + "\n";
+            }
+            EXPECT_NE(group.out.find("\n\n" + described), std::string::npos)
+                << group.out << "\nlacks\n"
+                << described;
+        }
+    }
+    EXPECT_EQ(tool({"config"}).status, 2);
 }
