@@ -69,6 +69,9 @@ render "$here/svg/ui/back_button.svg" 120 120 "$assets/Resources/ui/back_button.
 render "$here/svg/ui/star.svg" 64 64 "$assets/Resources/ui/star.png"
 render "$here/svg/ui/sparkle.svg" 64 64 "$assets/Resources/ui/sparkle.png"
 render "$here/svg/ui/title_plate.svg" 1000 260 "$assets/Resources/ui/title_plate.png"
+render "$here/svg/ui/focus_ring.svg" 96 96 "$assets/Resources/ui/focus_ring.png"
+render "$here/svg/ui/sound_on.svg" 120 120 "$assets/Resources/ui/sound_on.png"
+render "$here/svg/ui/sound_off.svg" 120 120 "$assets/Resources/ui/sound_off.png"
 
 # Card faces: the Twemoji picture, 228 px wide, centred on a transparent 300 x 300 square
 # with a soft shadow under it; the card draws its own background behind it.
