@@ -2,8 +2,17 @@
 # Installs what is missing, builds, and starts the game in a window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "No display found: run it under a virtual one with 'xvfb-run ./run.sh'." >&2
+# Only a window needs a display: --help and the headless scripted mode run without one. This is
+# a quick check before the build; the game itself refuses a window without a display anyway.
+opens_window=yes
+for arg in "$@"; do
+  case "$arg" in
+    --help | -h | --headless) opens_window=no ;;
+  esac
+done
+if [[ "$opens_window" == yes && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "No display found: run it under a virtual one with 'xvfb-run ./run.sh'," \
+    "or without a window with './run.sh --headless --script FILE'." >&2
   exit 1
 fi
 "$root/scripts/install-deps.sh"

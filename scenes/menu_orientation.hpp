@@ -12,7 +12,7 @@ namespace scenes {
 class menu_orientation : public engine::component {
   public:
     /// The menu's parts, in the order of the position tables.
-    enum part { title, easy, normal, hard, rate, hidden_1, hidden_2, part_count };
+    enum part { title, easy, normal, hard, rate, hidden_1, hidden_2, sound, part_count };
     std::array<engine::object*, part_count> parts{};
 
     void start() override { arrange_if_turned(); }

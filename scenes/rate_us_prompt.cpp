@@ -70,7 +70,9 @@ engine::object& build_rate_us_prompt(engine::object& parent) {
     engine::object& backdrop = prompt.add_child("backdrop");
     backdrop.add_component<engine::ui_rect>(backdrop_size);
     backdrop.add_component<engine::image>(nullptr, backdrop_tint);
-    backdrop.add_component<engine::button>().on_press([answers] { answers->OutsideClicked(); });
+    auto& outside = backdrop.add_component<engine::button>();
+    outside.on_press([answers] { answers->OutsideClicked(); });
+    outside.focusable = false;
 
     engine::object& panel = prompt.add_child("bg");
     panel.add_component<engine::ui_rect>(panel_size);
@@ -78,7 +80,7 @@ engine::object& build_rate_us_prompt(engine::object& parent) {
         &panel.add_component<engine::image>(engine::resources::load_sprite("rate_us.png"));
     // A press on the panel between its buttons is no answer: the panel takes it and does
     // nothing, so it never reaches the backdrop behind.
-    panel.add_component<engine::button>();
+    panel.add_component<engine::button>().focusable = false;
 
     // The picture's header with its stars spans the top 215 units; the texts sit below it.
     localized_caption(panel, "title", strings::RETE_US_HAVING_FUN, {0.0f, 95.0f, 0.0f},

@@ -11,6 +11,7 @@
 #include "frontend/connection_manager_init.hpp"
 #include "frontend/firebase_init.hpp"
 #include "frontend/main_canvas.hpp"
+#include "frontend/sound_switch.hpp"
 #include "localization/localized_text.hpp"
 #include "reskin/runtime/sprite_applier.hpp"
 #include "scenes/menu_orientation.hpp"
@@ -106,10 +107,22 @@ void build_start_scene(engine::world&, engine::object& root) {
     hidden_1.set_local_position({-944.0f, 420.0f, 0.0f});
     hidden_1.add_component<engine::ui_rect>(vec2{160.0f, 160.0f});
     hidden_1.add_component<engine::button>().on_press([m] { m->clicked_1(); });
+    hidden_1.get_component<engine::button>()->focusable = false;
     auto& hidden_2 = ui.add_child("hidden_2");
     hidden_2.set_local_position({944.0f, 420.0f, 0.0f});
     hidden_2.add_component<engine::ui_rect>(vec2{160.0f, 160.0f});
     hidden_2.add_component<engine::button>().on_press([m] { m->clicked_2(); });
+    hidden_2.get_component<engine::button>()->focusable = false;
+
+    // The speaker button mutes and unmutes every sound, as the M key does.
+    auto& sound = ui.add_child("SoundBtn");
+    sound.set_local_position({-900.0f, -385.0f, 0.0f});
+    sound.add_component<engine::ui_rect>(vec2{130.0f, 130.0f});
+    auto& speaker = sound.add_component<sound_button>();
+    speaker.Icon = &sound.add_component<engine::image>();
+    speaker.OnSprite = engine::resources::load_sprite("Resources/ui/sound_on.png");
+    speaker.OffSprite = engine::resources::load_sprite("Resources/ui/sound_off.png");
+    sound.add_component<engine::button>().on_press([&speaker] { speaker.Pressed(); });
 
     auto& layout = ui.add_component<menu_orientation>();
     layout.parts = {&title,
@@ -118,7 +131,8 @@ void build_start_scene(engine::world&, engine::object& root) {
                     ui.find_child("hard"),
                     &rate,
                     &hidden_1,
-                    &hidden_2};
+                    &hidden_2,
+                    &sound};
 }
 
 }  // namespace scenes

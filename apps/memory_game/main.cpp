@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "apps/memory_game/options.hpp"
@@ -18,6 +19,7 @@
 #include "engine/render/app_runner.hpp"
 #include "engine/render/resources.hpp"
 #include "engine/render/sdl_backend.hpp"
+#include "frontend/sound_switch.hpp"
 #include "localization/localization.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "scenes/registry.hpp"
@@ -72,6 +74,14 @@ int play(const app::options& o, engine::sdl_backend& backend) {
     };
     engine::set_window_size_handler(
         [&w, &backend](int width, int height) { backend.resize(w, width, height); });
+    w.set_app_action_handler([&backend](engine::input_action a) {
+        if (a == engine::input_action::toggle_sound) {
+            sound_switch::toggle();
+        } else if (a == engine::input_action::toggle_fullscreen) {
+            backend.toggle_fullscreen();
+        }
+    });
+    sound_switch::apply_stored();
     int status = 0;
     const std::string scene = o.scene.empty() ? std::string(first_scene) : o.scene;
     if (!w.load_scene_now(scene)) {
@@ -91,6 +101,21 @@ int play(const app::options& o, engine::sdl_backend& backend) {
     return status;
 }
 
+/// Ends everything the game started, each exactly once and users before what they use: the
+/// scenes are gone already (play() returned); then the slots' sprites, the singletons and
+/// the worker threads; then the cached textures, fonts and sounds; then the mixer, the
+/// renderer and the window; SDL last.
+void shut_down(std::unique_ptr<engine::sdl_backend>& backend) {
+    clear_reskin_slots();
+    localization::clear_instance();
+    engine::shutdown_web_requests();
+    engine::preferences::close_instance();
+    engine::resources::clear_cache();
+    engine::audio::close_device();
+    backend.reset();
+    engine::shutdown_platform();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -105,16 +130,28 @@ int main(int argc, char* argv[]) {
         std::fputs(app::usage_text().c_str(), stdout);
         return 0;
     }
+    // Registered here, once, so that an unknown --scene is refused before anything starts.
+    scenes::register_all();
+    std::optional<std::string> problem;
+    if (!o.scene.empty()) {
+        problem = app::scene_problem(o.scene, engine::scene_names());
+    }
+    if (!problem && !o.data_path.empty()) {
+        problem = app::data_path_problem(o.data_path);
+    }
+    if (problem) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 2;
+    }
     if (!o.headless && !engine::display_available()) {
-        std::fprintf(
-            stderr,
-            "No display found: run the game under a virtual one with 'xvfb-run ./run.sh'.\n");
+        std::fprintf(stderr,
+                     "memory-game: no display found; run it without a window with --headless "
+                     "--script FILE, or under a virtual display with 'xvfb-run memory-game'\n");
         return 1;
     }
     apply_settings(o);
     engine::set_log_urls_instead(o.headless);
     engine::init_web_requests();
-    scenes::register_all();
 
     engine::backend_options bo;
     bo.width = o.window_w;
@@ -122,6 +159,7 @@ int main(int argc, char* argv[]) {
     bo.fullscreen = o.fullscreen;
     bo.headless = o.headless;
     bo.title = "Memory";
+    bo.icon = "GameIcon/memory-game.png";
     auto backend = engine::sdl_backend::create(bo, error);
     int status = 1;
     if (!backend) {
@@ -132,14 +170,6 @@ int main(int argc, char* argv[]) {
         }
         status = play(o, *backend);
     }
-    // Singletons, slots and workers go before SDL does.
-    clear_reskin_slots();
-    localization::clear_instance();
-    engine::shutdown_web_requests();
-    engine::preferences::close_instance();
-    engine::resources::clear_cache();
-    engine::audio::close_device();
-    backend.reset();
-    engine::shutdown_platform();
+    shut_down(backend);
     return status;
 }

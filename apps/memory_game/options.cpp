@@ -1,10 +1,17 @@
 #include "apps/memory_game/options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <system_error>
+
+#include "engine/platform/file_io.hpp"
+#include "engine/platform/picture.hpp"
 
 namespace app {
 namespace {
+
+namespace fs = std::filesystem;
 
 template <class T>
 bool parse_number(std::string_view text, T& out) {
@@ -22,12 +29,119 @@ bool parse_size(std::string_view text, int& w, int& h) {
            h >= 64 && w <= 16384 && h <= 16384;
 }
 
+/// Stores an option's value; returns what is wrong with the value, or an empty text.
+using setter = std::string (*)(options& o, const std::string& value);
+
+template <bool options::*field>
+std::string raise(options& o, const std::string&) {
+    o.*field = true;
+    return {};
+}
+
+template <std::string options::*field>
+std::string store(options& o, const std::string& value) {
+    o.*field = value;
+    return {};
+}
+
+std::string set_language(options& o, const std::string& value) {
+    if (value != "en" && value != "ru" && value != "ar") {
+        return "--lang takes en, ru or ar, not '" + value + "'";
+    }
+    o.language = value;
+    return {};
+}
+
+std::string set_window(options& o, const std::string& value) {
+    if (!parse_size(value, o.window_w, o.window_h)) {
+        return "--window takes WIDTHxHEIGHT (64 to 16384 each), not '" + value + "'";
+    }
+    return {};
+}
+
+std::string set_seed(options& o, const std::string& value) {
+    std::uint64_t seed = 0;
+    if (!parse_number(value, seed)) {
+        return "--seed takes a non-negative whole number, not '" + value + "'";
+    }
+    o.seed = seed;
+    return {};
+}
+
+std::string set_dt(options& o, const std::string& value) {
+    double dt = 0.0;
+    if (!parse_number(value, dt) || !(dt > 0.0) || dt > 1.0) {
+        return "--dt takes seconds above 0 and at most 1, not '" + value + "'";
+    }
+    o.dt = dt;
+    return {};
+}
+
+struct option_spec {
+    std::string_view name;
+    bool takes_value;
+    setter set;
+};
+
+// One row an option, so that every valued option takes both `--name value` and `--name=value`.
+constexpr option_spec option_table[] = {
+    {"--help", false, raise<&options::help>},
+    {"-h", false, raise<&options::help>},
+    {"--fullscreen", false, raise<&options::fullscreen>},
+    {"--headless", false, raise<&options::headless>},
+    {"--data-path", true, store<&options::data_path>},
+    {"--prefs", true, store<&options::prefs_file>},
+    {"--lang", true, set_language},
+    {"--scene", true, store<&options::scene>},
+    {"--window", true, set_window},
+    {"--seed", true, set_seed},
+    {"--probe-url", true, store<&options::probe_url>},
+    {"--store-host", true, store<&options::store_host>},
+    {"--bundle-id", true, store<&options::bundle_id>},
+    {"--script", true, store<&options::script>},
+    {"--dt", true, set_dt},
+};
+
+const option_spec* find_option(std::string_view name) {
+    for (const auto& spec : option_table) {
+        if (spec.name == name) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+/// The files under Resources/ that the start menu loads.
+constexpr std::string_view menu_files[] = {
+    "Resources/ui/button.png",
+    "Resources/ui/title_plate.png",
+    "Resources/Fonts/Oswald-SemiBold.ttf",
+    "Resources/sounds/click.wav",
+};
+
+/// True when `folder` holds a file the resource loader takes as a picture (by its bytes).
+bool holds_a_picture(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec)) {
+            continue;
+        }
+        std::string error;
+        const auto bytes = engine::read_file_bytes(it->path(), error);
+        if (bytes && engine::detect_picture_format(*bytes) != engine::picture_format::unknown) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string usage_text() {
     return "Usage: memory-game [OPTIONS]\n"
            "A memory card game: find the pairs.\n\n"
-           "Options:\n"
+           "Options (a value goes after a space or an '=': --window 800x600, --window=800x600):\n"
            "  --data-path DIR      folder of the game's assets (default: found beside the "
            "program)\n"
            "  --prefs FILE         preferences database (default: the user's data folder)\n"
@@ -40,87 +154,61 @@ std::string usage_text() {
            "  --store-host HOST    host of the store page link\n"
            "  --bundle-id ID       the app's bundle identifier\n"
            "  --headless           run without a window (needs --script)\n"
-           "  --script FILE        run the commands of FILE (see the README)\n"
+           "  --script FILE        run the script commands of FILE (below)\n"
            "  --dt SECONDS         seconds a frame in the scripted mode (default: 1/60)\n"
-           "  --help               show this text\n";
+           "  --help               show this text\n"
+           "\n"
+           "Script commands (--headless --script FILE):\n"
+           "  wait SECONDS         step frames until that much game time has passed\n"
+           "  frames N             step N frames\n"
+           "  click PATH           press the centre of the object at PATH, step a frame\n"
+           "  click-at X Y         press window pixel X, Y (top-left origin), step a frame\n"
+           "  key KEY              press KEY in the next frame, which is stepped (keys below)\n"
+           "  screenshot FILE      write the drawn frame as PNG\n"
+           "  dump                 print the state as one line of JSON on standard output\n"
+           "  quit                 end the run (status 0)\n"
+           "KEY: back (the back key); left, right, up, down, w, a, s, d (move the focus);\n"
+           "enter, space (press the focused object); tab, shift+tab (next, previous focus);\n"
+           "m (sound on or off); f11, alt+enter (full screen).\n"
+           "PATH: object names from the scene root joined by '/' (main_canvas/easy); #N is the\n"
+           "N-th child (main_cards/#0/card_ui); objects kept across scene loads are under\n"
+           "DontDestroyOnLoad/. Blank lines and lines starting with '#' are skipped; a bad line\n"
+           "ends the run with status 1.\n";
 }
 
 std::optional<options> parse_options(int argc, char* argv[], std::string& error) {
     options o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                error = "memory-game: option " + std::string(arg) + " needs a value";
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--fullscreen") {
-            o.fullscreen = true;
-        } else if (arg == "--headless") {
-            o.headless = true;
-        } else if (arg == "--data-path") {
-            if (!value(o.data_path))
-                return std::nullopt;
-        } else if (arg == "--prefs") {
-            if (!value(o.prefs_file))
-                return std::nullopt;
-        } else if (arg == "--scene") {
-            if (!value(o.scene))
-                return std::nullopt;
-        } else if (arg == "--probe-url") {
-            if (!value(o.probe_url))
-                return std::nullopt;
-        } else if (arg == "--store-host") {
-            if (!value(o.store_host))
-                return std::nullopt;
-        } else if (arg == "--bundle-id") {
-            if (!value(o.bundle_id))
-                return std::nullopt;
-        } else if (arg == "--script") {
-            if (!value(o.script))
-                return std::nullopt;
-        } else if (arg == "--lang") {
-            if (!value(v))
-                return std::nullopt;
-            if (v != "en" && v != "ru" && v != "ar") {
-                error = "memory-game: --lang takes en, ru or ar, not '" + v + "'";
+        std::string_view name = arg;
+        std::optional<std::string> attached;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            attached = std::string(arg.substr(eq + 1));
+        }
+        const option_spec* spec = find_option(name);
+        if (spec == nullptr) {
+            error = "memory-game: unknown option '" + std::string(name) + "' (see --help)";
+            return std::nullopt;
+        }
+        std::string value;
+        if (!spec->takes_value) {
+            if (attached) {
+                error = "memory-game: " + std::string(name) + " takes no value";
                 return std::nullopt;
             }
-            o.language = v;
-        } else if (arg == "--window") {
-            if (!value(v))
-                return std::nullopt;
-            if (!parse_size(v, o.window_w, o.window_h)) {
-                error =
-                    "memory-game: --window takes WIDTHxHEIGHT (64 to 16384 each), not '" + v + "'";
-                return std::nullopt;
-            }
-        } else if (arg == "--seed") {
-            if (!value(v))
-                return std::nullopt;
-            std::uint64_t seed = 0;
-            if (!parse_number(v, seed)) {
-                error = "memory-game: --seed takes a whole number, not '" + v + "'";
-                return std::nullopt;
-            }
-            o.seed = seed;
-        } else if (arg == "--dt") {
-            if (!value(v))
-                return std::nullopt;
-            double dt = 0.0;
-            if (!parse_number(v, dt) || !(dt > 0.0) || dt > 1.0) {
-                error = "memory-game: --dt takes seconds above 0 and at most 1, not '" + v + "'";
-                return std::nullopt;
-            }
-            o.dt = dt;
-        } else {
-            error = "memory-game: unknown option '" + std::string(arg) + "' (see --help)";
+        } else if (attached) {
+            value = std::move(*attached);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        }
+        // An empty value would silently mean the default; say so instead.
+        if (spec->takes_value && value.empty()) {
+            error = "memory-game: option " + std::string(name) + " needs a value";
+            return std::nullopt;
+        }
+        if (const std::string problem = spec->set(o, value); !problem.empty()) {
+            error = "memory-game: " + problem;
             return std::nullopt;
         }
     }
@@ -133,6 +221,45 @@ std::optional<options> parse_options(int argc, char* argv[], std::string& error)
         return std::nullopt;
     }
     return o;
+}
+
+std::optional<std::string> data_path_problem(const fs::path& dir) {
+    const std::string named = "memory-game: the data folder '" + dir.string() + "'";
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) {
+        return named + " does not exist";
+    }
+    if (!fs::is_directory(dir, ec)) {
+        return named + " is not a folder";
+    }
+    if (!fs::is_directory(dir / "Resources", ec)) {
+        return named + " has no Resources/ folder; is it the game's assets folder?";
+    }
+    if (!holds_a_picture(dir / "Resources" / "cards_front")) {
+        return named + " has no card pictures in Resources/cards_front/";
+    }
+    std::string missing;
+    for (const auto file : menu_files) {
+        if (!fs::is_regular_file(dir / file, ec)) {
+            missing += (missing.empty() ? "" : ", ") + std::string(file);
+        }
+    }
+    if (!missing.empty()) {
+        return named + " lacks the menu's " + missing;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> scene_problem(const std::string& scene, std::vector<std::string> known) {
+    if (std::find(known.begin(), known.end(), scene) != known.end()) {
+        return std::nullopt;
+    }
+    std::sort(known.begin(), known.end());
+    std::string list;
+    for (const auto& name : known) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    return "memory-game: no scene named '" + scene + "'; the scenes are " + list;
 }
 
 }  // namespace app

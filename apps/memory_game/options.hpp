@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -25,10 +27,19 @@ struct options {
     bool help = false;
 };
 
-/// Parses argv; on a bad command line returns nullopt and sets `error` to a one-line message.
+/// Parses argv (`--name value` or `--name=value`); on a bad command line returns nullopt and
+/// sets `error` to a one-line message.
 std::optional<options> parse_options(int argc, char* argv[], std::string& error);
 
 /// The text of --help.
 std::string usage_text();
+
+/// One line saying what the game cannot start without that the data folder `dir` lacks (the
+/// card pictures, the menu's files), or nullopt when it holds them.
+std::optional<std::string> data_path_problem(const std::filesystem::path& dir);
+
+/// One line naming an unknown `scene` and listing the `known` ones sorted, or nullopt when
+/// `scene` is among them.
+std::optional<std::string> scene_problem(const std::string& scene, std::vector<std::string> known);
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "engine/core/collider.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/app_services.hpp"
+#include "engine/platform/event_pump.hpp"
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/number_parse.hpp"
 #include "engine/ui/button.hpp"
@@ -60,6 +61,18 @@ std::string path_of(const engine::object& o, const engine::object& root) {
     return path;
 }
 
+/// The path that a script's `click` takes for the object.
+std::string scripted_path(engine::world& w, const engine::object& o) {
+    const engine::object* top = &o;
+    while (top->parent() != nullptr) {
+        top = top->parent();
+    }
+    if (top == &w.survivors_root()) {
+        return "DontDestroyOnLoad/" + path_of(o, w.survivors_root());
+    }
+    return path_of(o, w.scene_root());
+}
+
 void describe(engine::object& o, const engine::object& root, const std::string& prefix,
               json& objects) {
     json entry;
@@ -108,6 +121,11 @@ std::string dump_state(engine::world& w) {
     state["time"] = w.time();
     state["frame"] = w.frame_count();
     state["window"] = {w.screen_width(), w.screen_height()};
+    if (const engine::object* focused = w.focus().focused()) {
+        state["focus"] = scripted_path(w, *focused);
+    } else {
+        state["focus"] = nullptr;
+    }
     json objects = json::array();
     for (std::size_t i = 0; i < w.survivors_root().child_count(); ++i) {
         describe(*w.survivors_root().child(i), w.survivors_root(), "DontDestroyOnLoad/", objects);
@@ -172,8 +190,10 @@ int run_script(std::istream& script, engine::world& w, engine::sdl_backend& back
             }
             w.input().queue_press({static_cast<float>(x), static_cast<float>(y)});
             step();
-        } else if (cmd == "key" && words.size() == 2 && words[1] == "back") {
-            w.input().queue_back_key();
+        } else if (cmd == "key" && words.size() == 2) {
+            if (!engine::queue_named_key(w.input(), words[1])) {
+                return fail("unknown key '" + words[1] + "' (keys: " + engine::named_keys() + ")");
+            }
             step();
         } else if (cmd == "screenshot" && words.size() == 2) {
             const engine::picture frame = backend.capture(w);

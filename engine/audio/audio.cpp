@@ -12,6 +12,7 @@
 namespace engine {
 namespace {
 bool g_open = false;
+bool g_muted = false;
 int g_one_shots = 0;
 
 std::map<std::string, audio_clip_ptr>& clip_cache() {
@@ -24,8 +25,14 @@ audio_clip::audio_clip(Mix_Chunk* chunk, std::string name)
     : _chunk(chunk), _name(std::move(name)) {}
 
 audio_clip::~audio_clip() {
-    if (_chunk != nullptr && g_open) {
+    release();
+}
+
+void audio_clip::release() {
+    // A chunk exists only while the device is open: close_device releases every one first.
+    if (_chunk != nullptr) {
         Mix_FreeChunk(_chunk);
+        _chunk = nullptr;
     }
 }
 
@@ -54,11 +61,11 @@ void close_device() {
         return;
     }
     Mix_HaltChannel(-1);
+    // Every clip ever loaded is in the cache, so this frees each chunk once, before the mixer
+    // goes; a clip that a component still holds keeps an empty handle.
     for (auto& [name, clip] : clip_cache()) {
         (void)name;
-        if (clip->chunk() != nullptr) {
-            Mix_FreeChunk(clip->chunk());
-        }
+        clip->release();
     }
     clip_cache().clear();
     g_open = false;
@@ -79,6 +86,17 @@ void set_paused(bool paused) {
     } else {
         Mix_Resume(-1);
     }
+}
+
+void set_muted(bool muted) {
+    g_muted = muted;
+    if (muted && g_open) {
+        Mix_HaltChannel(-1);
+    }
+}
+
+bool muted() {
+    return g_muted;
 }
 
 audio_clip_ptr load_clip(std::string_view relative_path) {
@@ -116,7 +134,7 @@ void audio_source::play_one_shot(const audio_clip_ptr& c, float scale) {
         return;
     }
     ++g_one_shots;
-    if (!g_open || c->chunk() == nullptr) {
+    if (!g_open || g_muted || c->chunk() == nullptr) {
         return;
     }
     const int channel = Mix_PlayChannel(-1, c->chunk(), 0);

@@ -22,6 +22,8 @@ class audio_clip {
     const std::string& name() const { return _name; }
     bool is_loaded() const { return _chunk != nullptr; }
     Mix_Chunk* chunk() const { return _chunk; }
+    /// Frees the sound's samples now; the clip stays and plays nothing (the device closes).
+    void release();
 
   private:
     Mix_Chunk* _chunk;
@@ -33,10 +35,15 @@ using audio_clip_ptr = std::shared_ptr<audio_clip>;
 namespace audio {
 /// Opens the sound device; false (and the game plays muted) when there is none.
 bool open_device();
+/// Frees every clip's samples exactly once, then closes the mixer and the audio subsystem;
+/// clips still held elsewhere stay valid and play nothing.
 void close_device();
 bool device_open();
 /// Pauses or resumes every sound (the app went to the background and back).
 void set_paused(bool paused);
+/// The player's sound switch: while muted nothing plays (what plays now stops).
+void set_muted(bool muted);
+bool muted();
 /// A clip under the data path ("Resources/sounds/flip.wav"); empty when muted or missing.
 audio_clip_ptr load_clip(std::string_view relative_path);
 /// How many one-shots were asked for since start (tests check sounds without a device).

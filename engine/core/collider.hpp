@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "engine/core/component.hpp"
 #include "engine/core/math.hpp"
 
@@ -12,6 +14,8 @@ class box_collider : public component {
     vec2 size{1.0f, 1.0f};
     vec2 offset{0.0f, 0.0f};
     bool enabled = true;
+    /// False keeps keyboard and gamepad focus off the box (it still takes presses).
+    bool focusable = true;
 
     box_collider() = default;
     explicit box_collider(vec2 box_size, vec2 box_offset = {})
@@ -32,6 +36,8 @@ class press_target : public component {
     virtual void press() = 0;
     /// Later (higher) orders are on top.
     virtual int press_order() const { return 0; }
+    /// Where keyboard focus may rest on it, in window pixels; nothing when it takes no focus.
+    virtual std::optional<rect> focus_bounds() const { return std::nullopt; }
 };
 
 }  // namespace engine

@@ -254,6 +254,7 @@ void world::destroy_now(std::vector<object*>& roots) {
             }
             _scheduler.stop_all(c.get());
         }
+        _focus.forget(&o);
     };
     for (object* root : roots) {
         visit_all(*root, notify);
@@ -402,6 +403,23 @@ void world::dispatch_press(vec2 pixel) {
     }
 }
 
+void world::handle_actions() {
+    if (_input.actions().empty()) {
+        return;
+    }
+    update_transforms();
+    for (const input_action a : _input.actions()) {
+        if (a == input_action::toggle_sound || a == input_action::toggle_fullscreen) {
+            if (_app_action_handler) {
+                _app_action_handler(a);
+            }
+        } else if (auto pixel = _focus.handle(*this, a)) {
+            // A focused press goes through the same dispatch as a click at its centre.
+            _frame_presses.push_back(*pixel);
+        }
+    }
+}
+
 void world::step(float raw_dt, frame_output* output) {
     g_current = this;
     const float dt = std::clamp(raw_dt, 0.0f, max_frame_seconds);
@@ -412,9 +430,14 @@ void world::step(float raw_dt, frame_output* output) {
 
     _input.begin_frame();
     run_pending_starts();
-    if (!_input.presses().empty()) {
+    _frame_presses.assign(_input.presses().begin(), _input.presses().end());
+    if (!_frame_presses.empty()) {
+        _focus.hide_ring();
+    }
+    handle_actions();
+    if (!_frame_presses.empty()) {
         update_transforms();
-        for (const vec2& press : _input.presses()) {
+        for (const vec2& press : _frame_presses) {
             dispatch_press(press);
         }
     }
@@ -450,6 +473,18 @@ void world::step(float raw_dt, frame_output* output) {
         _pending_scene.clear();
         load_scene_now(name);
     }
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::vector<std::string> scene_names() {
+    std::vector<std::string> names;
+    for (const auto& [name, builder] : scene_registry()) {
+        names.push_back(name);
+    }
+    return names;
 }
 
 }  // namespace engine

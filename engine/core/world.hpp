@@ -9,6 +9,7 @@
 
 #include "engine/core/collider.hpp"
 #include "engine/core/drawable.hpp"
+#include "engine/core/focus_navigator.hpp"
 #include "engine/core/input.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/scheduler.hpp"
@@ -91,6 +92,13 @@ class world {
 
     input_state& input() { return _input; }
     const input_state& input() const { return _input; }
+    focus_navigator& focus() { return _focus; }
+    const focus_navigator& focus() const { return _focus; }
+    /// Receives the actions that belong to the program, not a scene (sound switch, full
+    /// screen); called during the frame's input step.
+    void set_app_action_handler(std::function<void(input_action)> handler) {
+        _app_action_handler = std::move(handler);
+    }
     scheduler& routines() { return _scheduler; }
 
     /// One frame: input, presses, updates, routines, drawing, end of frame, destroys, loads.
@@ -117,6 +125,7 @@ class world {
     void process_destroys();
     void run_pending_starts();
     void dispatch_press(vec2 pixel);
+    void handle_actions();
     void do_load(const std::string& name);
     void note_woken() { ++_pending_starts; }
     void queue_destroy(object& o);
@@ -133,11 +142,21 @@ class world {
     std::uint64_t _frame = 0;
     float _time_scale = 1.0f;
     input_state _input;
+    focus_navigator _focus;
+    std::function<void(input_action)> _app_action_handler;
+    std::vector<vec2> _frame_presses;  // pointer presses and focused presses, reused
     scheduler _scheduler;
     std::vector<object*> _destroy_queue;
     int _pending_starts = 0;
     std::vector<std::pair<const drawable*, std::uint32_t>> _draw_list;  // reused every frame
     std::vector<object*> _destroy_roots;
 };
+
+}  // namespace engine
+
+namespace engine {
+
+/// The names of the registered scenes, sorted.
+std::vector<std::string> scene_names();
 
 }  // namespace engine

@@ -36,7 +36,6 @@ void run_window_loop(world& w, sdl_backend& backend) {
 }
 
 void shutdown_platform() {
-    resources::clear_cache();
     if (TTF_WasInit() != 0) {
         TTF_Quit();
     }

@@ -2,11 +2,16 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/event_pump.hpp"
+#include "engine/platform/picture.hpp"
 #include "engine/render/native_texture.hpp"
+#include "engine/render/resources.hpp"
 #include "engine/render/sdl_painter.hpp"
 
 namespace engine {
@@ -16,8 +21,47 @@ struct sdl_backend::impl {
     SDL_Surface* surface = nullptr;  // headless target
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<sdl_painter> painter;
+    event_pump pump;
+    sprite_ptr focus_ring;
     bool video_started = false;
+    // Phones take touch alone: no keyboard focus and no ring there.
+    bool touch_only = false;
 };
+
+namespace {
+
+constexpr const char* focus_ring_picture = "Resources/ui/focus_ring.png";
+// The ring's picture is a nine-slice: this much of each side is corner and edge.
+constexpr float focus_ring_border = 32.0f;  // texels
+
+bool platform_is_phone() {
+    const std::string_view platform = SDL_GetPlatform();
+    return platform == "Android" || platform == "iOS";
+}
+
+/// Sets the window's icon from a picture under the data path; a missing one only logs.
+void set_window_icon(SDL_Window* window, const std::string& relative_path) {
+    auto bytes = resources::read_bytes(relative_path);
+    std::string error = "no such file";
+    std::optional<picture> pic;
+    if (bytes) {
+        pic = decode_picture(*bytes, error);
+    }
+    if (!pic) {
+        log_error("Could not load the window icon '" + relative_path + "': " + error);
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        pic->rgba.data(), pic->width, pic->height, 32, pic->width * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (surface == nullptr) {
+        log_error(std::string("Could not make the window icon: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, surface);  // SDL copies the pixels
+    SDL_FreeSurface(surface);
+}
+
+}  // namespace
 
 std::unique_ptr<sdl_backend> sdl_backend::create(const backend_options& options,
                                                  std::string& error) {
@@ -62,6 +106,18 @@ std::unique_ptr<sdl_backend> sdl_backend::create(const backend_options& options,
             return nullptr;
         }
         SDL_GetRendererOutputSize(im.renderer, &b->_width, &b->_height);
+        if (!options.icon.empty()) {
+            set_window_icon(im.window, options.icon);
+        }
+        im.touch_only = platform_is_phone();
+        im.pump.open_gamepads();
+        sdl_backend* self = b.get();
+        im.pump.on_resized = [self] { self->update_drawable_size(); };
+        im.pump.on_pause_changed = [self](bool paused) {
+            if (self->on_background) {
+                self->on_background(paused);
+            }
+        };
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(im.renderer, &info);
@@ -76,6 +132,7 @@ sdl_backend::~sdl_backend() {
         return;
     }
     // Textures outlive the renderer (pictures in reskin slots): drop their uploaded copies first.
+    _impl->focus_ring.reset();
     release_all_native_textures();
     _impl->painter.reset();
     if (_impl->renderer != nullptr) {
@@ -97,54 +154,39 @@ bool sdl_backend::poll_events(world& w) {
     if (_headless) {
         return true;
     }
-    bool open = true;
+    w.focus().set_enabled(!_impl->touch_only);
     int win_w = 1, win_h = 1;
     SDL_GetWindowSize(_impl->window, &win_w, &win_h);
-    const float sx = static_cast<float>(_width) / static_cast<float>(std::max(1, win_w));
-    const float sy = static_cast<float>(_height) / static_cast<float>(std::max(1, win_h));
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-        switch (e.type) {
-            case SDL_QUIT:
-                open = false;
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-                // A touch also arrives as a synthesised mouse press: it counts once, as a touch.
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                    w.input().queue_press({e.button.x * sx, e.button.y * sy});
-                }
-                break;
-            case SDL_FINGERDOWN:
-                w.input().queue_press({e.tfinger.x * _width, e.tfinger.y * _height});
-                break;
-            case SDL_KEYDOWN:
-                if (e.key.repeat == 0 &&
-                    (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) {
-                    w.input().queue_back_key();
-                }
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    SDL_GetRendererOutputSize(_impl->renderer, &_width, &_height);
-                    _impl->painter->set_size(_width, _height);
-                    w.set_screen_size(_width, _height);
-                }
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
-                if (on_background) {
-                    on_background(true);
-                }
-                break;
-            case SDL_APP_DIDENTERFOREGROUND:
-                if (on_background) {
-                    on_background(false);
-                }
-                break;
-            default:
-                break;
-        }
-    }
+    event_pump::geometry g;
+    g.pixels_per_point_x = static_cast<float>(_width) / static_cast<float>(std::max(1, win_w));
+    g.pixels_per_point_y = static_cast<float>(_height) / static_cast<float>(std::max(1, win_h));
+    g.width = _width;
+    g.height = _height;
+    const bool open = _impl->pump.poll(w.input(), g);
+    w.set_screen_size(_width, _height);
     return open;
+}
+
+void sdl_backend::update_drawable_size() {
+    SDL_GetRendererOutputSize(_impl->renderer, &_width, &_height);
+    _impl->painter->set_size(_width, _height);
+}
+
+void sdl_backend::toggle_fullscreen() {
+    if (_headless) {
+        return;
+    }
+    const Uint32 flags = is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(_impl->window, flags) != 0) {
+        log_error(std::string("Could not switch full screen: ") + SDL_GetError());
+        return;
+    }
+    update_drawable_size();
+}
+
+bool sdl_backend::is_fullscreen() const {
+    return !_headless && (SDL_GetWindowFlags(_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                             SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 bool sdl_backend::wants_frame() const {
@@ -154,8 +196,55 @@ bool sdl_backend::wants_frame() const {
 void sdl_backend::draw(world& w) {
     _impl->painter->begin_frame();
     w.draw_all(*_impl->painter);
+    draw_focus_ring(w);
     _capture_requested = false;
     _drawn_this_frame = true;
+}
+
+void sdl_backend::draw_focus_ring(const world& w) {
+    const auto bounds = w.focus().ring_bounds();
+    if (!bounds) {
+        return;
+    }
+    if (!_impl->focus_ring) {
+        _impl->focus_ring = resources::load_sprite(focus_ring_picture);
+    }
+    if (is_empty(_impl->focus_ring)) {
+        return;
+    }
+    const texture& tex = *_impl->focus_ring->get_texture();
+    // The ring grows with the window, and stands a little outside what it marks.
+    const float scale =
+        std::clamp(static_cast<float>(std::min(_width, _height)) / 720.0f, 0.5f, 2.0f);
+    const float border_px = focus_ring_border * 0.75f * scale;
+    const float out = border_px * 0.45f;
+    const rect r{std::round(bounds->x - out), std::round(bounds->y - out),
+                 std::round(bounds->w + 2 * out), std::round(bounds->h + 2 * out)};
+    // Whole pixels, so that corners and edges meet without a seam.
+    const float b = std::floor(std::min({border_px, r.w * 0.5f, r.h * 0.5f}));
+    const float tb = focus_ring_border;
+    const float tw = static_cast<float>(tex.width()), th = static_cast<float>(tex.height());
+    // Columns and rows of the nine-slice, in window pixels and in texels.
+    const float px[4] = {r.x, r.x + b, r.x + r.w - b, r.x + r.w};
+    const float py[4] = {r.y, r.y + b, r.y + r.h - b, r.y + r.h};
+    const float tx[4] = {0.0f, tb, tw - tb, tw};
+    const float ty[4] = {0.0f, tb, th - tb, th};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            if (row == 1 && col == 1) {
+                continue;  // the middle stays clear: the ring frames, it does not cover
+            }
+            const float w = px[col + 1] - px[col], h = py[row + 1] - py[row];
+            if (w <= 0.0f || h <= 0.0f) {
+                continue;
+            }
+            // Local y grows upwards, as everywhere in the engine: flip onto window rows.
+            const affine2d to_pixels{1.0f, 0.0f, 0.0f, -1.0f, px[col], py[row + 1]};
+            _impl->painter->draw_texture(
+                tex, rect{tx[col], ty[row], tx[col + 1] - tx[col], ty[row + 1] - ty[row]},
+                vec2{w, h}, vec2{0.0f, 0.0f}, to_pixels, white);
+        }
+    }
 }
 
 void sdl_backend::present() {

@@ -17,6 +17,8 @@ struct backend_options {
     bool fullscreen = false;
     bool vsync = true;
     std::string title = "Memory";
+    /// A PNG under the data path shown as the window's icon; empty for none.
+    std::string icon;
 };
 
 /// The SDL side of the engine: a window with an accelerated renderer, or a software renderer on
@@ -47,13 +49,20 @@ class sdl_backend final : public frame_output {
     /// Changes the drawn size (headless surface or window).
     void resize(world& w, int width, int height);
 
-    /// Called with true when the app goes to the background and false when it returns.
+    /// Switches between a window and full screen on the desktop (nothing headless).
+    void toggle_fullscreen();
+    bool is_fullscreen() const;
+
+    /// Called with true when the game should pause (the app went to the background, the window
+    /// was minimised or lost focus) and with false when it returns.
     std::function<void(bool)> on_background;
 
     struct impl;
 
   private:
     sdl_backend() = default;
+    void update_drawable_size();
+    void draw_focus_ring(const world& w);
     std::unique_ptr<impl> _impl;
     bool _headless = false;
     bool _capture_requested = false;

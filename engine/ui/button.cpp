@@ -20,6 +20,14 @@ void button::press() {
     clicked.raise();
 }
 
+std::optional<rect> button::focus_bounds() const {
+    if (!focusable || !interactable || _rect == nullptr ||
+        (_canvas != nullptr && !_canvas->enabled)) {
+        return std::nullopt;
+    }
+    return _rect->pixel_bounds();
+}
+
 int button::press_order() const {
     return _canvas != nullptr ? _canvas->sort_order : 0;
 }

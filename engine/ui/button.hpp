@@ -10,12 +10,15 @@ namespace engine {
 class button : public press_target {
   public:
     bool interactable = true;
+    /// False for presses that only catch taps (a backdrop, a hidden corner): no keyboard focus.
+    bool focusable = true;
     event<> clicked;
 
     void awake() override;
     bool accepts_press(vec2 pixel) const override;
     void press() override;
     int press_order() const override;
+    std::optional<rect> focus_bounds() const override;
 
     /// Subscribes a handler to `clicked` (the scene wires its buttons this way).
     subscription on_press(std::function<void()> handler) {

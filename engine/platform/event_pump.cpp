@@ -1,0 +1,326 @@
+#include "engine/platform/event_pump.hpp"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "engine/core/log.hpp"
+
+namespace engine {
+namespace {
+
+enum pause_reason : unsigned {
+    in_background = 1u << 0,
+    minimised = 1u << 1,
+    unfocused = 1u << 2,
+};
+
+// A stick counts as pushed past this much of its travel, and as back once under the second.
+constexpr int stick_engage = 16000;  // of 32767
+constexpr int stick_release = 8000;  // of 32767
+
+/// What a key does in the game; one table for the window and the scripted mode.
+bool queue_key(input_state& input, SDL_Keycode key, Uint16 mod) {
+    const bool alt = (mod & KMOD_ALT) != 0;
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    switch (key) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            input.queue_back_key();
+            return true;
+        case SDLK_LEFT:
+        case SDLK_a:
+            input.queue_action(input_action::move_left);
+            return true;
+        case SDLK_RIGHT:
+        case SDLK_d:
+            input.queue_action(input_action::move_right);
+            return true;
+        case SDLK_UP:
+        case SDLK_w:
+            input.queue_action(input_action::move_up);
+            return true;
+        case SDLK_DOWN:
+        case SDLK_s:
+            input.queue_action(input_action::move_down);
+            return true;
+        case SDLK_TAB:
+            input.queue_action(shift ? input_action::focus_previous : input_action::focus_next);
+            return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            // Alt+Enter is the desktop's full-screen key, never a press.
+            input.queue_action(alt ? input_action::toggle_fullscreen : input_action::press_focused);
+            return true;
+        case SDLK_SPACE:
+            input.queue_action(input_action::press_focused);
+            return true;
+        case SDLK_m:
+            input.queue_action(input_action::toggle_sound);
+            return true;
+        case SDLK_F11:
+            input.queue_action(input_action::toggle_fullscreen);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool repeats(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LEFT:
+        case SDLK_RIGHT:
+        case SDLK_UP:
+        case SDLK_DOWN:
+        case SDLK_a:
+        case SDLK_d:
+        case SDLK_w:
+        case SDLK_s:
+        case SDLK_TAB:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct named_key {
+    std::string_view name;
+    SDL_Keycode key;
+    Uint16 mod;
+};
+
+constexpr named_key key_names[] = {
+    {"back", SDLK_ESCAPE, KMOD_NONE},
+    {"left", SDLK_LEFT, KMOD_NONE},
+    {"right", SDLK_RIGHT, KMOD_NONE},
+    {"up", SDLK_UP, KMOD_NONE},
+    {"down", SDLK_DOWN, KMOD_NONE},
+    {"w", SDLK_w, KMOD_NONE},
+    {"a", SDLK_a, KMOD_NONE},
+    {"s", SDLK_s, KMOD_NONE},
+    {"d", SDLK_d, KMOD_NONE},
+    {"enter", SDLK_RETURN, KMOD_NONE},
+    {"space", SDLK_SPACE, KMOD_NONE},
+    {"tab", SDLK_TAB, KMOD_NONE},
+    {"shift+tab", SDLK_TAB, KMOD_LSHIFT},
+    {"m", SDLK_m, KMOD_NONE},
+    {"f11", SDLK_F11, KMOD_NONE},
+    {"alt+enter", SDLK_RETURN, KMOD_LALT},
+};
+
+}  // namespace
+
+struct event_pump::gamepads {
+    struct pad {
+        SDL_GameController* controller = nullptr;
+        int stick_x = 0;  // -1, 0 or 1: the direction the left stick is held in
+        int stick_y = 0;
+    };
+    bool opened = false;
+    std::map<SDL_JoystickID, pad> pads;
+
+    void add(int device_index) {
+        SDL_GameController* c = SDL_GameControllerOpen(device_index);
+        if (c == nullptr) {
+            log_error(std::string("Could not open a gamepad: ") + SDL_GetError());
+            return;
+        }
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+        if (pads.count(id) != 0) {
+            SDL_GameControllerClose(c);  // the same pad reported twice: one handle is enough
+            return;
+        }
+        pads[id].controller = c;
+        const char* name = SDL_GameControllerName(c);
+        log_info(std::string("Gamepad connected: ") + (name != nullptr ? name : "unnamed"));
+    }
+
+    void remove(SDL_JoystickID id) {
+        auto it = pads.find(id);
+        if (it == pads.end()) {
+            return;
+        }
+        SDL_GameControllerClose(it->second.controller);
+        pads.erase(it);
+        log_info("Gamepad disconnected");
+    }
+
+    void close_all() {
+        for (auto& [id, p] : pads) {
+            (void)id;
+            SDL_GameControllerClose(p.controller);
+        }
+        pads.clear();
+        if (opened) {
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+            opened = false;
+        }
+    }
+};
+
+event_pump::event_pump() : _pads(std::make_unique<gamepads>()) {}
+
+event_pump::~event_pump() {
+    _pads->close_all();
+}
+
+void event_pump::open_gamepads() {
+    if (_pads->opened) {
+        return;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        log_info(std::string("Gamepads are not available: ") + SDL_GetError());
+        return;
+    }
+    // Pads already plugged in arrive as device-added events, like those plugged in later.
+    _pads->opened = true;
+}
+
+void event_pump::set_reason(unsigned reason, bool on) {
+    const bool was_paused = paused();
+    _reasons = on ? (_reasons | reason) : (_reasons & ~reason);
+    if (was_paused != paused() && on_pause_changed) {
+        on_pause_changed(paused());
+    }
+}
+
+bool event_pump::poll(input_state& input, const geometry& g) {
+    bool open = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        handle(e, input, g, open);
+    }
+    return open;
+}
+
+void event_pump::handle(const SDL_Event& e, input_state& input, const geometry& g, bool& open) {
+    switch (e.type) {
+        case SDL_QUIT:
+            open = false;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // A touch also arrives as a synthesised mouse press: it counts once, as a touch.
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                input.queue_press(
+                    {e.button.x * g.pixels_per_point_x, e.button.y * g.pixels_per_point_y});
+            }
+            break;
+        case SDL_FINGERDOWN:
+            input.queue_press({e.tfinger.x * g.width, e.tfinger.y * g.height});
+            break;
+        case SDL_KEYDOWN:
+            // Held moves repeat like a text cursor; a held Escape or Enter acts once.
+            if (e.key.repeat == 0 || repeats(e.key.keysym.sym)) {
+                queue_key(input, e.key.keysym.sym, e.key.keysym.mod);
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            _pads->add(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            _pads->remove(e.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                    input.queue_action(input_action::move_left);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                    input.queue_action(input_action::move_right);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    input.queue_action(input_action::move_up);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    input.queue_action(input_action::move_down);
+                    break;
+                case SDL_CONTROLLER_BUTTON_A:
+                case SDL_CONTROLLER_BUTTON_START:
+                    input.queue_action(input_action::press_focused);
+                    break;
+                case SDL_CONTROLLER_BUTTON_B:
+                case SDL_CONTROLLER_BUTTON_BACK:
+                    input.queue_back_key();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION: {
+            auto it = _pads->pads.find(e.caxis.which);
+            if (it == _pads->pads.end() || (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX &&
+                                            e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY)) {
+                break;
+            }
+            const bool horizontal = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+            int& held = horizontal ? it->second.stick_x : it->second.stick_y;
+            const int value = e.caxis.value;
+            // One move per push of the stick, not one per motion event.
+            if (held == 0 && std::abs(value) >= stick_engage) {
+                held = value > 0 ? 1 : -1;
+                if (horizontal) {
+                    input.queue_action(held > 0 ? input_action::move_right
+                                                : input_action::move_left);
+                } else {
+                    input.queue_action(held > 0 ? input_action::move_down : input_action::move_up);
+                }
+            } else if (held != 0 && std::abs(value) < stick_release) {
+                held = 0;
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (on_resized) {
+                        on_resized();
+                    }
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    set_reason(minimised, true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    set_reason(minimised, false);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    set_reason(unfocused, true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    set_reason(unfocused, false);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            set_reason(in_background, true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            set_reason(in_background, false);
+            break;
+        default:
+            break;
+    }
+}
+
+bool queue_named_key(input_state& input, std::string_view name) {
+    for (const named_key& k : key_names) {
+        if (k.name == name) {
+            return queue_key(input, k.key, k.mod);
+        }
+    }
+    return false;
+}
+
+std::string named_keys() {
+    std::string names;
+    for (const named_key& k : key_names) {
+        names += (names.empty() ? "" : ", ") + std::string(k.name);
+    }
+    return names;
+}
+
+}  // namespace engine
