@@ -71,6 +71,8 @@ int play(const app::options& o, engine::sdl_backend& backend) {
     backend.on_background = [&w](bool background) {
         w.set_time_scale(background ? 0.0f : 1.0f);
         engine::audio::set_paused(background);
+        engine::log_info(background ? "Paused: the window is hidden, minimised or not focused"
+                                    : "Resumed");
     };
     engine::set_window_size_handler(
         [&w, &backend](int width, int height) { backend.resize(w, width, height); });

@@ -13,7 +13,7 @@ namespace {
 
 enum pause_reason : unsigned {
     in_background = 1u << 0,
-    minimised = 1u << 1,
+    minimised = 1u << 1,  // or hidden
     unfocused = 1u << 2,
 };
 
@@ -279,10 +279,12 @@ void event_pump::handle(const SDL_Event& e, input_state& input, const geometry& 
                     }
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
                     set_reason(minimised, true);
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN:
                     set_reason(minimised, false);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:

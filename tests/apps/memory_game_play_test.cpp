@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/platform/preferences.hpp"
 #include "program_runner.hpp"
 
 namespace {
@@ -88,6 +89,50 @@ TEST_F(memory_game_play, from_the_menu_a_level_is_played_to_its_win_and_a_new_de
     }
     EXPECT_EQ(text_at(dumps[2], "ScoreTxt"), "30");
     EXPECT_EQ(dumps[3]["scene"], "start_scene");
+}
+
+// The same first launch with the keyboard alone: the focus walks the cards in reading order.
+TEST_F(memory_game_play, the_keyboard_alone_plays_a_level_and_the_dump_names_the_focus) {
+    std::string script = "wait 0.2\nkey down\ndump\nkey enter\nwait 2\n";
+    // The first key shows the ring on the level's first object (its back button), the next
+    // one steps onto the first card.
+    script += "key right\nkey down\ndump\n";
+    for (int card = 0; card < 6; ++card) {
+        script += "key enter\nwait " + std::string(card % 2 == 0 ? "0.5" : "1.5") + "\n";
+        script += "key tab\n";
+    }
+    script += "dump\nkey back\nwait 0.3\nkey back\n";
+    const auto dumps = play(script);
+    ASSERT_EQ(last.status, 0) << last.err;
+    ASSERT_EQ(dumps.size(), 3u) << last.err;
+    EXPECT_EQ(dumps[0]["focus"], "main_canvas/easy");
+    EXPECT_EQ(dumps[1]["scene"], "6_cards");
+    EXPECT_EQ(dumps[1]["focus"], "main_cards/card_0/card_ui");
+    EXPECT_EQ(text_at(dumps[2], "ScoreTxt"), "30") << "every card was turned by Enter";
+}
+
+TEST_F(memory_game_play, the_sound_switch_flips_by_key_and_button_and_is_kept_across_launches) {
+    auto sound_on = [this] {
+        engine::preferences::set_path(dir / "prefs.sqlite3");
+        const int value = engine::preferences::instance().get_int("sound_on", -1);
+        engine::preferences::close_instance();
+        return value;
+    };
+    play("wait 0.1\nkey m\n");
+    ASSERT_EQ(last.status, 0) << last.err;
+    EXPECT_EQ(sound_on(), 0);
+    play("wait 0.1\nclick main_canvas/SoundBtn\n");
+    EXPECT_EQ(sound_on(), 1);
+    play("wait 0.1\nclick main_canvas/SoundBtn\nkey m\nkey m\n");
+    EXPECT_EQ(sound_on(), 0);
+}
+
+TEST_F(memory_game_play, an_unknown_key_is_a_script_error_that_lists_the_keys) {
+    play("key q\n");
+    EXPECT_EQ(last.status, 1);
+    EXPECT_NE(last.err.find("script line 1: unknown key 'q' (keys: back, left, right,"),
+              std::string::npos)
+        << last.err;
 }
 
 }  // namespace
