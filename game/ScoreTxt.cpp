@@ -35,12 +35,9 @@ void ScoreTxt::on_destroy() {
 }
 
 void ScoreTxt::ScoreChanged(std::int32_t old_score, std::int32_t new_score) {
-    if (_count) {
-        stop_routine(_count);
-        _count = {};
-    }
-    _count = start_routine(IntRunner::Run(COUNT_DURATION, old_score, new_score,
-                                          [this](std::int32_t value) { show(value); }));
+    // Assigning the new count stops the one still running.
+    _count = start_owned_routine(IntRunner::Run(COUNT_DURATION, old_score, new_score,
+                                                [this](std::int32_t value) { show(value); }));
 }
 
 void ScoreTxt::show(std::int32_t score) {

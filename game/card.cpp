@@ -53,9 +53,9 @@ void card::update() {
     if (_fade_out) {
         _fade_out = false;
         // A fade still running belongs to the fader that is replaced: stop it first.
-        stop_routine(_fade_routine);
+        _fade_routine.reset();
         _fader = std::make_unique<Fader>(*_fade_out_go);
-        _fade_routine = start_routine(_fader->FadeOut(FADE_OUT_DURATION));
+        _fade_routine = start_owned_routine(_fader->FadeOut(FADE_OUT_DURATION));
     }
 }
 

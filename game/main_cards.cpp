@@ -146,9 +146,8 @@ void main_cards::card_clicked(card& sender) {
     play(card_clicked_effect);
 
     // The pending mismatch is charged now instead of at the end of its wait.
-    if (_auto_flip_cort) {
-        stop_routine(_auto_flip_cort);
-        _auto_flip_cort = {};
+    if (!_auto_flip_cort.done()) {
+        _auto_flip_cort.reset();
         ScoringCal::Instance().UserWrong();
     }
     if (_flipped_cards.size() == 2) {
@@ -176,7 +175,7 @@ void main_cards::card_clicked(card& sender) {
             }
             return;
         }
-        _auto_flip_cort = start_routine(AutoFlipBack());
+        _auto_flip_cort = start_owned_routine(AutoFlipBack());
     }
     _flipped_cards.push_back(&sender);
     if (_ShuffleStrategy) {
@@ -193,7 +192,6 @@ engine::routine main_cards::AutoFlipBack() {
         _flipped_cards.clear();
     }
     ScoringCal::Instance().UserWrong();
-    _auto_flip_cort = {};
 }
 
 engine::routine main_cards::UserRightAction(card& card_a, card& card_b) {

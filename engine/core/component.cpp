@@ -15,12 +15,12 @@ float component::dt() const {
     return get_world().delta_time();
 }
 
-routine_handle component::start_routine(routine r) {
-    return get_world().routines().start(this, std::move(r));
+void component::start_routine(routine r) {
+    get_world().routines().start(this, std::move(r));
 }
 
-void component::stop_routine(routine_handle handle) {
-    get_world().routines().stop(handle);
+routine_handle component::start_owned_routine(routine r) {
+    return get_world().routines().start_owned(this, std::move(r));
 }
 
 void component::stop_all_routines() {

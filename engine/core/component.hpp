@@ -37,9 +37,10 @@ class component {
     float dt() const;
 
     /// Runs `r` at once up to its first wait; it ends with this component at the latest.
-    routine_handle start_routine(routine r);
-    /// Stops a routine of this component; stopping one that has ended does nothing.
-    void stop_routine(routine_handle handle);
+    void start_routine(routine r);
+    /// Like start_routine, and the handle owns the routine: resetting or destroying the handle
+    /// stops it, so a member handle needs no clearing by hand.
+    [[nodiscard]] routine_handle start_owned_routine(routine r);
     void stop_all_routines();
 
     bool has_woken() const { return _awoken; }

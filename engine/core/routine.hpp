@@ -92,11 +92,39 @@ class [[nodiscard]] routine {
     handle_type _handle;
 };
 
-/// Names one started routine; stopping a routine that has ended does nothing.
-struct routine_handle {
-    std::uint64_t id = 0;
-    explicit operator bool() const { return id != 0; }
-    friend bool operator==(const routine_handle&, const routine_handle&) = default;
+/// Owns one started routine: destroying or resetting the handle stops it. Move-only; an empty
+/// handle, or one whose routine ended or whose world is gone, is done.
+class routine_handle {
+  public:
+    routine_handle() = default;
+    routine_handle(routine_handle&& other) noexcept
+        : _runner(std::move(other._runner)), _id(std::exchange(other._id, 0)) {}
+    routine_handle& operator=(routine_handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            _runner = std::move(other._runner);
+            _id = std::exchange(other._id, 0);
+        }
+        return *this;
+    }
+    routine_handle(const routine_handle&) = delete;
+    routine_handle& operator=(const routine_handle&) = delete;
+    ~routine_handle() { reset(); }
+
+    /// Stops the routine (if it still runs) and empties the handle.
+    void reset();
+    /// True when the routine has ended or was stopped, or the handle is empty.
+    bool done() const;
+    /// Names the running routine (every start gets a new one); 0 once it is done.
+    std::uint64_t id() const { return done() ? 0 : _id; }
+
+  private:
+    friend class scheduler;
+    routine_handle(std::weak_ptr<scheduler*> runner, std::uint64_t id)
+        : _runner(std::move(runner)), _id(id) {}
+
+    std::weak_ptr<scheduler*> _runner;  // gone with the world that runs the routine
+    std::uint64_t _id = 0;
 };
 
 /// The state of one started, top-level routine.

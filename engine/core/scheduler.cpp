@@ -37,10 +37,35 @@ scheduler::~scheduler() {
     }
 }
 
-routine_handle scheduler::start(const void* owner, routine r) {
+void routine_handle::reset() {
+    if (_id == 0) {
+        return;
+    }
+    if (auto runner = _runner.lock()) {
+        (*runner)->stop(_id);
+    }
+    _runner.reset();
+    _id = 0;
+}
+
+bool routine_handle::done() const {
+    auto runner = _runner.lock();
+    return _id == 0 || !runner || !(*runner)->is_running(_id);
+}
+
+void scheduler::start(const void* owner, routine r) {
+    launch(owner, std::move(r));
+}
+
+routine_handle scheduler::start_owned(const void* owner, routine r) {
+    const std::uint64_t id = launch(owner, std::move(r));
+    return id == 0 ? routine_handle{} : routine_handle(_self, id);
+}
+
+std::uint64_t scheduler::launch(const void* owner, routine r) {
     auto root = r.release();
     if (!root) {
-        return {};
+        return 0;
     }
     auto entry = std::make_unique<routine_entry>();
     entry->id = ++_next_id;
@@ -54,9 +79,9 @@ routine_handle scheduler::start(const void* owner, routine r) {
     run(ref);
     if (ref.finished) {
         compact();
-        return {};
+        return 0;
     }
-    return {ref.id};
+    return ref.id;
 }
 
 void scheduler::run(routine_entry& entry) {
@@ -81,12 +106,12 @@ void scheduler::finish(routine_entry& entry) {
     entry.finished = true;
 }
 
-void scheduler::stop(routine_handle handle) {
-    if (!handle) {
+void scheduler::stop(std::uint64_t id) {
+    if (id == 0) {
         return;
     }
     for (auto& entry : _entries) {
-        if (entry->id == handle.id && !entry->finished) {
+        if (entry->id == id && !entry->finished) {
             entry->stopped = true;
             if (!entry->running) {
                 finish(*entry);
@@ -108,9 +133,9 @@ void scheduler::stop_all(const void* owner) {
     compact();
 }
 
-bool scheduler::is_running(routine_handle handle) const {
+bool scheduler::is_running(std::uint64_t id) const {
     for (const auto& entry : _entries) {
-        if (entry->id == handle.id) {
+        if (entry->id == id) {
             return !entry->finished && !entry->stopped;
         }
     }

@@ -11,20 +11,23 @@ namespace engine {
 /// Runs the routines of one world: starts them, resumes those whose wait is over, stops them.
 class scheduler {
   public:
-    scheduler() = default;
+    scheduler() : _self(std::make_shared<scheduler*>(this)) {}
     scheduler(const scheduler&) = delete;
     scheduler& operator=(const scheduler&) = delete;
     ~scheduler();
 
-    /// Runs `r` at once up to its first wait and returns its handle (empty if it ended already).
-    routine_handle start(const void* owner, routine r);
+    /// Runs `r` at once up to its first wait; it then runs until it ends or its owner's
+    /// routines are stopped.
+    void start(const void* owner, routine r);
+    /// Like start, and the returned handle owns the routine (empty if it ended already).
+    [[nodiscard]] routine_handle start_owned(const void* owner, routine r);
     /// Stops one routine; its frame is destroyed at once, or when it next suspends if it is
-    /// running.
-    void stop(routine_handle handle);
+    /// running. Stopping one that has ended does nothing.
+    void stop(std::uint64_t id);
     /// Stops every routine of one owner.
     void stop_all(const void* owner);
-    /// True while the routine named by `handle` has neither ended nor been stopped.
-    bool is_running(routine_handle handle) const;
+    /// True while the routine has neither ended nor been stopped.
+    bool is_running(std::uint64_t id) const;
 
     /// Resumes the routines whose wait is over; `end_of_frame` selects the end-of-frame waits.
     void resume_ready(bool end_of_frame);
@@ -47,6 +50,10 @@ class scheduler {
     void finish(routine_entry& entry);
     void compact();
 
+    /// Runs `r` up to its first wait; its id, or 0 when it ended already.
+    std::uint64_t launch(const void* owner, routine r);
+
+    std::shared_ptr<scheduler*> _self;  // handles hold it weakly, to know the world is gone
     std::vector<std::unique_ptr<routine_entry>> _entries;
     std::uint64_t _next_id = 0;
     double _time = 0.0;

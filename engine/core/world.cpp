@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "engine/core/collider.hpp"
 #include "engine/core/log.hpp"
@@ -107,12 +108,21 @@ bool world::load_scene_now(const std::string& name) {
         log_error("Scene '" + name + "' cannot be loaded: no scene of that name is registered");
         return false;
     }
+    if (_busy > 0) {
+        // Freeing the tree under a running pass would leave the loop with dead objects.
+        log_error("load_scene_now(\"" + name +
+                  "\") was called while the world runs a pass; the load is deferred to the end "
+                  "of the frame (call load_scene instead)");
+        _pending_scene = name;
+        return true;
+    }
     do_load(name);
     return true;
 }
 
 void world::do_load(const std::string& name) {
     g_current = this;
+    const busy_pass pass(*this);
     process_destroys();
     // Surviving top-level objects move out of the scene before it is torn down.
     auto& scene_children = _scene_root->_children;
@@ -422,6 +432,7 @@ void world::handle_actions() {
 
 void world::step(float raw_dt, frame_output* output) {
     g_current = this;
+    std::optional<busy_pass> pass(std::in_place, *this);
     const float dt = std::clamp(raw_dt, 0.0f, max_frame_seconds);
     _dt = dt * _time_scale;
     _time += _dt;
@@ -468,6 +479,7 @@ void world::step(float raw_dt, frame_output* output) {
     }
 
     process_destroys();
+    pass.reset();
     if (!_pending_scene.empty()) {
         std::string name = std::move(_pending_scene);
         _pending_scene.clear();

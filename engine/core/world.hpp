@@ -56,7 +56,11 @@ class world {
     /// Loads a scene at the end of the current frame.
     void load_scene(std::string name);
     /// Loads a scene at once (start-up, tests); false with an error line for an unknown name.
+    /// Called while the world runs a pass (from a component's hook or routine) it logs an
+    /// error line and loads at the end of the frame instead, as load_scene does.
     bool load_scene_now(const std::string& name);
+    /// True while the world runs a pass over its objects (a frame, a scene load).
+    bool is_busy() const { return _busy > 0; }
     const std::string& active_scene_name() const { return _scene_name; }
     bool has_pending_load() const { return !_pending_scene.empty(); }
     object& scene_root() { return *_scene_root; }
@@ -120,6 +124,15 @@ class world {
     friend class object;
     friend class component;
 
+    /// Marks the world busy for as long as it lives, so that tree changes wait for the end.
+    struct busy_pass {
+        explicit busy_pass(world& w) : _w(w) { ++_w._busy; }
+        ~busy_pass() { --_w._busy; }
+        busy_pass(const busy_pass&) = delete;
+        busy_pass& operator=(const busy_pass&) = delete;
+        world& _w;
+    };
+
     void wake_subtree(object& o);
     void destroy_now(std::vector<object*>& roots);
     void process_destroys();
@@ -148,6 +161,7 @@ class world {
     scheduler _scheduler;
     std::vector<object*> _destroy_queue;
     int _pending_starts = 0;
+    int _busy = 0;  // nesting depth of the passes running now
     std::vector<std::pair<const drawable*, std::uint32_t>> _draw_list;  // reused every frame
     std::vector<object*> _destroy_roots;
 };

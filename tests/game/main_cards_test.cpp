@@ -65,7 +65,7 @@ TEST_F(board_test, a_second_click_on_the_only_face_up_card_only_plays_the_click_
     ASSERT_EQ(board()._flipped_cards.size(), 1u);
     EXPECT_EQ(board()._flipped_cards[0], &c);
     EXPECT_EQ(c._filpped_to_side, FlipSide::Front);
-    EXPECT_FALSE(board()._auto_flip_cort);
+    EXPECT_TRUE(board()._auto_flip_cort.done());
 }
 
 // A mismatch costs its points once, whichever way its two seconds end.
@@ -117,7 +117,7 @@ TEST_P(mismatch_test, is_charged_exactly_once) {
             EXPECT_TRUE(board()._flipped_cards.empty());
             break;
     }
-    EXPECT_FALSE(board()._auto_flip_cort);
+    EXPECT_TRUE(board()._auto_flip_cort.done());
     h->advance(5.0);
     EXPECT_EQ(changes.size(), 1u);
     EXPECT_EQ(prefs().get_int(user_data::SCORE_6, -1), 90);

@@ -120,7 +120,7 @@ TEST_F(monkey, random_play_over_the_three_levels_keeps_the_game_s_rules) {
         EXPECT_GE(ScoringCal::Instance().Score, 0);
 
         if (same_game) {
-            const std::uint64_t pending = board()._auto_flip_cort.id;
+            const std::uint64_t pending = board()._auto_flip_cort.id();
             const bool ended = current.pending_mismatch != 0 && pending != current.pending_mismatch;
             // A mismatch that ends is charged in that frame, exactly once; nothing else is.
             EXPECT_EQ(_charges_this_frame, ended ? 1 : 0) << "action " << action;

@@ -91,19 +91,55 @@ TEST(routine, awaiting_a_routine_runs_it_as_part_of_the_caller) {
     EXPECT_EQ(r.seen, (std::vector<std::string>{"inner begin", "inner end", "outer after inner"}));
 }
 
-TEST(routine, stopping_through_its_handle_ends_it_and_a_second_stop_does_nothing) {
+TEST(routine, resetting_its_handle_stops_it_and_a_second_reset_does_nothing) {
     engine::testing::harness h;
     h.load("routine_scene");
     auto& r = the_runner(h);
-    auto handle = r.start_routine(r.forever());
+    engine::routine_handle handle = r.start_owned_routine(r.forever());
     h.step(2);
     EXPECT_EQ(r.seen.size(), 3u);
-    EXPECT_TRUE(h.get_world().routines().is_running(handle));
-    r.stop_routine(handle);
-    r.stop_routine(handle);
+    EXPECT_FALSE(handle.done());
+    handle.reset();
+    handle.reset();
     h.step(2);
     EXPECT_EQ(r.seen.size(), 3u);
-    EXPECT_FALSE(h.get_world().routines().is_running(handle));
+    EXPECT_TRUE(handle.done());
+    EXPECT_EQ(h.get_world().routines().count(), 0u);
+}
+
+TEST(routine, a_handle_stops_its_routine_when_it_goes_and_moves_its_ownership) {
+    engine::testing::harness h;
+    h.load("routine_scene");
+    auto& r = the_runner(h);
+    engine::routine_handle kept;
+    {
+        engine::routine_handle first = r.start_owned_routine(r.forever());
+        kept = std::move(first);
+        EXPECT_TRUE(first.done()) << "a moved-from handle owns nothing";
+    }
+    h.step();
+    EXPECT_FALSE(kept.done()) << "the routine lives with the handle it moved to";
+    // Assigning another routine stops the one the handle held.
+    kept = r.start_owned_routine(r.forever());
+    EXPECT_EQ(h.get_world().routines().count(), 1u);
+    { engine::routine_handle dropped = r.start_owned_routine(r.forever()); }
+    EXPECT_EQ(h.get_world().routines().count(), 1u);
+}
+
+TEST(routine, a_handle_of_an_ended_routine_or_of_a_gone_world_is_done) {
+    engine::routine_handle outlives;
+    {
+        engine::testing::harness h;
+        h.load("routine_scene");
+        auto& r = the_runner(h);
+        engine::routine_handle ends = r.start_owned_routine(r.outer());
+        h.step(2);
+        EXPECT_TRUE(ends.done());
+        outlives = r.start_owned_routine(r.forever());
+        EXPECT_FALSE(outlives.done());
+    }
+    EXPECT_TRUE(outlives.done());
+    outlives.reset();  // nothing left to stop, and nothing touched
 }
 
 TEST(routine, ends_with_its_component) {
