@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "engine/render/texture.hpp"
 
@@ -77,6 +79,32 @@ struct bare_sdl_loop::impl {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::vector<SDL_Texture*> textures;
+    std::vector<bool> opaque;
+    // (picture, width, height, tint) -> the picture scaled and tinted once.
+    std::map<std::tuple<int, int, int, Uint32>, SDL_Texture*> baked;
+
+    SDL_Texture* baked_copy(int index, int w, int h, SDL_Color c) {
+        const auto key = std::make_tuple(
+            index, w, h, Uint32(c.r) << 24 | Uint32(c.g) << 16 | Uint32(c.b) << 8 | c.a);
+        if (auto it = baked.find(key); it != baked.end()) {
+            return it->second;
+        }
+        SDL_Texture* src = textures[static_cast<std::size_t>(index)];
+        SDL_Texture* out =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        SDL_SetRenderTarget(renderer, out);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+        SDL_RenderClear(renderer);
+        SDL_SetTextureBlendMode(src, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(src, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(src, c.a);
+        SDL_RenderCopy(renderer, src, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        const bool opaque_copy = opaque[static_cast<std::size_t>(index)] && c.a == 255;
+        SDL_SetTextureBlendMode(out, opaque_copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        baked.emplace(key, out);
+        return out;
+    }
 };
 
 bare_sdl_loop::bare_sdl_loop(int width, int height, const std::vector<engine::picture>& pictures)
@@ -87,14 +115,22 @@ bare_sdl_loop::bare_sdl_loop(int width, int height, const std::vector<engine::pi
         SDL_Texture* t = SDL_CreateTexture(_impl->renderer, SDL_PIXELFORMAT_ABGR8888,
                                            SDL_TEXTUREACCESS_STATIC, p.width, p.height);
         SDL_UpdateTexture(t, nullptr, p.rgba.data(), p.width * 4);
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        bool opaque = true;
+        for (std::size_t i = 3; i < p.rgba.size() && opaque; i += 4) {
+            opaque = p.rgba[i] == 255;
+        }
         _impl->textures.push_back(t);
+        _impl->opaque.push_back(opaque);
     }
 }
 
 bare_sdl_loop::~bare_sdl_loop() {
     for (SDL_Texture* t : _impl->textures) {
+        SDL_DestroyTexture(t);
+    }
+    for (auto& [key, t] : _impl->baked) {
+        (void)key;
         SDL_DestroyTexture(t);
     }
     SDL_DestroyRenderer(_impl->renderer);
@@ -105,13 +141,21 @@ void bare_sdl_loop::draw(const std::vector<quad>& quads) {
     SDL_SetRenderDrawColor(_impl->renderer, 0, 0, 0, 255);
     SDL_RenderClear(_impl->renderer);
     for (const quad& q : quads) {
-        SDL_Texture* t = _impl->textures[static_cast<std::size_t>(q.texture)];
-        SDL_SetTextureColorMod(t, static_cast<Uint8>(q.tint.r * 255),
-                               static_cast<Uint8>(q.tint.g * 255),
-                               static_cast<Uint8>(q.tint.b * 255));
-        SDL_SetTextureAlphaMod(t, static_cast<Uint8>(q.tint.a * 255));
-        const SDL_FRect dst{q.dst.x, q.dst.y, q.dst.w, q.dst.h};
-        SDL_RenderCopyF(_impl->renderer, t, nullptr, &dst);
+        auto channel = [](float v) {
+            return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+        };
+        const SDL_Color c{channel(q.tint.r), channel(q.tint.g), channel(q.tint.b),
+                          channel(q.tint.a)};
+        const int w = static_cast<int>(std::lround(std::fabs(q.dst.w)));
+        const int h = static_cast<int>(std::lround(std::fabs(q.dst.h)));
+        if (w <= 0 || h <= 0 || c.a == 0) {
+            continue;
+        }
+        SDL_Texture* t = _impl->baked_copy(q.texture, w, h, c);
+        const SDL_Rect dst{static_cast<int>(std::lround(std::min(q.dst.x, q.dst.x + q.dst.w))),
+                           static_cast<int>(std::lround(std::min(q.dst.y, q.dst.y + q.dst.h))), w,
+                           h};
+        SDL_RenderCopy(_impl->renderer, t, nullptr, &dst);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-// The baseline: a bare SDL software-renderer loop that draws given textured quads, nothing else.
+// The baseline: a bare SDL software-renderer loop that draws given textured quads, nothing else,
+// as a careful SDL programmer would: each picture scaled once to the size it is drawn at with
+// its tint baked in, and opaque pictures copied without blending.
 
 #include <memory>
 #include <vector>

@@ -142,6 +142,7 @@ void world::do_load(const std::string& name) {
     destroy_now(roots);
 
     _scene_name = name;
+    ++_scene_loads;
     _design_size = {2048.0f, 1000.0f};
     _scene_root->set_name(name);
     _scene_root->_live = false;
@@ -467,7 +468,7 @@ void world::step(float raw_dt, frame_output* output) {
     _scheduler.resume_ready(false);
 
     const bool end_waiters = _scheduler.has_end_of_frame_waiters();
-    if (output != nullptr && (output->wants_frame() || end_waiters)) {
+    if (output != nullptr && (output->wants_frame(*this) || end_waiters)) {
         update_transforms();
         output->draw(*this);
     }

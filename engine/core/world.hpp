@@ -33,8 +33,9 @@ void register_template(std::string path, template_builder builder);
 class frame_output {
   public:
     virtual ~frame_output() = default;
-    /// True when this frame must be drawn even if nothing reads it (a window presents it).
-    virtual bool wants_frame() const = 0;
+    /// True when this frame must be drawn even if nothing reads it (a window shows a frame
+    /// that differs from the one it shows now).
+    virtual bool wants_frame(world& w) = 0;
     /// Draws the world into the frame.
     virtual void draw(world& w) = 0;
     /// Shows the drawn frame.
@@ -62,6 +63,8 @@ class world {
     /// True while the world runs a pass over its objects (a frame, a scene load).
     bool is_busy() const { return _busy > 0; }
     const std::string& active_scene_name() const { return _scene_name; }
+    /// How many scenes have been loaded: a back-end drops what it kept for the last one.
+    std::uint64_t scene_load_count() const { return _scene_loads; }
     bool has_pending_load() const { return !_pending_scene.empty(); }
     object& scene_root() { return *_scene_root; }
     object& survivors_root() { return *_survivors_root; }
@@ -162,6 +165,7 @@ class world {
     std::vector<object*> _destroy_queue;
     int _pending_starts = 0;
     int _busy = 0;  // nesting depth of the passes running now
+    std::uint64_t _scene_loads = 0;
     std::vector<std::pair<const drawable*, std::uint32_t>> _draw_list;  // reused every frame
     std::vector<object*> _destroy_roots;
 };

@@ -25,6 +25,10 @@ bool display_available() {
 }
 
 void run_window_loop(world& w, sdl_backend& backend) {
+    // One step per display refresh at most: a frame that presented with vsync has waited for
+    // it already; any other (nothing changed, or no vsync) sleeps out the rest of its budget,
+    // waking early for input.
+    constexpr double frame_budget = 1.0 / 60.0;  // seconds
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     while (backend.poll_events(w) && !quit_requested()) {
@@ -32,6 +36,14 @@ void run_window_loop(world& w, sdl_backend& backend) {
         const auto dt = static_cast<float>(static_cast<double>(now - last) / freq);
         last = now;
         w.step(dt, &backend);
+        if (backend.presented() && backend.presents_with_vsync()) {
+            continue;
+        }
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+        const int rest_ms = static_cast<int>((frame_budget - spent) * 1000.0);
+        if (rest_ms > 0) {
+            SDL_WaitEventTimeout(nullptr, rest_ms);
+        }
     }
 }
 

@@ -16,9 +16,23 @@ void destroy_native(texture::native_cache& cache) {
         SDL_DestroyTexture(cache.uploaded);
         cache.uploaded = nullptr;
     }
-    if (cache.scaled != nullptr) {
-        SDL_DestroyTexture(cache.scaled);
-        cache.scaled = nullptr;
+    destroy_baked(cache);
+}
+
+void destroy_baked(texture::native_cache& cache) {
+    for (baked_copy& b : cache.baked) {
+        if (b.copy != nullptr) {
+            SDL_DestroyTexture(b.copy);
+        }
+    }
+    cache.baked.clear();
+}
+
+void release_all_baked_copies() {
+    for (texture* tex : live_textures()) {
+        if (auto* cache = tex->native()) {
+            destroy_baked(*cache);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/platform/event_pump.hpp"
 #include "engine/platform/picture.hpp"
+#include "engine/render/frame_signature.hpp"
 #include "engine/render/native_texture.hpp"
 #include "engine/render/resources.hpp"
 #include "engine/render/sdl_painter.hpp"
@@ -122,7 +123,8 @@ std::unique_ptr<sdl_backend> sdl_backend::create(const backend_options& options,
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(im.renderer, &info);
     const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || options.headless;
-    im.painter = std::make_unique<sdl_painter>(im.renderer, software);
+    im.painter = std::make_unique<sdl_painter>(im.renderer, software, options.headless);
+    b->_vsync = !options.headless && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     im.painter->set_size(b->_width, b->_height);
     return b;
 }
@@ -170,6 +172,7 @@ bool sdl_backend::poll_events(world& w) {
 void sdl_backend::update_drawable_size() {
     SDL_GetRendererOutputSize(_impl->renderer, &_width, &_height);
     _impl->painter->set_size(_width, _height);
+    _redraw_forced = true;
 }
 
 void sdl_backend::toggle_fullscreen() {
@@ -189,11 +192,30 @@ bool sdl_backend::is_fullscreen() const {
                              SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
-bool sdl_backend::wants_frame() const {
-    return !_headless || _capture_requested;
+std::uint64_t sdl_backend::signature_of(world& w) {
+    w.update_transforms();
+    frame_signature signature(_width, _height);
+    w.draw_all(signature);
+    if (const auto ring = w.focus().ring_bounds()) {
+        signature.add(*ring);
+    }
+    return signature.value();
+}
+
+bool sdl_backend::wants_frame(world& w) {
+    if (_headless) {
+        return _capture_requested;
+    }
+    _next_signature = signature_of(w);
+    return _redraw_forced || _capture_requested || _next_signature != _shown_signature;
 }
 
 void sdl_backend::draw(world& w) {
+    if (w.scene_load_count() != _drawn_scene) {
+        // Baked copies fit the sizes and tints of the scene that went.
+        release_all_baked_copies();
+        _drawn_scene = w.scene_load_count();
+    }
     _impl->painter->begin_frame();
     w.draw_all(*_impl->painter);
     draw_focus_ring(w);
@@ -248,8 +270,11 @@ void sdl_backend::draw_focus_ring(const world& w) {
 }
 
 void sdl_backend::present() {
-    if (_drawn_this_frame && !_headless) {
+    _presented = _drawn_this_frame && !_headless;
+    if (_presented) {
         SDL_RenderPresent(_impl->renderer);
+        _shown_signature = _next_signature;
+        _redraw_forced = false;
     }
     _drawn_this_frame = false;
 }
@@ -289,7 +314,7 @@ void sdl_backend::resize(world& w, int width, int height) {
         SDL_FreeSurface(_impl->surface);
         _impl->surface = surface;
         _impl->renderer = renderer;
-        _impl->painter = std::make_unique<sdl_painter>(renderer, true);
+        _impl->painter = std::make_unique<sdl_painter>(renderer, true, true);
         _width = width;
         _height = height;
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,12 +33,16 @@ class sdl_backend final : public frame_output {
     /// Moves the window's pending events into the world's input; false once the window closed.
     bool poll_events(world& w);
 
-    bool wants_frame() const override;
+    bool wants_frame(world& w) override;
     void draw(world& w) override;
     void present() override;
 
     /// Asks that the next frame be drawn so that it can be read back.
     void request_capture() { _capture_requested = true; }
+    /// True when the last step presented a frame.
+    bool presented() const { return _presented; }
+    /// True when presenting waits for the display's refresh, which paces the loop.
+    bool presents_with_vsync() const { return _vsync; }
     /// The last drawn frame, top row first.
     picture read_frame() const;
     /// Draws the world now and returns the frame (tests and screenshots).
@@ -63,10 +68,18 @@ class sdl_backend final : public frame_output {
     sdl_backend() = default;
     void update_drawable_size();
     void draw_focus_ring(const world& w);
+    std::uint64_t signature_of(world& w);
     std::unique_ptr<impl> _impl;
     bool _headless = false;
     bool _capture_requested = false;
     bool _drawn_this_frame = false;
+    bool _presented = false;
+    bool _vsync = false;
+    // A window draws a frame only when it would differ from the one shown, or was exposed.
+    bool _redraw_forced = true;
+    std::uint64_t _shown_signature = 0;
+    std::uint64_t _next_signature = 0;
+    std::uint64_t _drawn_scene = 0;
     int _width = 0;
     int _height = 0;
 };

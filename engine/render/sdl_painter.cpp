@@ -10,14 +10,30 @@ Uint8 channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
-// Software drawing of a large picture is costly when scaled every frame; a picture drawn at the
-// same size for a few frames is scaled once and then copied texel for texel.
-constexpr int scaled_copy_min_texels = 128 * 128;
-constexpr int scaled_copy_stable_draws = 3;
+// Software drawing scales and modulates every texel of every draw; a picture drawn at the same
+// size and tint over a few frames is baked once and then copied texel for texel. A tint that
+// moves (a fade) asks for a new copy each frame and is drawn the slow way instead.
+constexpr int baked_stable_frames = 3;
+constexpr std::size_t baked_per_texture = 6;
+
+std::uint32_t pack(SDL_Color c) {
+    return (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) | (std::uint32_t{c.b} << 8) |
+           c.a;
+}
+
+bool all_opaque(const std::vector<unsigned char>& rgba) {
+    for (std::size_t i = 3; i < rgba.size(); i += 4) {
+        if (rgba[i] != 255) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
 void sdl_painter::begin_frame() {
+    ++_frame;
     SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
     SDL_RenderClear(_renderer);
 }
@@ -38,35 +54,60 @@ SDL_Texture* sdl_painter::upload(const texture& tex) {
             if (cache->uploaded == nullptr) {
                 return nullptr;
             }
-            SDL_SetTextureBlendMode(cache->uploaded, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(cache->uploaded, SDL_ScaleModeLinear);
         }
+        cache->opaque = all_opaque(tex.pixels());
+        SDL_SetTextureBlendMode(cache->uploaded,
+                                cache->opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_UpdateTexture(cache->uploaded, nullptr, tex.pixels().data(), tex.width() * 4);
         cache->revision = tex.revision();
         const_cast<texture&>(tex).drop_pixels();
-        if (cache->scaled != nullptr) {
-            SDL_DestroyTexture(cache->scaled);
-            cache->scaled = nullptr;
-        }
+        destroy_baked(*cache);
     }
     return cache->uploaded;
 }
 
-SDL_Texture* sdl_painter::scaled_copy(const texture& tex, int w, int h) {
-    auto* cache = tex.native();
-    if (cache->requested_w != w || cache->requested_h != h) {
-        cache->requested_w = w;
-        cache->requested_h = h;
-        cache->stable_frames = 0;
-        return nullptr;
+SDL_Texture* sdl_painter::baked(const texture& tex, int w, int h, std::uint32_t tint) {
+    auto& copies = tex.native()->baked;
+    baked_copy* entry = nullptr;
+    for (baked_copy& b : copies) {
+        if (b.w == w && b.h == h && b.tint == tint) {
+            entry = &b;
+            break;
+        }
     }
-    if (cache->scaled != nullptr && cache->scaled_w == w && cache->scaled_h == h) {
-        return cache->scaled;
+    if (entry == nullptr) {
+        if (copies.size() < baked_per_texture) {
+            copies.emplace_back();
+            entry = &copies.back();
+        } else {
+            // The request seen longest ago gives way.
+            entry = &*std::min_element(
+                copies.begin(), copies.end(),
+                [](const auto& l, const auto& r) { return l.last_frame < r.last_frame; });
+            if (entry->copy != nullptr) {
+                SDL_DestroyTexture(entry->copy);
+            }
+            *entry = {};
+        }
+        *entry = baked_copy{w, h, tint, nullptr, 0, 0};
     }
-    if (++cache->stable_frames < scaled_copy_stable_draws) {
-        return nullptr;
+    if (entry->last_frame != _frame) {
+        entry->frames_seen = entry->last_frame + 1 == _frame ? entry->frames_seen + 1 : 1;
+        entry->last_frame = _frame;
     }
-    // Scaled once through a render target, from the uploaded copy (the pixels may be gone).
+    if (entry->copy == nullptr && (_bake_at_once || entry->frames_seen >= baked_stable_frames)) {
+        const SDL_Color c{static_cast<Uint8>(tint >> 24), static_cast<Uint8>(tint >> 16),
+                          static_cast<Uint8>(tint >> 8), static_cast<Uint8>(tint)};
+        entry->copy = bake(tex, w, h, c);
+    }
+    return entry->copy;
+}
+
+SDL_Texture* sdl_painter::bake(const texture& tex, int w, int h, SDL_Color tint) {
+    const auto* cache = tex.native();
+    // Scaled and tinted once through a render target, from the uploaded copy (the pixels may
+    // be gone); the copy keeps the picture's own alpha times the tint's.
     SDL_Texture* out =
         SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (out == nullptr) {
@@ -79,19 +120,16 @@ SDL_Texture* sdl_painter::scaled_copy(const texture& tex, int w, int h) {
     }
     SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 0);
     SDL_RenderClear(_renderer);
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetTextureBlendMode(cache->uploaded, &mode);
     SDL_SetTextureBlendMode(cache->uploaded, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(cache->uploaded, 255, 255, 255);
-    SDL_SetTextureAlphaMod(cache->uploaded, 255);
+    SDL_SetTextureColorMod(cache->uploaded, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(cache->uploaded, tint.a);
     SDL_RenderCopy(_renderer, cache->uploaded, nullptr, nullptr);
-    SDL_SetTextureBlendMode(cache->uploaded, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(cache->uploaded, mode);
     SDL_SetRenderTarget(_renderer, previous);
-    SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
-    if (cache->scaled != nullptr) {
-        SDL_DestroyTexture(cache->scaled);
-    }
-    cache->scaled = out;
-    cache->scaled_w = w;
-    cache->scaled_h = h;
+    const bool opaque = cache->opaque && tint.a == 255;
+    SDL_SetTextureBlendMode(out, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return out;
 }
 
@@ -128,23 +166,32 @@ void sdl_painter::draw_texture(const texture& tex, rect source, vec2 size, vec2 
         }
         SDL_Texture* drawn = sdl_tex;
         const SDL_Rect* drawn_src = &src;
+        Uint8 mod_r = r, mod_g = g, mod_b = b, mod_a = a;
         const bool whole =
             src.x == 0 && src.y == 0 && src.w == tex.width() && src.h == tex.height();
-        if (_software && whole && flip == SDL_FLIP_NONE &&
-            tex.width() * tex.height() >= scaled_copy_min_texels) {
+        if (_software && whole && flip == SDL_FLIP_NONE) {
+            // Whole pixels, baked or not, so that a picture does not shift when its copy comes.
             const int w = static_cast<int>(std::lround(dst.w));
             const int h = static_cast<int>(std::lround(dst.h));
-            if ((w != tex.width() || h != tex.height())) {
-                if (SDL_Texture* scaled = scaled_copy(tex, w, h)) {
-                    drawn = scaled;
+            dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(w),
+                   static_cast<float>(h)};
+            const bool plain = r == 255 && g == 255 && b == 255 && a == 255;
+            if ((w != tex.width() || h != tex.height() || !plain) && w > 0 && h > 0) {
+                if (SDL_Texture* copy = baked(tex, w, h, pack({r, g, b, a}))) {
+                    drawn = copy;
                     drawn_src = nullptr;
-                    dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(w),
-                           static_cast<float>(h)};
+                    mod_r = mod_g = mod_b = mod_a = 255;
                 }
             }
         }
-        SDL_SetTextureColorMod(drawn, r, g, b);
-        SDL_SetTextureAlphaMod(drawn, a);
+        // An opaque picture drawn at full alpha needs no blending; a faded one does.
+        if (drawn == sdl_tex) {
+            SDL_SetTextureBlendMode(sdl_tex, tex.native()->opaque && a == 255
+                                                 ? SDL_BLENDMODE_NONE
+                                                 : SDL_BLENDMODE_BLEND);
+        }
+        SDL_SetTextureColorMod(drawn, mod_r, mod_g, mod_b);
+        SDL_SetTextureAlphaMod(drawn, mod_a);
         SDL_RenderCopyExF(_renderer, drawn, drawn_src, &dst, 0.0, nullptr,
                           static_cast<SDL_RendererFlip>(flip));
         return;
@@ -161,6 +208,10 @@ void sdl_painter::draw_texture(const texture& tex, rect source, vec2 size, vec2 
                                  {{br.x, br.y}, col, {u1, v1}},
                                  {{bl.x, bl.y}, col, {u0, v1}}};
     static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetTextureBlendMode(
+        sdl_tex, tex.native()->opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(sdl_tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(sdl_tex, 255);
     SDL_RenderGeometry(_renderer, sdl_tex, verts, 4, indices, 6);
 }
 

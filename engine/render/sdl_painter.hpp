@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 #include "engine/core/drawable.hpp"
 #include "engine/render/native_texture.hpp"
 
@@ -11,7 +13,10 @@ namespace engine {
 
 class sdl_painter final : public painter {
   public:
-    sdl_painter(SDL_Renderer* renderer, bool software) : _renderer(renderer), _software(software) {}
+    /// `bake_at_once`: draws are rare and read back (headless), so a copy is baked at its first
+    /// request and every capture looks the same.
+    sdl_painter(SDL_Renderer* renderer, bool software, bool bake_at_once = false)
+        : _renderer(renderer), _software(software), _bake_at_once(bake_at_once) {}
 
     void set_size(int width, int height) {
         _width = width;
@@ -27,10 +32,14 @@ class sdl_painter final : public painter {
 
   private:
     SDL_Texture* upload(const texture& tex);
-    SDL_Texture* scaled_copy(const texture& tex, int w, int h);
+    /// The baked copy for this size and tint once the request has held for a few frames.
+    SDL_Texture* baked(const texture& tex, int w, int h, std::uint32_t tint);
+    SDL_Texture* bake(const texture& tex, int w, int h, SDL_Color tint);
 
     SDL_Renderer* _renderer;
     bool _software;
+    bool _bake_at_once;
+    std::uint64_t _frame = 0;
     int _width = 0;
     int _height = 0;
 };
