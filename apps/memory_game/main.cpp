@@ -168,7 +168,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", error.c_str());
     } else {
         if (!o.headless) {
-            engine::audio::open_device();
+            // The menu shows first; the device takes a while to open on some systems.
+            backend->after_first_present = [] { engine::audio::open_device(); };
         }
         status = play(o, *backend);
     }

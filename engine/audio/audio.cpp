@@ -37,6 +37,26 @@ void audio_clip::release() {
 }
 
 namespace audio {
+namespace {
+
+/// The samples of a sound under the data path; null with an error line when it does not load.
+Mix_Chunk* decode_clip(const std::string& relative_path) {
+    auto bytes = resources::read_bytes(relative_path);
+    if (!bytes) {
+        log_error("Could not load sound '" + (resources::data_path() / relative_path).string() +
+                  "'");
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    Mix_Chunk* chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (chunk == nullptr) {
+        log_error("Could not load sound '" + (resources::data_path() / relative_path).string() +
+                  "': " + Mix_GetError());
+    }
+    return chunk;
+}
+
+}  // namespace
 
 bool open_device() {
     if (g_open) {
@@ -53,6 +73,12 @@ bool open_device() {
     }
     Mix_AllocateChannels(16);
     g_open = true;
+    // Clips asked for before the device opened (the first scene's) get their samples now.
+    for (auto& [name, clip] : clip_cache()) {
+        if (!clip->is_loaded()) {
+            clip->set_chunk(decode_clip(name));
+        }
+    }
     return true;
 }
 
@@ -104,21 +130,7 @@ audio_clip_ptr load_clip(std::string_view relative_path) {
     if (auto it = clip_cache().find(key); it != clip_cache().end()) {
         return it->second;
     }
-    Mix_Chunk* chunk = nullptr;
-    if (g_open) {
-        auto bytes = resources::read_bytes(relative_path);
-        if (!bytes) {
-            log_error("Could not load sound '" + (resources::data_path() / key).string() + "'");
-        } else {
-            SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-            chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-            if (chunk == nullptr) {
-                log_error("Could not load sound '" + (resources::data_path() / key).string() +
-                          "': " + Mix_GetError());
-            }
-        }
-    }
-    auto clip = std::make_shared<audio_clip>(chunk, key);
+    auto clip = std::make_shared<audio_clip>(g_open ? decode_clip(key) : nullptr, key);
     clip_cache()[key] = clip;
     return clip;
 }

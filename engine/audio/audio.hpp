@@ -24,6 +24,11 @@ class audio_clip {
     Mix_Chunk* chunk() const { return _chunk; }
     /// Frees the sound's samples now; the clip stays and plays nothing (the device closes).
     void release();
+    /// Gives the clip its samples (the device opened after the clip was asked for).
+    void set_chunk(Mix_Chunk* chunk) {
+        release();
+        _chunk = chunk;
+    }
 
   private:
     Mix_Chunk* _chunk;
@@ -33,7 +38,8 @@ class audio_clip {
 using audio_clip_ptr = std::shared_ptr<audio_clip>;
 
 namespace audio {
-/// Opens the sound device; false (and the game plays muted) when there is none.
+/// Opens the sound device and loads the clips asked for so far; false (and the game plays
+/// muted) when there is none. Sounds played before it opens are dropped, not queued.
 bool open_device();
 /// Frees every clip's samples exactly once, then closes the mixer and the audio subsystem;
 /// clips still held elsewhere stay valid and play nothing.

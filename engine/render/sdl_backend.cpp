@@ -275,6 +275,11 @@ void sdl_backend::present() {
         SDL_RenderPresent(_impl->renderer);
         _shown_signature = _next_signature;
         _redraw_forced = false;
+        if (after_first_present) {
+            auto once = std::move(after_first_present);
+            after_first_present = nullptr;
+            once();
+        }
     }
     _drawn_this_frame = false;
 }

@@ -58,6 +58,10 @@ class sdl_backend final : public frame_output {
     void toggle_fullscreen();
     bool is_fullscreen() const;
 
+    /// Called once, right after the first frame is shown: start-up work that need not delay it
+    /// (opening the sound device).
+    std::function<void()> after_first_present;
+
     /// Called with true when the game should pause (the app went to the background, the window
     /// was minimised or lost focus) and with false when it returns.
     std::function<void(bool)> on_background;

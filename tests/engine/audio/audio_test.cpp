@@ -42,6 +42,19 @@ TEST_F(audio_device, closing_frees_every_clip_once_and_a_clip_held_past_it_stays
     EXPECT_TRUE(engine::audio::load_clip("Resources/sounds/flip.wav")->is_loaded());
 }
 
+TEST_F(audio_device, clips_asked_for_before_the_device_opens_get_their_samples_when_it_does) {
+    engine::audio::close_device();
+    auto early = engine::audio::load_clip("Resources/sounds/match.wav");
+    EXPECT_FALSE(early->is_loaded());
+    engine::audio_source source(early);
+    source.play();  // dropped: nothing to play it on yet
+    ASSERT_TRUE(engine::audio::open_device());
+    EXPECT_TRUE(early->is_loaded());
+    EXPECT_EQ(Mix_Playing(-1), 0) << "a sound asked for before is not played late";
+    source.play();
+    EXPECT_GT(Mix_Playing(-1), 0);
+}
+
 TEST_F(audio_device, the_sound_switch_silences_what_plays_and_what_comes) {
     engine::audio_source source(engine::audio::load_clip("Resources/sounds/win.wav"));
     source.play();
