@@ -28,6 +28,9 @@ void main_canvas::start() {
         user_data::Instance().IncUserSession();
         _once_opend = true;
     }
+    // Read once: nothing changes the launch count while the menu is shown, and a query a
+    // frame would cost a database read and its allocations.
+    _user_session = user_data::Instance().GetUserSession();
     _updateBtns();
 }
 
@@ -45,8 +48,7 @@ void main_canvas::update() {
 
 void main_canvas::_updateBtns() {
     if (RateUsBtn != nullptr) {
-        RateUsBtn->set_active(user_data::Instance().GetUserSession() > 2 &&
-                              connection_manager::Instance().HasConnection());
+        RateUsBtn->set_active(_user_session > 2 && connection_manager::Instance().HasConnection());
     }
 }
 

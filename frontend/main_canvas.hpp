@@ -38,6 +38,7 @@ class main_canvas : public engine::component {
 
   private:
     void _updateBtns();
+    int _user_session = 0;  // the stored launch count, as read when the menu started
     void CheckPass();
     void play_click();
     void open_level(const char* scene);

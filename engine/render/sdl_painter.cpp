@@ -192,8 +192,13 @@ void sdl_painter::draw_texture(const texture& tex, rect source, vec2 size, vec2 
         }
         SDL_SetTextureColorMod(drawn, mod_r, mod_g, mod_b);
         SDL_SetTextureAlphaMod(drawn, mod_a);
-        SDL_RenderCopyExF(_renderer, drawn, drawn_src, &dst, 0.0, nullptr,
-                          static_cast<SDL_RendererFlip>(flip));
+        if (flip == SDL_FLIP_NONE) {
+            // The mirrored copy of SDL's software renderer makes temporary surfaces each draw.
+            SDL_RenderCopyF(_renderer, drawn, drawn_src, &dst);
+        } else {
+            SDL_RenderCopyExF(_renderer, drawn, drawn_src, &dst, 0.0, nullptr,
+                              static_cast<SDL_RendererFlip>(flip));
+        }
         return;
     }
     // Rotated or sheared quads go through the geometry path, exact for any affine map.
