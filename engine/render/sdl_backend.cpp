@@ -123,7 +123,7 @@ std::unique_ptr<sdl_backend> sdl_backend::create(const backend_options& options,
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(im.renderer, &info);
     const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || options.headless;
-    im.painter = std::make_unique<sdl_painter>(im.renderer, software, options.headless);
+    im.painter = std::make_unique<sdl_painter>(im.renderer, software);
     b->_vsync = !options.headless && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     im.painter->set_size(b->_width, b->_height);
     return b;
@@ -216,7 +216,7 @@ void sdl_backend::draw(world& w) {
         release_all_baked_copies();
         _drawn_scene = w.scene_load_count();
     }
-    _impl->painter->begin_frame();
+    _impl->painter->begin_frame(w.frame_count());
     w.draw_all(*_impl->painter);
     draw_focus_ring(w);
     _capture_requested = false;
@@ -319,7 +319,7 @@ void sdl_backend::resize(world& w, int width, int height) {
         SDL_FreeSurface(_impl->surface);
         _impl->surface = surface;
         _impl->renderer = renderer;
-        _impl->painter = std::make_unique<sdl_painter>(renderer, true, true);
+        _impl->painter = std::make_unique<sdl_painter>(renderer, true);
         _width = width;
         _height = height;
     } else {

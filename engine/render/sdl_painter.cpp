@@ -32,8 +32,8 @@ bool all_opaque(const std::vector<unsigned char>& rgba) {
 
 }  // namespace
 
-void sdl_painter::begin_frame() {
-    ++_frame;
+void sdl_painter::begin_frame(std::uint64_t frame) {
+    _frame = frame;
     SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
     SDL_RenderClear(_renderer);
 }
@@ -96,7 +96,7 @@ SDL_Texture* sdl_painter::baked(const texture& tex, int w, int h, std::uint32_t 
         entry->frames_seen = entry->last_frame + 1 == _frame ? entry->frames_seen + 1 : 1;
         entry->last_frame = _frame;
     }
-    if (entry->copy == nullptr && (_bake_at_once || entry->frames_seen >= baked_stable_frames)) {
+    if (entry->copy == nullptr && entry->frames_seen >= baked_stable_frames) {
         const SDL_Color c{static_cast<Uint8>(tint >> 24), static_cast<Uint8>(tint >> 16),
                           static_cast<Uint8>(tint >> 8), static_cast<Uint8>(tint)};
         entry->copy = bake(tex, w, h, c);
@@ -125,6 +125,7 @@ SDL_Texture* sdl_painter::bake(const texture& tex, int w, int h, SDL_Color tint)
     SDL_SetTextureBlendMode(cache->uploaded, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(cache->uploaded, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(cache->uploaded, tint.a);
+    SDL_SetTextureScaleMode(cache->uploaded, SDL_ScaleModeLinear);
     SDL_RenderCopy(_renderer, cache->uploaded, nullptr, nullptr);
     SDL_SetTextureBlendMode(cache->uploaded, mode);
     SDL_SetRenderTarget(_renderer, previous);
@@ -192,6 +193,11 @@ void sdl_painter::draw_texture(const texture& tex, rect source, vec2 size, vec2 
         }
         SDL_SetTextureColorMod(drawn, mod_r, mod_g, mod_b);
         SDL_SetTextureAlphaMod(drawn, mod_a);
+        if (_software && drawn == sdl_tex) {
+            // A picture on its way (turning, fading) is sampled nearest: SDL's smooth scaling
+            // with blending makes two temporary surfaces a draw. Steady ones are baked smooth.
+            SDL_SetTextureScaleMode(sdl_tex, SDL_ScaleModeNearest);
+        }
         if (flip == SDL_FLIP_NONE) {
             // The mirrored copy of SDL's software renderer makes temporary surfaces each draw.
             SDL_RenderCopyF(_renderer, drawn, drawn_src, &dst);

@@ -13,16 +13,15 @@ namespace engine {
 
 class sdl_painter final : public painter {
   public:
-    /// `bake_at_once`: draws are rare and read back (headless), so a copy is baked at its first
-    /// request and every capture looks the same.
-    sdl_painter(SDL_Renderer* renderer, bool software, bool bake_at_once = false)
-        : _renderer(renderer), _software(software), _bake_at_once(bake_at_once) {}
+    sdl_painter(SDL_Renderer* renderer, bool software) : _renderer(renderer), _software(software) {}
 
     void set_size(int width, int height) {
         _width = width;
         _height = height;
     }
-    void begin_frame();
+    /// Starts drawing the world's frame `frame`; copies are baked for requests that held over
+    /// consecutive frames, so captures taken now and then always draw the same way.
+    void begin_frame(std::uint64_t frame);
 
     void draw_texture(const texture& tex, rect source, vec2 size, vec2 pivot,
                       const affine2d& to_pixels, color tint) override;
@@ -38,7 +37,6 @@ class sdl_painter final : public painter {
 
     SDL_Renderer* _renderer;
     bool _software;
-    bool _bake_at_once;
     std::uint64_t _frame = 0;
     int _width = 0;
     int _height = 0;
