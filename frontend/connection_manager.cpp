@@ -11,6 +11,7 @@ connection_manager& connection_manager::Instance() {
 }
 
 void connection_manager::init(engine::component& target) {
+    _has_started = true;
     target.start_routine(tryGetConnection());
 }
 
@@ -20,4 +21,5 @@ engine::routine connection_manager::tryGetConnection() {
         engine::web_request::get(engine::probe_url());
     co_await engine::wait_request(request);
     _has_connection = request->succeeded();
+    _has_answer = true;
 }

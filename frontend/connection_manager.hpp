@@ -20,6 +20,10 @@ class connection_manager {
     /// True once a probe request has completed without an error; false before that and after a
     /// failed probe.
     bool HasConnection() const { return _has_connection; }
+    /// True once a probe was started (by `init`).
+    bool HasStarted() const { return _has_started; }
+    /// True once the probe's request has ended, well or badly: the answer is final from then on.
+    bool HasAnswer() const { return _has_answer; }
 
     /// Starts `tryGetConnection` on `target`, so the probe lives as long as that component
     /// (the start scene's surviving starter). This object must outlive the routine.
@@ -31,4 +35,6 @@ class connection_manager {
 
   private:
     bool _has_connection = false;
+    bool _has_started = false;
+    bool _has_answer = false;
 };

@@ -11,7 +11,10 @@ using ScoreChangedHandler = engine::event<std::int32_t, std::int32_t>;
 
 /// The process-wide score keeper: each level's running score grows by 10 for a pair found and
 /// shrinks by a level-dependent amount for a mismatch, never below 0 (nor past the largest
-/// 32-bit value), and is saved on the device after every change. Main thread only.
+/// 32-bit value), and is saved on the device after every change. A save the device cannot take
+/// at once is kept by the preferences and read back from there, so the next deal goes on from
+/// the session's score, and it reaches the file as soon as the file takes saves again. Main
+/// thread only.
 class ScoringCal {
   public:
     /// The keeper, created on first use and kept until the process ends.

@@ -52,16 +52,13 @@ void main_cards::start() {
     switch (Type) {
         case SCENE_TYPE::SIX:
             session.Cards6SceneOpenedCountOpened();
-            _level_str = "6_cards";
             take_slot(RunTimeReskinData::Level6BackCardColor, cards_back_color);
             break;
         case SCENE_TYPE::TWELVE:
-            _level_str = "12_cards";
             take_slot(RunTimeReskinData::Level12BackCardColor, cards_back_color);
             session.Cards12SceneOpenedCountOpened();
             break;
         case SCENE_TYPE::TWENTY:
-            _level_str = "20_cards";
             take_slot(RunTimeReskinData::Level20BackCardColor, cards_back_color);
             session.Cards20SceneOpenedCountOpened();
             break;

@@ -51,7 +51,6 @@ class main_cards : public engine::component {
     std::vector<card*> _cards;
     /// The pending flip-back of a mismatched pair (empty when none).
     engine::routine_handle _auto_flip_cort;
-    std::string _level_str;
     bool _win_invoked = false;
     // Set in the level scene.
     engine::audio_clip_ptr card_clicked_effect;

@@ -5,6 +5,8 @@
 #include "scenes/level_12_cards_scene.hpp"
 #include "scenes/level_20_cards_scene.hpp"
 #include "scenes/level_6_cards_scene.hpp"
+#include "scenes/reskin_scene.hpp"
+#include "scenes/reskin_widget_templates.hpp"
 #include "scenes/start_scene.hpp"
 #include "scenes/ui_tests_scene.hpp"
 
@@ -12,11 +14,13 @@ namespace scenes {
 
 void register_all() {
     register_card_template();
+    register_reskin_widget_templates();
     engine::register_scene("start_scene", build_start_scene);
     engine::register_scene("6_cards", build_level_6_cards_scene);
     engine::register_scene("12_cards", build_level_12_cards_scene);
     engine::register_scene("20_cards", build_level_20_cards_scene);
     engine::register_scene("ui_tests", build_ui_tests_scene);
+    engine::register_scene("reskin_scene", build_reskin_scene);
 }
 
 }  // namespace scenes

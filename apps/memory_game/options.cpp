@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <locale>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
@@ -18,6 +20,45 @@ bool parse_number(std::string_view text, T& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc{} && ptr == end && !text.empty();
+}
+
+/// Reads a whole text as a decimal number: digits with an optional fraction and exponent
+/// ("0.05", ".5", "5e-2"), no sign, spaces, hexadecimal or "inf". The grammar is checked here and
+/// the digits converted in the classic locale, because libc++ 14 has no std::from_chars for
+/// floating point and strtod follows the process's locale.
+bool parse_decimal(std::string_view text, double& out) {
+    std::size_t at = 0;
+    const auto skip_digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+        }
+        return at - from;
+    };
+    std::size_t mantissa = skip_digits();
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        mantissa += skip_digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            ++at;
+        }
+        if (skip_digits() == 0) {
+            return false;
+        }
+    }
+    if (at != text.size()) {
+        return false;
+    }
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
+    in >> out;
+    return !in.fail();
 }
 
 bool parse_size(std::string_view text, int& w, int& h) {
@@ -70,7 +111,7 @@ std::string set_seed(options& o, const std::string& value) {
 
 std::string set_dt(options& o, const std::string& value) {
     double dt = 0.0;
-    if (!parse_number(value, dt) || !(dt > 0.0) || dt > 1.0) {
+    if (!parse_decimal(value, dt) || !(dt > 0.0) || dt > 1.0) {
         return "--dt takes seconds above 0 and at most 1, not '" + value + "'";
     }
     o.dt = dt;

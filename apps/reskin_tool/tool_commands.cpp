@@ -54,6 +54,9 @@ Exit status: 0 on success, 1 when the operation reported an error line, 2 for a 
 Log lines go to standard error.
 )";
 
+/// Takes a command's option value before the command runs: empty text, or the usage error.
+using option_check = std::string (*)(const std::string& value);
+
 struct command {
     const char* name;
     const char* usage;
@@ -62,6 +65,7 @@ struct command {
     std::size_t max_args;
     const char* option;  // the command's one option taking a value, or nullptr
     std::function<bool(const std::vector<std::string>& args, const std::string& option)> run;
+    option_check check_option = nullptr;  // none: any value is taken as it is
 };
 
 void print(std::string_view text) {
@@ -147,19 +151,31 @@ bool config_set_reskin(const std::vector<std::string>& args, const std::string&)
 
 bool dirs(const std::vector<std::string>&, const std::string&) {
     using folder_operation = std::optional<fs::path> (*)();
-    const std::pair<const char*, folder_operation> folders[] = {
-        {"CpOutputDir", Core::ConsoleScriptPathes::CpOutputDir},
-        {"FeatureImageDir", Core::ConsoleScriptPathes::FeatureImageDir},
-        {"SplashScreenDir", Core::ConsoleScriptPathes::SplashScreenDir},
-        {"IconOutputDir", Core::ConsoleScriptPathes::IconOutputDir},
-        {"ApkDir", Core::ConsoleScriptPathes::ApkDir},
-        {"ReskinIconDir", Core::ConsoleScriptPathes::ReskinIconDir},
-        {"ProjIconDir", Core::ConsoleScriptPathes::ProjIconDir},
+    struct folder {
+        const char* name;
+        folder_operation operation;
+        bool needs_reskin;
     };
-    bool all = true;
-    for (const auto& [name, operation] : folders) {
-        if (const std::optional<fs::path> folder = operation()) {
-            print(fmt::format("{}\t{}\n", name, folder->lexically_normal().string()));
+    const folder folders[] = {
+        {"CpOutputDir", Core::ConsoleScriptPathes::CpOutputDir, true},
+        {"FeatureImageDir", Core::ConsoleScriptPathes::FeatureImageDir, true},
+        {"SplashScreenDir", Core::ConsoleScriptPathes::SplashScreenDir, true},
+        {"IconOutputDir", Core::ConsoleScriptPathes::IconOutputDir, true},
+        {"ApkDir", Core::ConsoleScriptPathes::ApkDir, true},
+        {"ReskinIconDir", Core::ConsoleScriptPathes::ReskinIconDir, true},
+        {"ProjIconDir", Core::ConsoleScriptPathes::ProjIconDir, false},
+    };
+    // The configuration is made readable once, so that a folder or file that cannot be made
+    // (a read-only file system) is one line naming the cause, not one line a folder.
+    const bool configured =
+        ensure_configuration_folder() && Core::ConsoleConfig::GetConfiguration().has_value();
+    bool all = configured;
+    for (const folder& f : folders) {
+        if (f.needs_reskin && !configured) {
+            continue;
+        }
+        if (const std::optional<fs::path> path = f.operation()) {
+            print(fmt::format("{}\t{}\n", f.name, path->lexically_normal().string()));
         } else {
             all = false;
         }
@@ -229,6 +245,17 @@ bool generate(const std::vector<std::string>& args, const std::string&) {
     return true;
 }
 
+std::string take_size_limit(const std::string& value) {
+    std::uint64_t limit = 0;
+    const char* end = value.data() + value.size();
+    const auto parsed = std::from_chars(value.data(), end, limit);
+    if (parsed.ec != std::errc() || parsed.ptr != end || limit == 0) {
+        return "--size-limit needs a whole number of bytes";
+    }
+    Core::set_package_size_limit(limit);
+    return {};
+}
+
 const std::vector<command>& commands() {
     static const std::vector<command> list = {
         {"config show", "reskin-tool [--data-path DIR] config show",
@@ -259,7 +286,7 @@ const std::vector<command>& commands() {
          "DATA/generated_reskinData.hpp from its props.json. A package that would expand past\n"
          "--size-limit BYTES (2 GiB unless given) is refused. Shows a progress bar on standard\n"
          "error when it is a terminal.\n",
-         1, 1, "--size-limit", fetch_graphics},
+         1, 1, "--size-limit", fetch_graphics, take_size_limit},
         {"fetch-files", "reskin-tool [--data-path DIR] fetch-files LIST RESKIN",
          "Copies each entry of the fetch list file LIST from the reskin folder RESKIN into the\n"
          "data path; pictures only at their required size.\n",
@@ -317,121 +344,158 @@ bool is_help(const std::string& arg) {
     return arg == "--help" || arg == "-h";
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args) {
+/// What the command line asks for, filled step by step.
+struct invocation {
     std::optional<std::string> data_path;
-    std::size_t at = 0;
-    while (at < args.size() && args[at].starts_with("-")) {
-        const std::string& arg = args[at];
+    std::size_t at = 0;  // the first argument not taken yet
+    const command* chosen = nullptr;
+    std::vector<std::string> operands;
+    std::string option_value;
+};
+
+/// A step of the command line's reading: nothing to go on, or the exit status to end with.
+using step_result = std::optional<int>;
+
+/// The options before the command: --data-path and --help.
+step_result read_program_options(const std::vector<std::string>& args, invocation& call) {
+    while (call.at < args.size() && args[call.at].starts_with("-")) {
+        const std::string& arg = args[call.at];
         if (is_help(arg)) {
             print(program_help);
             return exit_ok;
         }
         if (arg == "--data-path") {
-            if (at + 1 >= args.size()) {
+            if (call.at + 1 >= args.size()) {
                 return usage_error("--data-path needs a folder", "reskin-tool --help");
             }
-            data_path = args[at + 1];
-            at += 2;
+            call.data_path = args[call.at + 1];
+            call.at += 2;
         } else if (arg.starts_with("--data-path=")) {
-            data_path = arg.substr(std::string_view("--data-path=").size());
-            ++at;
+            call.data_path = arg.substr(std::string_view("--data-path=").size());
+            ++call.at;
         } else {
             return usage_error("unknown option " + arg, "reskin-tool [--data-path DIR] COMMAND");
         }
     }
-    if (at >= args.size()) {
+    if (call.at >= args.size()) {
         return usage_error("no command given", "reskin-tool [--data-path DIR] COMMAND");
     }
+    return std::nullopt;
+}
 
-    // Match the longest command name ("config show" before a lone "config").
-    const command* chosen = nullptr;
+/// The command, matched by its longest name ("config show" before a lone "config").
+step_result find_command(const std::vector<std::string>& args, invocation& call) {
     std::size_t words = 0;
     for (const command& candidate : commands()) {
         const std::string_view name = candidate.name;
         const std::size_t space = name.find(' ');
         if (space == std::string_view::npos) {
-            if (args[at] == name) {
-                chosen = &candidate;
+            if (args[call.at] == name) {
+                call.chosen = &candidate;
                 words = 1;
             }
-        } else if (args[at] == name.substr(0, space) && at + 1 < args.size() &&
-                   args[at + 1] == name.substr(space + 1)) {
-            chosen = &candidate;
+        } else if (args[call.at] == name.substr(0, space) && call.at + 1 < args.size() &&
+                   args[call.at + 1] == name.substr(space + 1)) {
+            call.chosen = &candidate;
             words = 2;
         }
     }
-    if (chosen == nullptr) {
-        if (args[at] == "config") {
-            if (at + 1 < args.size() && is_help(args[at + 1])) {
-                print(group_help("config",
-                                 "Keeps the tool configuration: the current reskin and the build "
-                                 "console's scene lists.\n"));
-                return exit_ok;
-            }
-            return usage_error("config needs show or set-reskin",
-                               "reskin-tool [--data-path DIR] config show|set-reskin PATH");
-        }
-        return usage_error("unknown command " + args[at], "reskin-tool [--data-path DIR] COMMAND");
+    if (call.chosen != nullptr) {
+        call.at += words;
+        return std::nullopt;
     }
-
-    std::vector<std::string> operands;
-    std::string option_value;
-    for (std::size_t i = at + words; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (is_help(arg)) {
-            print(fmt::format("Usage: {}\n\n{}", chosen->usage, chosen->help));
+    if (args[call.at] == "config") {
+        if (call.at + 1 < args.size() && is_help(args[call.at + 1])) {
+            print(group_help("config",
+                             "Keeps the tool configuration: the current reskin and the build "
+                             "console's scene lists.\n"));
             return exit_ok;
         }
-        if (chosen->option != nullptr && arg == chosen->option) {
+        return usage_error("config needs show or set-reskin",
+                           "reskin-tool [--data-path DIR] config show|set-reskin PATH");
+    }
+    return usage_error("unknown command " + args[call.at], "reskin-tool [--data-path DIR] COMMAND");
+}
+
+/// The command's operands and its option; --help shows its help.
+step_result read_command_arguments(const std::vector<std::string>& args, invocation& call) {
+    const command& chosen = *call.chosen;
+    for (std::size_t i = call.at; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (is_help(arg)) {
+            print(fmt::format("Usage: {}\n\n{}", chosen.usage, chosen.help));
+            return exit_ok;
+        }
+        if (chosen.option != nullptr && arg == chosen.option) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
-                return usage_error(fmt::format("{} needs a value", chosen->option), chosen->usage);
+                return usage_error(fmt::format("{} needs a value", chosen.option), chosen.usage);
             }
-            option_value = args[++i];
+            call.option_value = args[++i];
         } else if (arg == "--") {
-            operands.insert(operands.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                            args.end());
+            call.operands.insert(call.operands.end(),
+                                 args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
         } else if (arg.starts_with("-") && arg.size() > 1) {
-            return usage_error("unknown option " + arg, chosen->usage);
+            return usage_error("unknown option " + arg, chosen.usage);
         } else {
-            operands.push_back(arg);
+            call.operands.push_back(arg);
         }
     }
-    if (operands.size() < chosen->min_args || operands.size() > chosen->max_args) {
-        return usage_error(fmt::format("{} takes {} argument{}", chosen->name, chosen->max_args,
-                                       chosen->max_args == 1 ? "" : "s"),
-                           chosen->usage);
+    if (call.operands.size() < chosen.min_args || call.operands.size() > chosen.max_args) {
+        return usage_error(fmt::format("{} takes {} argument{}", chosen.name, chosen.max_args,
+                                       chosen.max_args == 1 ? "" : "s"),
+                           chosen.usage);
     }
+    if (chosen.check_option != nullptr && !call.option_value.empty()) {
+        if (const std::string problem = chosen.check_option(call.option_value); !problem.empty()) {
+            return usage_error(problem, chosen.usage);
+        }
+    }
+    return std::nullopt;
+}
 
-    if (std::string_view(chosen->name) == "fetch-graphics" && !option_value.empty()) {
-        std::uint64_t limit = 0;
-        const char* end = option_value.data() + option_value.size();
-        const auto parsed = std::from_chars(option_value.data(), end, limit);
-        if (parsed.ec != std::errc() || parsed.ptr != end || limit == 0) {
-            return usage_error("--size-limit needs a whole number of bytes", chosen->usage);
-        }
-        Core::set_package_size_limit(limit);
-    }
-    if (!data_path) {
+/// The data path: the one given, or the repository's assets/ from the build tree.
+step_result choose_data_path(invocation& call) {
+    if (!call.data_path) {
         if (!runs_from_build_tree()) {
             return usage_error("an installed reskin-tool needs --data-path DIR",
                                "reskin-tool --data-path DIR COMMAND");
         }
-        data_path = MEMORY_SOURCE_ASSETS;
+        call.data_path = MEMORY_SOURCE_ASSETS;
     }
     std::error_code code;
-    if (!fs::is_directory(*data_path, code)) {
-        return usage_error("the data path " + *data_path + " is not a folder", chosen->usage);
+    if (!fs::is_directory(*call.data_path, code)) {
+        return usage_error("the data path " + *call.data_path + " is not a folder",
+                           call.chosen->usage);
     }
-    Core::set_data_path(*data_path);
+    Core::set_data_path(*call.data_path);
+    return std::nullopt;
+}
 
-    // Every operation reports through error lines; any such line makes the exit status 1.
+/// Runs the command; every operation reports through error lines, and any such line makes
+/// the exit status 1.
+int run_command(const invocation& call) {
     engine::log_capture capture;
-    const bool ok = chosen->run(operands, option_value);
+    const bool ok = call.chosen->run(call.operands, call.option_value);
     std::fflush(stdout);
     return ok && capture.errors().empty() ? exit_ok : exit_reported_error;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args) {
+    invocation call;
+    for (const auto& step : {
+             std::function<step_result()>([&] { return read_program_options(args, call); }),
+             std::function<step_result()>([&] { return find_command(args, call); }),
+             std::function<step_result()>([&] { return read_command_arguments(args, call); }),
+             std::function<step_result()>([&] { return choose_data_path(call); }),
+         }) {
+        if (const step_result ended = step()) {
+            return *ended;
+        }
+    }
+    return run_command(call);
 }
 
 }  // namespace reskin_tool

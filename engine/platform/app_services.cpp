@@ -19,6 +19,7 @@ struct app_settings {
     std::string language_override;
     bool log_urls_instead = false;
     window_size_handler resize_window;
+    std::string clipboard;  // used when no video system runs
 };
 
 app_settings& settings() {
@@ -181,6 +182,32 @@ bool request_window_size(int width, int height) {
         return false;
     }
     settings().resize_window(width, height);
+    return true;
+}
+
+std::string clipboard_text() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        return settings().clipboard;
+    }
+    char* text = SDL_GetClipboardText();
+    if (text == nullptr) {
+        return {};
+    }
+    std::string copy(text);
+    SDL_free(text);
+    return copy;
+}
+
+bool set_clipboard_text(std::string_view text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        settings().clipboard = std::string(text);
+        return true;
+    }
+    const std::string copy(text);
+    if (SDL_SetClipboardText(copy.c_str()) != 0) {
+        log_error(fmt::format("clipboard: cannot copy the text ({})", SDL_GetError()));
+        return false;
+    }
     return true;
 }
 

@@ -73,6 +73,13 @@ void set_window_size_handler(window_size_handler handler);
 /// back-end has installed a handler, as in headless runs.
 bool request_window_size(int width, int height);
 
+/// The text on the desktop's clipboard (SDL's, while a window's video system runs); without one
+/// (headless runs, tests) a clipboard that lives in this process. Empty when it holds no text.
+std::string clipboard_text();
+/// Puts text on the clipboard of `clipboard_text`; false (with an error line) when the desktop
+/// refused it.
+bool set_clipboard_text(std::string_view text);
+
 /// Puts every setting and service above back to its default (tests).
 void reset_app_services();
 

@@ -21,8 +21,67 @@ enum pause_reason : unsigned {
 constexpr int stick_engage = 16000;  // of 32767
 constexpr int stick_release = 8000;  // of 32767
 
+bool queue_game_key(input_state& input, SDL_Keycode key, Uint16 mod);
+
+/// What a key does while an input field holds the text focus: editing keys go to the field,
+/// keys that type arrive as text input and do nothing here, and only Tab, F11 and Alt+Enter
+/// keep their game meaning. `repeat` is true for a key held down.
+bool queue_editing_key(input_state& input, SDL_Keycode key, Uint16 mod, bool repeat) {
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    const bool command = (mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    const bool alt = (mod & KMOD_ALT) != 0;
+    const auto edit = [&](edit_key k, bool repeats_when_held) {
+        if (!repeat || repeats_when_held) {
+            input.queue_edit_key(k, shift);
+        }
+        return true;
+    };
+    switch (key) {
+        case SDLK_BACKSPACE:
+            return edit(edit_key::backspace, true);
+        case SDLK_DELETE:
+            return edit(edit_key::delete_forward, true);
+        case SDLK_LEFT:
+            return edit(edit_key::left, true);
+        case SDLK_RIGHT:
+            return edit(edit_key::right, true);
+        case SDLK_HOME:
+        case SDLK_UP:
+            return edit(edit_key::home, false);
+        case SDLK_END:
+        case SDLK_DOWN:
+            return edit(edit_key::end, false);
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return alt ? queue_game_key(input, key, mod) : edit(edit_key::enter, false);
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return edit(edit_key::escape, false);
+        case SDLK_TAB:
+        case SDLK_F11:
+            return !repeat || key == SDLK_TAB ? queue_game_key(input, key, mod) : true;
+        case SDLK_a:
+            return command ? edit(edit_key::select_all, false) : true;
+        case SDLK_c:
+            return command ? edit(edit_key::copy, false) : true;
+        case SDLK_x:
+            return command ? edit(edit_key::cut, false) : true;
+        case SDLK_v:
+            return command ? edit(edit_key::paste, true) : true;
+        default:
+            return true;
+    }
+}
+
 /// What a key does in the game; one table for the window and the scripted mode.
 bool queue_key(input_state& input, SDL_Keycode key, Uint16 mod) {
+    if (input.text_focus() != nullptr) {
+        return queue_editing_key(input, key, mod, false);
+    }
+    return queue_game_key(input, key, mod);
+}
+
+bool queue_game_key(input_state& input, SDL_Keycode key, Uint16 mod) {
     const bool alt = (mod & KMOD_ALT) != 0;
     const bool shift = (mod & KMOD_SHIFT) != 0;
     switch (key) {
@@ -108,6 +167,20 @@ constexpr named_key key_names[] = {
     {"m", SDLK_m, KMOD_NONE},
     {"f11", SDLK_F11, KMOD_NONE},
     {"alt+enter", SDLK_RETURN, KMOD_LALT},
+    // Editing keys, for an input field that holds the text focus ("escape" is "back" there).
+    {"escape", SDLK_ESCAPE, KMOD_NONE},
+    {"backspace", SDLK_BACKSPACE, KMOD_NONE},
+    {"delete", SDLK_DELETE, KMOD_NONE},
+    {"home", SDLK_HOME, KMOD_NONE},
+    {"end", SDLK_END, KMOD_NONE},
+    {"shift+left", SDLK_LEFT, KMOD_LSHIFT},
+    {"shift+right", SDLK_RIGHT, KMOD_LSHIFT},
+    {"shift+home", SDLK_HOME, KMOD_LSHIFT},
+    {"shift+end", SDLK_END, KMOD_LSHIFT},
+    {"ctrl+a", SDLK_a, KMOD_LCTRL},
+    {"ctrl+c", SDLK_c, KMOD_LCTRL},
+    {"ctrl+x", SDLK_x, KMOD_LCTRL},
+    {"ctrl+v", SDLK_v, KMOD_LCTRL},
 };
 
 }  // namespace
@@ -187,6 +260,16 @@ void event_pump::set_reason(unsigned reason, bool on) {
 }
 
 bool event_pump::poll(input_state& input, const geometry& g) {
+    // The platform's text input (and a phone's screen keyboard) is on only while a field wants it.
+    const bool wants_text = input.text_focus() != nullptr;
+    if (wants_text != _text_input_on) {
+        if (wants_text) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+        _text_input_on = wants_text;
+    }
     bool open = true;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
@@ -207,12 +290,49 @@ void event_pump::handle(const SDL_Event& e, input_state& input, const geometry& 
                     {e.button.x * g.pixels_per_point_x, e.button.y * g.pixels_per_point_y});
             }
             break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                input.queue_pointer_move(
+                    {e.button.x * g.pixels_per_point_x, e.button.y * g.pixels_per_point_y});
+                input.queue_pointer_release();
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) {
+                input.queue_pointer_move(
+                    {e.motion.x * g.pixels_per_point_x, e.motion.y * g.pixels_per_point_y});
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            float notches = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                notches = -notches;
+            }
+            input.queue_wheel(notches);
+            break;
+        }
         case SDL_FINGERDOWN:
             input.queue_press({e.tfinger.x * g.width, e.tfinger.y * g.height});
             break;
+        case SDL_FINGERMOTION:
+            input.queue_pointer_move({e.tfinger.x * g.width, e.tfinger.y * g.height});
+            break;
+        case SDL_FINGERUP:
+            input.queue_pointer_move({e.tfinger.x * g.width, e.tfinger.y * g.height});
+            input.queue_pointer_release();
+            break;
+        case SDL_TEXTINPUT:
+            // Composition (SDL_TEXTEDITING) is left to the input method; only committed text
+            // counts.
+            if (input.text_focus() != nullptr) {
+                input.queue_text(e.text.text);
+            }
+            break;
         case SDL_KEYDOWN:
-            // Held moves repeat like a text cursor; a held Escape or Enter acts once.
-            if (e.key.repeat == 0 || repeats(e.key.keysym.sym)) {
+            if (input.text_focus() != nullptr) {
+                queue_editing_key(input, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0);
+            } else if (e.key.repeat == 0 || repeats(e.key.keysym.sym)) {
+                // Held moves repeat like a text cursor; a held Escape or Enter acts once.
                 queue_key(input, e.key.keysym.sym, e.key.keysym.mod);
             }
             break;
@@ -274,6 +394,7 @@ void event_pump::handle(const SDL_Event& e, input_state& input, const geometry& 
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED:  // what was shown is gone: draw it again
                     if (on_resized) {
                         on_resized();
                     }

@@ -12,8 +12,9 @@ union SDL_Event;
 namespace engine {
 
 /// Turns the platform's events into a frame's input: pointer and touch presses, the back key,
-/// keyboard and gamepad actions, and the window's pause and size changes. Drawing knows
-/// nothing of it.
+/// keyboard and gamepad actions, and the window's pause and size changes; while an input field
+/// holds the text focus, typed text and editing keys instead of the keys' game actions. Drawing
+/// knows nothing of it.
 class event_pump {
   public:
     /// How window coordinates map to the drawable's pixels (high-DPI windows differ).
@@ -35,7 +36,7 @@ class event_pump {
     /// Moves every pending event into `input`; false once the window was asked to close.
     bool poll(input_state& input, const geometry& g);
 
-    /// Called when the drawable size may have changed.
+    /// Called when the drawable size may have changed, or the window must be drawn again.
     std::function<void()> on_resized;
     /// Called with true when the game should pause (background, minimised, focus lost) and
     /// with false when none of these holds any more.
@@ -51,10 +52,13 @@ class event_pump {
     struct gamepads;
     std::unique_ptr<gamepads> _pads;
     unsigned _reasons = 0;
+    bool _text_input_on = false;  // whether SDL_StartTextInput is in force
 };
 
 /// Queues what a key does, by the key's name as the scripted mode writes it ("back", "left",
-/// "enter", "shift+tab", "m", "f11", …); false for a name that is no key of the game.
+/// "enter", "shift+tab", "m", "f11", "backspace", "ctrl+v", …), through the same table as the
+/// keyboard: while an input field holds the text focus it edits the field. False for a name
+/// that is no key of the game.
 bool queue_named_key(input_state& input, std::string_view name);
 /// The key names queue_named_key takes, separated by ", ".
 std::string named_keys();

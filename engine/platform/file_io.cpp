@@ -1,12 +1,14 @@
 #include "engine/platform/file_io.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <set>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,41 +17,192 @@
 namespace engine {
 namespace {
 
-struct file_closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
+namespace fs = std::filesystem;
+
+std::string errno_text() {
+    return std::strerror(errno);
+}
+
+/// What a file of this mode is, for a message that names it.
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISLNK(mode)) {
+        return "a symbolic link";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
+fs::path joined(const fs::path& root, std::span<const std::string> parts) {
+    fs::path path = root;
+    for (const std::string& part : parts) {
+        path /= part;
+    }
+    return path;
+}
+
+/// The mode of `name` in the folder `folder`, links not followed; nullopt when it is missing.
+std::optional<mode_t> mode_at(int folder, const std::string& name, int& error_number) {
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        error_number = errno;
+        return std::nullopt;
+    }
+    error_number = 0;
+    return info.st_mode;
+}
+
+std::atomic<unsigned> temporary_counter{0};
+
+/// A name beside `leaf` that no other writer (thread or process) picks; `kind` tells what for.
+std::string sibling_name(const std::string& leaf, std::string_view kind) {
+    // Names stay within the 255 bytes a file name may have.
+    const std::string stem = leaf.substr(0, 200);
+    return fmt::format(".{}.{}-{}.{}", stem, static_cast<long>(::getpid()), temporary_counter++,
+                       kind);
+}
+
+/// Writes a new temporary file in `folder` through `write`, synced when `sync` is set; its name,
+/// or nullopt and `error` set (the temporary is then gone again).
+std::optional<std::string> write_temporary(int folder, const std::string& leaf,
+                                           const file_transaction::content_writer& write, bool sync,
+                                           std::string& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = sibling_name(leaf, "tmp");
+        unique_fd out(::openat(folder, name.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!out && errno == EEXIST) {
+            continue;
+        }
+        if (!out) {
+            error = errno_text();
+            return std::nullopt;
+        }
+        bool ok = write(out.get(), error);
+        // Synced before it replaces anything, so a crash never leaves an empty or cut file.
+        if (ok && sync && ::fsync(out.get()) != 0) {
+            error = errno_text();
+            ok = false;
+        }
+        if (ok && !out.close(error)) {
+            ok = false;
+        }
+        if (!ok) {
+            ::unlinkat(folder, name.c_str(), 0);
+            return std::nullopt;
+        }
+        return name;
+    }
+    error = "no free temporary name";
+    return std::nullopt;
+}
+
+void sync_folder(int folder) {
+    // A folder's sync makes its renames durable; file systems that cannot sync a folder say so
+    // harmlessly.
+    ::fsync(folder);
+}
 
 }  // namespace
 
-std::optional<std::vector<unsigned char>> read_file_bytes(const std::filesystem::path& path,
-                                                          std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
+unique_fd::~unique_fd() {
+    if (_fd >= 0) {
+        ::close(_fd);
+    }
+}
+
+unique_fd::unique_fd(unique_fd&& other) noexcept : _fd(other._fd) {
+    other._fd = -1;
+}
+
+unique_fd& unique_fd::operator=(unique_fd&& other) noexcept {
+    if (this != &other) {
+        if (_fd >= 0) {
+            ::close(_fd);
+        }
+        _fd = other._fd;
+        other._fd = -1;
+    }
+    return *this;
+}
+
+bool unique_fd::close(std::string& error) {
+    const int fd = _fd;
+    _fd = -1;
+    if (fd >= 0 && ::close(fd) != 0) {
+        error = errno_text();
+        return false;
+    }
+    return true;
+}
+
+unique_fd open_regular_file(const fs::path& path, std::string& error) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    unique_fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        error = errno_text();
+        return fd;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        error = errno_text();
+        return unique_fd();
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode)
+                    ? std::string("it is a folder")
+                    : fmt::format("it is {}, not a regular file", kind_of(info.st_mode));
+        return unique_fd();
+    }
+    return fd;
+}
+
+std::optional<std::vector<unsigned char>> read_file_bytes(const fs::path& path, std::string& error,
+                                                          std::uint64_t max_bytes) {
+    const unique_fd fd = open_regular_file(path, error);
+    if (!fd) {
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? "it is a folder" : std::strerror(errno);
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0) {
+        error = errno_text();
         return std::nullopt;
     }
-    // One read into a buffer of the file's size; a file that grows meanwhile is read on.
-    std::vector<unsigned char> bytes(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size)
-                                                           : 0);
+    const auto too_large = [&] {
+        error = fmt::format("it is larger than the limit of {} bytes", max_bytes);
+        return std::nullopt;
+    };
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > max_bytes) {
+        return too_large();
+    }
+    // One read into a buffer of the file's size; a file that grows meanwhile is read on, up to
+    // the limit.
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) {
+            if (used > max_bytes) {
+                return too_large();
+            }
             bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1 << 16));
         }
-        const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+        const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
+            error = errno_text();
             return std::nullopt;
         }
         if (got == 0) {
@@ -57,83 +210,129 @@ std::optional<std::vector<unsigned char>> read_file_bytes(const std::filesystem:
         }
         used += static_cast<std::size_t>(got);
     }
-    ::close(fd);
+    if (used > max_bytes) {
+        return too_large();
+    }
     bytes.resize(used);
     return bytes;
 }
 
-bool write_file_bytes(const std::filesystem::path& path, std::span<const unsigned char> bytes,
-                      std::string& error) {
-    file_handle file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        error = std::strerror(errno);
-        return false;
-    }
-    // A full disk may only show when the buffered bytes are flushed at close.
-    if (std::fclose(file.release()) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool write_text_file(const std::filesystem::path& path, std::string_view text, std::string& error) {
-    return write_file_bytes(
-        path, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), error);
-}
-
-bool replace_file_contents(const std::filesystem::path& path, std::string_view text,
-                           std::string& error) {
-    std::filesystem::path temporary = path;
-    temporary += fmt::format(".tmp{}", static_cast<long>(::getpid()));
-    if (!write_text_file(temporary, text, error)) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-    }
-    std::error_code code;
-    std::filesystem::rename(temporary, path, code);
-    if (code) {
-        error = code.message();
-        std::filesystem::remove(temporary, code);
-        return false;
-    }
-    return true;
-}
-
-bool create_private_file(const std::filesystem::path& path, std::string_view text,
-                         std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+bool write_all(int fd, std::span<const unsigned char> bytes, std::string& error) {
     std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) {
             continue;
         }
         if (put < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
+            error = errno_text();
             return false;
         }
         done += static_cast<std::size_t>(put);
     }
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
     return true;
 }
 
-bool remove_tree(const std::filesystem::path& path, std::string& error) {
-    namespace fs = std::filesystem;
+bool copy_all(int from, int to, std::string& error) {
+    constexpr std::size_t chunk = 1 << 20;  // bytes a call
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, chunk, 0);
+        if (copied > 0) {
+            continue;
+        }
+        if (copied == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            error = errno_text();
+            return false;
+        }
+        break;  // not between these files: copied by hand from where it stopped
+    }
+    std::vector<unsigned char> buffer(1 << 18);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            error = errno_text();
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (!write_all(to, std::span(buffer.data(), static_cast<std::size_t>(got)), error)) {
+            return false;
+        }
+    }
+}
+
+bool write_file_bytes(const fs::path& path, std::span<const unsigned char> bytes,
+                      std::string& error) {
+    unique_fd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!out) {
+        error = errno_text();
+        return false;
+    }
+    if (!write_all(out.get(), bytes, error)) {
+        return false;
+    }
+    // A full disk may only show when the file is closed.
+    return out.close(error);
+}
+
+bool write_text_file(const fs::path& path, std::string_view text, std::string& error) {
+    return write_file_bytes(
+        path, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), error);
+}
+
+bool replace_file_contents(const fs::path& path, std::string_view text, std::string& error) {
+    const fs::path folder_path = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string leaf = path.filename().string();
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        error = "the path names no file";
+        return false;
+    }
+    const unique_fd folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        error = errno_text();
+        return false;
+    }
+    const auto bytes = std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    const std::optional<std::string> temporary = write_temporary(
+        folder.get(), leaf, [&](int fd, std::string& e) { return write_all(fd, bytes, e); }, true,
+        error);
+    if (!temporary) {
+        return false;
+    }
+    if (::renameat(folder.get(), temporary->c_str(), folder.get(), leaf.c_str()) != 0) {
+        error = errno_text();
+        ::unlinkat(folder.get(), temporary->c_str(), 0);
+        return false;
+    }
+    sync_folder(folder.get());
+    return true;
+}
+
+bool create_private_file(const fs::path& path, std::string_view text, std::string& error) {
+    unique_fd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out) {
+        error = errno_text();
+        return false;
+    }
+    if (!write_all(out.get(),
+                   std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+                   error)) {
+        return false;
+    }
+    return out.close(error);
+}
+
+bool remove_tree(const fs::path& path, std::string& error) {
     std::error_code code;
     const fs::file_status status = fs::symlink_status(path, code);
     if (!fs::exists(status)) {
@@ -161,9 +360,9 @@ bool remove_tree(const std::filesystem::path& path, std::string& error) {
     return true;
 }
 
-std::filesystem::path normal_absolute(const std::filesystem::path& path) {
+fs::path normal_absolute(const fs::path& path) {
     std::error_code code;
-    std::filesystem::path absolute = std::filesystem::absolute(path, code);
+    fs::path absolute = fs::absolute(path, code);
     if (code) {
         absolute = path;
     }
@@ -175,9 +374,9 @@ std::filesystem::path normal_absolute(const std::filesystem::path& path) {
     return absolute;
 }
 
-bool path_is_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    const std::filesystem::path inner = normal_absolute(path);
-    const std::filesystem::path outer = normal_absolute(folder);
+bool path_is_inside(const fs::path& path, const fs::path& folder) {
+    const fs::path inner = normal_absolute(path);
+    const fs::path outer = normal_absolute(folder);
     auto inner_it = inner.begin();
     for (auto outer_it = outer.begin(); outer_it != outer.end(); ++outer_it, ++inner_it) {
         if (inner_it == inner.end() || *inner_it != *outer_it) {
@@ -185,6 +384,469 @@ bool path_is_inside(const std::filesystem::path& path, const std::filesystem::pa
         }
     }
     return true;
+}
+
+std::optional<std::vector<std::string>> split_relative(std::string_view relative,
+                                                       std::string& error) {
+    if (!relative.empty() && relative.front() == '/') {
+        error = "its path is absolute";
+        return std::nullopt;
+    }
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        const std::string_view part = relative.substr(start, end - start);
+        if (part == "..") {
+            error = "its path climbs out with \"..\"";
+            return std::nullopt;
+        }
+        if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
+        start = end + 1;
+    }
+    if (parts.empty()) {
+        error = "its path names no file";
+        return std::nullopt;
+    }
+    return parts;
+}
+
+unique_fd open_folder_below(const fs::path& root, std::span<const std::string> folders,
+                            std::vector<std::vector<std::string>>* created, std::string& error) {
+    unique_fd at(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!at) {
+        error = fmt::format("can't open {}: {}", root.string(), errno_text());
+        return at;
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string& part = folders[i];
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        unique_fd next(::openat(at.get(), part.c_str(), flags));
+        if (!next && errno == ENOENT && created != nullptr) {
+            if (::mkdirat(at.get(), part.c_str(), 0777) == 0) {
+                created->emplace_back(folders.begin(), folders.begin() + i + 1);
+            } else if (errno != EEXIST) {
+                error = fmt::format("can't create {}: {}",
+                                    joined(root, folders.first(i + 1)).string(), errno_text());
+                return unique_fd();
+            }
+            next = unique_fd(::openat(at.get(), part.c_str(), flags));
+        }
+        if (!next) {
+            const int failure = errno;
+            const fs::path path = joined(root, folders.first(i + 1));
+            int ignored = 0;
+            const std::optional<mode_t> mode = mode_at(at.get(), part, ignored);
+            if (mode && !S_ISDIR(*mode)) {
+                error = S_ISLNK(*mode) ? fmt::format("{} is a symbolic link", path.string())
+                                       : fmt::format("{} is a file, not a folder", path.string());
+            } else {
+                error = fmt::format("can't open {}: {}", path.string(), std::strerror(failure));
+            }
+            return unique_fd();
+        }
+        at = std::move(next);
+    }
+    return at;
+}
+
+std::optional<std::vector<folder_file>> list_files_below(const fs::path& root,
+                                                         std::span<const std::string> folders,
+                                                         std::size_t head_size,
+                                                         std::string& error) {
+    unique_fd folder = open_folder_below(root, folders, nullptr, error);
+    if (!folder) {
+        return std::nullopt;
+    }
+    const int listing_fd = ::dup(folder.get());
+    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
+    if (listing == nullptr) {
+        error = errno_text();
+        if (listing_fd >= 0) {
+            ::close(listing_fd);
+        }
+        return std::nullopt;
+    }
+    std::vector<folder_file> files;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        // O_NOFOLLOW: a link in the folder is not read through.
+        unique_fd file(
+            ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        folder_file found{name, std::vector<unsigned char>(head_size)};
+        const ssize_t got = ::read(file.get(), found.head.data(), head_size);
+        found.head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        files.push_back(std::move(found));
+    }
+    ::closedir(listing);
+    return files;
+}
+
+file_transaction::file_transaction(fs::path root) : _root(std::move(root)) {}
+
+file_transaction::~file_transaction() {
+    if (!_finished) {
+        rollback();
+    }
+}
+
+int file_transaction::reach(std::span<const std::string> folders, reach_mode mode,
+                            std::string& error, std::vector<std::vector<std::string>>* made) const {
+    constexpr std::size_t max_open_folders = 256;
+    if (_open_folders.size() > max_open_folders) {
+        _open_folders.clear();
+    }
+    // keys[n]: the path of the first n parts, as the cache knows it; the deepest one kept is
+    // where the walk starts.
+    std::vector<std::string> keys(folders.size() + 1);
+    for (std::size_t n = 0; n < folders.size(); ++n) {
+        keys[n + 1] = keys[n] + "/" + folders[n];
+    }
+    std::size_t have = folders.size() + 1;
+    int at = -1;
+    for (std::size_t n = folders.size() + 1; n-- > 0;) {
+        if (const auto found = _open_folders.find(keys[n]); found != _open_folders.end()) {
+            have = n;
+            at = found->second.get();
+            break;
+        }
+    }
+    if (at < 0) {
+        unique_fd root(::open(_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!root) {
+            error = fmt::format("can't open {}: {}", _root.string(), errno_text());
+            return -1;
+        }
+        at = root.get();
+        have = 0;
+        _open_folders.insert_or_assign(keys[0], std::move(root));
+    }
+    // Only the folders asked for are kept: the ones on their way would crowd them out.
+    unique_fd current;
+    for (std::size_t i = have; i < folders.size(); ++i) {
+        const std::string& part = folders[i];
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        unique_fd next(::openat(at, part.c_str(), flags));
+        if (!next && errno == ENOENT) {
+            if (mode == reach_mode::probe) {
+                return missing_folder;
+            }
+            if (mode == reach_mode::create) {
+                if (::mkdirat(at, part.c_str(), 0777) == 0) {
+                    if (made != nullptr) {
+                        made->emplace_back(folders.begin(), folders.begin() + i + 1);
+                    }
+                } else if (errno != EEXIST) {
+                    error = fmt::format("can't create {}: {}",
+                                        joined(_root, folders.first(i + 1)).string(), errno_text());
+                    return -1;
+                }
+                next = unique_fd(::openat(at, part.c_str(), flags));
+            }
+        }
+        if (!next) {
+            const int failure = errno;
+            const fs::path path = joined(_root, folders.first(i + 1));
+            int ignored = 0;
+            const std::optional<mode_t> kind = mode_at(at, part, ignored);
+            if (kind && !S_ISDIR(*kind)) {
+                error = S_ISLNK(*kind) ? fmt::format("{} is a symbolic link", path.string())
+                                       : fmt::format("{} is a file, not a folder", path.string());
+            } else {
+                error = fmt::format("can't open {}: {}", path.string(), std::strerror(failure));
+            }
+            return -1;
+        }
+        at = next.get();
+        current = std::move(next);
+    }
+    if (current) {
+        _open_folders.insert_or_assign(keys[folders.size()], std::move(current));
+    }
+    return at;
+}
+
+std::string file_transaction::walk_problem(std::span<const std::string> relative,
+                                           bool last_is_folder) const {
+    if (relative.empty()) {
+        return {};
+    }
+    std::string error;
+    const int folder = reach(relative.first(relative.size() - 1), reach_mode::probe, error);
+    if (folder == missing_folder) {
+        return {};  // the rest is made new
+    }
+    if (folder < 0) {
+        return error;
+    }
+    const fs::path path = joined(_root, relative);
+    int failure = 0;
+    const std::optional<mode_t> mode = mode_at(folder, relative.back(), failure);
+    if (!mode) {
+        return failure == ENOENT
+                   ? std::string()
+                   : fmt::format("can't look at {}: {}", path.string(), std::strerror(failure));
+    }
+    if (S_ISLNK(*mode)) {
+        return fmt::format("{} is a symbolic link", path.string());
+    }
+    if (last_is_folder) {
+        return S_ISDIR(*mode) ? std::string()
+                              : fmt::format("{} is a file, not a folder", path.string());
+    }
+    if (S_ISDIR(*mode)) {
+        return fmt::format("{} is a folder", path.string());
+    }
+    return S_ISREG(*mode) ? std::string() : fmt::format("{} is {}", path.string(), kind_of(*mode));
+}
+
+std::string file_transaction::file_problem(std::span<const std::string> relative) const {
+    return walk_problem(relative, false);
+}
+
+std::string file_transaction::folder_problem(std::span<const std::string> relative) const {
+    return walk_problem(relative, true);
+}
+
+bool file_transaction::make_folders(std::span<const std::string> relative, std::string& error) {
+    return reach(relative, reach_mode::create, error, &_made_folders) >= 0;
+}
+
+bool file_transaction::stage(std::span<const std::string> relative, const content_writer& write,
+                             std::string& error) {
+    if (relative.empty()) {
+        error = "no file named";
+        return false;
+    }
+    const int folder =
+        reach(relative.first(relative.size() - 1), reach_mode::create, error, &_made_folders);
+    if (folder < 0) {
+        return false;
+    }
+    const std::string& leaf = relative.back();
+    const fs::path target = joined(_root, relative);
+    int failure = 0;
+    if (const std::optional<mode_t> mode = mode_at(folder, leaf, failure);
+        mode && !S_ISREG(*mode)) {
+        error = S_ISDIR(*mode) ? fmt::format("{} is a folder", target.string())
+                               : fmt::format("{} is {}", target.string(), kind_of(*mode));
+        return false;
+    }
+    std::string why;
+    // Synced all together at commit: one sync a file would cost most of a large package's time.
+    const std::optional<std::string> temporary = write_temporary(folder, leaf, write, false, why);
+    if (!temporary) {
+        error = fmt::format("can't write {}: {}", target.string(), why);
+        return false;
+    }
+    _staged.push_back({std::vector<std::string>(relative.begin(), relative.end()), *temporary});
+    return true;
+}
+
+bool file_transaction::stage_bytes(std::span<const std::string> relative,
+                                   std::span<const unsigned char> bytes, std::string& error) {
+    return stage(
+        relative, [&](int fd, std::string& e) { return write_all(fd, bytes, e); }, error);
+}
+
+void file_transaction::remove_on_commit(std::vector<std::string> relative) {
+    _removals.push_back(std::move(relative));
+}
+
+bool file_transaction::sync_staged(std::string& error) const {
+    // A few files are synced one by one; many at once with one sync of their file systems,
+    // which costs far less than a sync a file.
+    constexpr std::size_t synced_one_by_one = 8;
+    std::set<dev_t> devices;
+    for (const staged_file& file : _staged) {
+        const auto parts = std::span<const std::string>(file.target);
+        const int folder = reach(parts.first(parts.size() - 1), reach_mode::open, error);
+        if (folder < 0) {
+            return false;
+        }
+        const fs::path target = joined(_root, file.target);
+        if (_staged.size() > synced_one_by_one) {
+            struct stat info {};
+            if (::fstat(folder, &info) == 0 && devices.insert(info.st_dev).second &&
+                ::syncfs(folder) != 0) {
+                error = fmt::format("can't sync {}: {}", target.string(), errno_text());
+                return false;
+            }
+            continue;
+        }
+        const unique_fd written(
+            ::openat(folder, file.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!written || ::fsync(written.get()) != 0) {
+            error = fmt::format("can't sync {}: {}", target.string(), errno_text());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool file_transaction::commit(std::string& error) {
+    // Each step that replaces or removes a file first keeps the old one under a backup name
+    // (a hard link), so a failure half-way can put every file back.
+    struct done_step {
+        std::vector<std::string> target;
+        std::string backup;    // the old file's backup name; empty when it has none
+        bool existed = false;  // a file stood at the target before
+    };
+    std::vector<done_step> done;
+    std::set<std::vector<std::string>> folders;
+    const auto folder_of = [](const std::vector<std::string>& target) {
+        return std::span<const std::string>(target).first(target.size() - 1);
+    };
+    const auto undo = [&] {
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            std::string ignored;
+            const int folder = reach(folder_of(it->target), reach_mode::open, ignored);
+            if (folder < 0) {
+                continue;
+            }
+            if (it->backup.empty() && !it->existed) {
+                ::unlinkat(folder, it->target.back().c_str(), 0);
+            } else if (!it->backup.empty()) {
+                ::renameat(folder, it->backup.c_str(), folder, it->target.back().c_str());
+            }
+        }
+        rollback();
+    };
+    const auto fail = [&](const std::vector<std::string>& target, const std::string& why) {
+        error = fmt::format("can't put {} in place: {}", joined(_root, target).string(), why);
+        undo();
+        return false;
+    };
+
+    if (std::string why; !sync_staged(why)) {
+        error = why;
+        rollback();
+        return false;
+    }
+    for (const staged_file& file : _staged) {
+        std::string why;
+        const int folder = reach(folder_of(file.target), reach_mode::open, why);
+        if (folder < 0) {
+            return fail(file.target, why);
+        }
+        const std::string& leaf = file.target.back();
+        done_step step{file.target, {}};
+        int failure = 0;
+        if (const std::optional<mode_t> mode = mode_at(folder, leaf, failure)) {
+            if (!S_ISREG(*mode)) {
+                return fail(file.target, fmt::format("it is {}", kind_of(*mode)));
+            }
+            step.existed = true;
+            step.backup = sibling_name(leaf, "old");
+            if (::linkat(folder, leaf.c_str(), folder, step.backup.c_str(), 0) != 0) {
+                // A file system without hard links replaces the file without a way back.
+                step.backup.clear();
+                if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) {
+                    return fail(file.target, errno_text());
+                }
+            }
+        }
+        if (::renameat(folder, file.temporary.c_str(), folder, leaf.c_str()) != 0) {
+            const std::string why_rename = errno_text();
+            if (!step.backup.empty()) {
+                ::unlinkat(folder, step.backup.c_str(), 0);
+            }
+            return fail(file.target, why_rename);
+        }
+        done.push_back(std::move(step));
+        folders.insert(std::vector<std::string>(file.target.begin(), file.target.end() - 1));
+    }
+    _staged.clear();
+
+    for (const std::vector<std::string>& target : _removals) {
+        std::string why;
+        const int folder = reach(folder_of(target), reach_mode::probe, why);
+        if (folder < 0) {
+            continue;  // a folder that is not there (or is a link) holds nothing to remove
+        }
+        int failure = 0;
+        const std::optional<mode_t> mode = mode_at(folder, target.back(), failure);
+        if (!mode || S_ISDIR(*mode)) {
+            continue;
+        }
+        // Undone by renaming back, so the step counts as a replaced file with a backup.
+        done_step step{target, sibling_name(target.back(), "old"), true};
+        if (::renameat(folder, target.back().c_str(), folder, step.backup.c_str()) != 0) {
+            return fail(target, errno_text());
+        }
+        done.push_back(std::move(step));
+        folders.insert(std::vector<std::string>(target.begin(), target.end() - 1));
+    }
+
+    // Everything is in place: the backups go, and the folders are synced so the renames last.
+    for (const done_step& step : done) {
+        std::string ignored;
+        const int folder = reach(folder_of(step.target), reach_mode::open, ignored);
+        if (!step.backup.empty() && folder >= 0) {
+            ::unlinkat(folder, step.backup.c_str(), 0);
+        }
+    }
+    for (const std::vector<std::string>& folder_parts : folders) {
+        std::string ignored;
+        if (const int folder = reach(folder_parts, reach_mode::open, ignored); folder >= 0) {
+            sync_folder(folder);
+        }
+    }
+    _removals.clear();
+    _made_folders.clear();
+    _open_folders.clear();
+    _finished = true;
+    return true;
+}
+
+void file_transaction::rollback() {
+    for (const staged_file& file : _staged) {
+        std::string ignored;
+        const auto parts = std::span<const std::string>(file.target);
+        if (const int folder = reach(parts.first(parts.size() - 1), reach_mode::open, ignored);
+            folder >= 0) {
+            ::unlinkat(folder, file.temporary.c_str(), 0);
+        }
+    }
+    _staged.clear();
+    // The folders go newest first, so each is empty when its turn comes; one that is not
+    // stays. Their descriptors go first, since they would outlive the folders.
+    _open_folders.clear();
+    for (auto it = _made_folders.rbegin(); it != _made_folders.rend(); ++it) {
+        std::string ignored;
+        const auto parts = std::span<const std::string>(*it);
+        if (const unique_fd parent =
+                open_folder_below(_root, parts.first(parts.size() - 1), nullptr, ignored)) {
+            ::unlinkat(parent.get(), it->back().c_str(), AT_REMOVEDIR);
+        }
+    }
+    _made_folders.clear();
+    _removals.clear();
+    _finished = true;
+}
+
+std::optional<file_lock> file_lock::acquire(const fs::path& path, std::string& error) {
+    unique_fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        error = errno_text();
+        return std::nullopt;
+    }
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error = errno_text();
+            return std::nullopt;
+        }
+    }
+    return file_lock(std::move(fd));
 }
 
 }  // namespace engine

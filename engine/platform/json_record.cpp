@@ -21,7 +21,7 @@ const char* parse_error_kind(int id) {
     }
 }
 
-std::string_view json_type_name(const ordered_json& value) {
+std::string_view json_type_name(const json& value) {
     return value.type_name();
 }
 
@@ -35,9 +35,9 @@ std::string_view strip_utf8_bom(std::string_view text) {
     return text;
 }
 
-std::optional<ordered_json> parse_json(std::string_view text, std::string& error) {
+std::optional<json> parse_json(std::string_view text, std::string& error) {
     try {
-        return ordered_json::parse(strip_utf8_bom(text));
+        return json::parse(strip_utf8_bom(text));
     } catch (const std::exception& failure) {
         error = describe_json_failure(failure);
         return std::nullopt;
@@ -63,14 +63,14 @@ std::string describe_json_failure(const std::exception& failure) {
     return fmt::format("error: {}", failure.what());
 }
 
-void require_json_object(const ordered_json& record, std::string_view what) {
+void require_json_object(const json& record, std::string_view what) {
     if (!record.is_object()) {
         throw json_record_error(
             fmt::format("{} must be an object, but is {}", what, json_type_name(record)));
     }
 }
 
-void read_json_field(const ordered_json& record, std::string_view key, std::string& field) {
+void read_json_field(const json& record, std::string_view key, std::string& field) {
     const auto found = record.find(key);
     if (found == record.end() || found->is_null()) {
         return;
@@ -82,7 +82,7 @@ void read_json_field(const ordered_json& record, std::string_view key, std::stri
     field = found->get<std::string>();
 }
 
-void read_json_field(const ordered_json& record, std::string_view key, std::int32_t& field) {
+void read_json_field(const json& record, std::string_view key, std::int32_t& field) {
     const auto found = record.find(key);
     if (found == record.end() || found->is_null()) {
         return;
@@ -107,8 +107,7 @@ void read_json_field(const ordered_json& record, std::string_view key, std::int3
                     found->is_number_integer() ? "out of range" : json_type_name(*found)));
 }
 
-void read_json_field(const ordered_json& record, std::string_view key,
-                     std::vector<std::string>& field) {
+void read_json_field(const json& record, std::string_view key, std::vector<std::string>& field) {
     const auto found = record.find(key);
     if (found == record.end() || found->is_null()) {
         return;
@@ -118,7 +117,7 @@ void read_json_field(const ordered_json& record, std::string_view key,
                                             key, json_type_name(*found)));
     }
     field.clear();
-    for (const ordered_json& item : *found) {
+    for (const json& item : *found) {
         if (!item.is_string()) {
             throw json_record_error(
                 fmt::format("the key \"{}\" must be a list of strings, but holds {}", key,

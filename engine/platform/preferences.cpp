@@ -13,6 +13,32 @@
 namespace engine {
 namespace {
 
+// SQLite's texts may span lines (the integrity check gives one line a problem); a log line is
+// one line.
+std::string one_line(std::string_view text) {
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            line += "; ";
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+
+// Steps a prepared statement once and resets it; the step's result.
+int step_once(sqlite3_stmt* statement) {
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return rc;
+}
+
+constexpr int reads_between_retries = 60;  // about a second of the menu's reads
+
 bool is_corruption(int result_code) {
     const int primary = result_code & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -106,8 +132,9 @@ process_store& process() {
 
 }  // namespace
 
-preferences::preferences(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout)
-    : _path(path), _busy_timeout(busy_timeout) {
+preferences::preferences(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout,
+                         std::chrono::milliseconds save_timeout)
+    : _path(path), _busy_timeout(busy_timeout), _save_timeout(save_timeout) {
     if (_path.empty()) {
         log_error("preferences: no file to keep them in; values are kept in memory for this run");
         open_memory();
@@ -134,7 +161,7 @@ preferences::preferences(const std::filesystem::path& path, std::chrono::millise
             log_error(fmt::format(
                 "preferences: {} is not a readable database ({}); moved it to {} and started a "
                 "new one",
-                _path.string(), error, aside.string()));
+                _path.string(), one_line(error), aside.string()));
             result = open_file(error);
         }
     }
@@ -143,12 +170,18 @@ preferences::preferences(const std::filesystem::path& path, std::chrono::millise
         log_error(
             fmt::format("preferences: cannot open {} ({}); values are kept in memory for "
                         "this run",
-                        _path.string(), error));
+                        _path.string(), one_line(error)));
         open_memory();
     }
 }
 
 preferences::~preferences() {
+    // The last chance for changes kept in memory: closing is no frame, so it may wait.
+    std::string error;
+    if (!_unsaved.empty() && !save_changes(_busy_timeout, error)) {
+        log_error(fmt::format("preferences: {} change(s) could not be saved to {} ({})",
+                              _unsaved.size(), _path.string(), one_line(error)));
+    }
     close();
 }
 
@@ -193,6 +226,8 @@ preferences::open_result preferences::open_file(std::string& error) {
         return open_result::failed;
     }
     sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    // From here on the store is used on the frame path: a lock is waited for only briefly.
+    sqlite3_busy_timeout(_db, static_cast<int>(_save_timeout.count()));
     return open_result::opened;
 }
 
@@ -214,6 +249,15 @@ bool preferences::prepare(std::string& error) {
         rc = sqlite3_prepare_v2(_db, "DELETE FROM preferences WHERE key = ?1", -1, &_delete,
                                 nullptr);
     }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(_db, "BEGIN IMMEDIATE", -1, &_begin, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(_db, "COMMIT", -1, &_commit, nullptr);
+    }
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v2(_db, "ROLLBACK", -1, &_rollback, nullptr);
+    }
     if (rc != SQLITE_OK) {
         error = sqlite3_errmsg(_db);
         return false;
@@ -233,7 +277,7 @@ void preferences::open_memory() {
 }
 
 void preferences::close() {
-    for (sqlite3_stmt** statement : {&_select, &_upsert, &_delete}) {
+    for (sqlite3_stmt** statement : {&_select, &_upsert, &_delete, &_begin, &_commit, &_rollback}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -243,7 +287,27 @@ void preferences::close() {
     }
 }
 
+const preferences::change* preferences::unsaved(std::string_view key) const {
+    const auto found = _unsaved.find(key);
+    return found == _unsaved.end() ? nullptr : &found->second;
+}
+
+void preferences::retry_now_and_then() {
+    // The menu reads the store every frame, so a read is where kept changes get their next
+    // chance: every so many reads (not on every one), and without waiting for a lock.
+    if (!_unsaved.empty() && ++_reads_since_attempt >= reads_between_retries) {
+        retry_saves();
+    }
+}
+
 int preferences::get_int(std::string_view key, int default_value) {
+    retry_now_and_then();
+    if (const change* kept = unsaved(key)) {
+        const auto* number = std::get_if<std::int64_t>(kept);
+        return number != nullptr && *number >= INT32_MIN && *number <= INT32_MAX
+                   ? static_cast<int>(*number)
+                   : default_value;
+    }
     if (_select == nullptr) {
         return default_value;
     }
@@ -267,6 +331,11 @@ int preferences::get_int(std::string_view key, int default_value) {
 }
 
 std::string preferences::get_text(std::string_view key, std::string_view default_value) {
+    retry_now_and_then();
+    if (const change* kept = unsaved(key)) {
+        const auto* text = std::get_if<std::string>(kept);
+        return text != nullptr ? *text : std::string(default_value);
+    }
     if (_select == nullptr) {
         return std::string(default_value);
     }
@@ -288,6 +357,10 @@ std::string preferences::get_text(std::string_view key, std::string_view default
 }
 
 bool preferences::has_key(std::string_view key) {
+    retry_now_and_then();
+    if (const change* kept = unsaved(key)) {
+        return !std::holds_alternative<std::monostate>(*kept);
+    }
     if (_select == nullptr) {
         return false;
     }
@@ -301,48 +374,95 @@ bool preferences::has_key(std::string_view key) {
 }
 
 bool preferences::set_int(std::string_view key, int value) {
-    const std::int64_t number = value;
-    return set_value(key, &number, {});
+    return change_value(key, std::int64_t{value});
 }
 
 bool preferences::set_text(std::string_view key, std::string_view value) {
-    return set_value(key, nullptr, value);
+    return change_value(key, std::string(value));
 }
 
-bool preferences::set_value(std::string_view key, const std::int64_t* number,
-                            std::string_view text) {
-    if (_upsert == nullptr) {
-        log_error(fmt::format("preferences: cannot save \"{}\" (no store)", key));
+bool preferences::delete_key(std::string_view key) {
+    return change_value(key, std::monostate{});
+}
+
+bool preferences::change_value(std::string_view key, change value) {
+    _unsaved.insert_or_assign(std::string(key), std::move(value));
+    if (_begin == nullptr) {
+        log_error(fmt::format("preferences: cannot save \"{}\" (no store); kept in memory", key));
         return false;
     }
-    statement_use use(_upsert);
-    bind_key(_upsert, key);
-    if (number != nullptr) {
-        sqlite3_bind_int64(_upsert, 2, *number);
-    } else {
-        // A text's data pointer may be null when it is empty; SQLite would then store NULL.
-        sqlite3_bind_text(_upsert, 2, text.empty() ? "" : text.data(),
-                          static_cast<int>(text.size()), SQLITE_STATIC);
+    std::string error;
+    if (save_changes(_save_timeout, error)) {
+        if (_saves_failing) {
+            _saves_failing = false;
+            log_info("preferences: the changes kept in memory are saved");
+        }
+        return true;
     }
-    const int rc = sqlite3_step(_upsert);
-    if (rc != SQLITE_DONE) {
-        log_error(fmt::format("preferences: cannot save \"{}\" ({})", key, sqlite3_errmsg(_db)));
+    // One line when saving starts to fail, not one a save: a game saves after every match.
+    if (!_saves_failing) {
+        _saves_failing = true;
+        log_error(fmt::format(
+            "preferences: cannot save \"{}\" ({}); kept in memory and saved when the store "
+            "can take it",
+            key, one_line(error)));
+    }
+    return false;
+}
+
+bool preferences::retry_saves() {
+    std::string error;
+    if (!save_changes(std::chrono::milliseconds(0), error)) {
         return false;
+    }
+    if (_saves_failing) {
+        _saves_failing = false;
+        log_info("preferences: the changes kept in memory are saved");
     }
     return true;
 }
 
-bool preferences::delete_key(std::string_view key) {
-    if (_delete == nullptr) {
-        log_error(fmt::format("preferences: cannot delete \"{}\" (no store)", key));
+bool preferences::save_changes(std::chrono::milliseconds timeout, std::string& error) {
+    _reads_since_attempt = 0;
+    if (_unsaved.empty()) {
+        return true;
+    }
+    if (_begin == nullptr) {
+        error = "no store";
         return false;
     }
-    statement_use use(_delete);
-    bind_key(_delete, key);
-    if (sqlite3_step(_delete) != SQLITE_DONE) {
-        log_error(fmt::format("preferences: cannot delete \"{}\" ({})", key, sqlite3_errmsg(_db)));
+    const auto fail = [&](bool in_transaction) {
+        error = sqlite3_errmsg(_db);
+        if (in_transaction) {
+            step_once(_rollback);
+        }
+        sqlite3_busy_timeout(_db, static_cast<int>(_save_timeout.count()));
         return false;
+    };
+    sqlite3_busy_timeout(_db, static_cast<int>(timeout.count()));
+    if (step_once(_begin) != SQLITE_DONE) {
+        return fail(false);
     }
+    for (const auto& [key, value] : _unsaved) {
+        sqlite3_stmt* statement = std::holds_alternative<std::monostate>(value) ? _delete : _upsert;
+        bind_key(statement, key);
+        if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            sqlite3_bind_int64(statement, 2, *number);
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            // A text's data pointer may be null when it is empty; SQLite would then store NULL.
+            sqlite3_bind_text(statement, 2, text->empty() ? "" : text->data(),
+                              static_cast<int>(text->size()), SQLITE_STATIC);
+        }
+        if (step_once(statement) != SQLITE_DONE) {
+            return fail(true);
+        }
+    }
+    if (step_once(_commit) != SQLITE_DONE) {
+        // A commit that could not take its lock leaves the transaction open.
+        return fail(sqlite3_get_autocommit(_db) == 0);
+    }
+    sqlite3_busy_timeout(_db, static_cast<int>(_save_timeout.count()));
+    _unsaved.clear();
     return true;
 }
 

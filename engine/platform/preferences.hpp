@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <variant>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -13,18 +15,27 @@ namespace engine {
 
 /// The device's key-value store: one SQLite database of keys that each hold an integer or a
 /// text. Every set is committed (WAL journal, synchronous=FULL) before it returns, so a crash
-/// or a kill never loses a saved value. Opening never fails: a file that SQLite reports as
-/// corrupt or not a database is moved aside (with its -wal and -shm files) and replaced by a
-/// fresh one; any other failure to open leaves the file untouched and keeps the values in
-/// memory for this process. Both write an error line. Main thread only.
+/// or a kill never loses a saved value. A set that the file cannot take at once (another
+/// process holds its lock past a short wait, the disk is full) never stalls the caller: the
+/// value is kept in memory, read back from there, and written with a later set, a later read
+/// (every 60th read, without waiting) or at the latest when the store closes. Opening
+/// never fails: a file that SQLite reports as corrupt or not a database is moved aside (with
+/// its -wal and -shm files) and replaced by a fresh one; any other failure to open leaves the
+/// file untouched and keeps the values in memory for this process. Both write an error line.
+/// Main thread only.
 class preferences {
   public:
-    /// How long a set waits for a lock that another process (the authoring tool) holds.
+    /// How long opening (and the last save at closing) waits for a lock that another process
+    /// (the authoring tool) holds.
     static constexpr std::chrono::milliseconds default_busy_timeout{2000};
+    /// How long a set waits for such a lock before it keeps the value for later: short, since
+    /// sets happen on the frame path.
+    static constexpr std::chrono::milliseconds default_save_timeout{20};
 
     /// Opens (or creates) the database file at `path`.
     explicit preferences(const std::filesystem::path& path,
-                         std::chrono::milliseconds busy_timeout = default_busy_timeout);
+                         std::chrono::milliseconds busy_timeout = default_busy_timeout,
+                         std::chrono::milliseconds save_timeout = default_save_timeout);
     ~preferences();
     preferences(const preferences&) = delete;
     preferences& operator=(const preferences&) = delete;
@@ -47,12 +58,17 @@ class preferences {
     /// The text under `key`, or `default_value` when the key is missing or holds an integer.
     std::string get_text(std::string_view key, std::string_view default_value);
     bool has_key(std::string_view key);
-    /// Each set replaces whatever the key held; false (and an error line) when it could not be
-    /// committed.
+    /// Each set replaces whatever the key held. True when it is committed; false when it is
+    /// kept in memory to be written later (with one error line when saves start failing).
     bool set_int(std::string_view key, int value);
     bool set_text(std::string_view key, std::string_view value);
-    /// Removes the key; removing a missing key is no error.
+    /// Removes the key; removing a missing key is no error. Kept for later as a set is.
     bool delete_key(std::string_view key);
+    /// Writes the changes kept in memory now, without waiting for a lock; true when none is
+    /// left.
+    bool retry_saves();
+    /// How many keys hold a change that is not in the file yet.
+    std::size_t unsaved_count() const { return _unsaved.size(); }
 
     /// True when the file could not be opened and the values live in memory only.
     bool in_memory() const { return _in_memory; }
@@ -61,22 +77,36 @@ class preferences {
 
   private:
     enum class open_result { opened, corrupt, failed };
+    /// A change not in the file yet: a removal, an integer or a text.
+    using change = std::variant<std::monostate, std::int64_t, std::string>;
 
     open_result open_file(std::string& error);
     bool prepare(std::string& error);
     void open_memory();
     void close();
-    bool set_value(std::string_view key, const std::int64_t* number, std::string_view text);
+    bool change_value(std::string_view key, change value);
+    /// Writes every change kept in memory in one transaction, waiting at most `timeout` for
+    /// the lock; on failure they stay kept and `error` says why.
+    bool save_changes(std::chrono::milliseconds timeout, std::string& error);
+    void retry_now_and_then();
+    const change* unsaved(std::string_view key) const;
     void log_read_error(std::string_view key);
 
     std::filesystem::path _path;
     std::chrono::milliseconds _busy_timeout;
+    std::chrono::milliseconds _save_timeout;
     bool _in_memory = false;
     bool _read_error_logged = false;
+    bool _saves_failing = false;
+    int _reads_since_attempt = 0;
+    std::map<std::string, change, std::less<>> _unsaved;
     sqlite3* _db = nullptr;
     sqlite3_stmt* _select = nullptr;
     sqlite3_stmt* _upsert = nullptr;
     sqlite3_stmt* _delete = nullptr;
+    sqlite3_stmt* _begin = nullptr;
+    sqlite3_stmt* _commit = nullptr;
+    sqlite3_stmt* _rollback = nullptr;
 };
 
 }  // namespace engine

@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+
+#include "engine/platform/file_io.hpp"
 
 namespace engine {
 namespace {
@@ -129,211 +132,261 @@ bool read_head(zip_t* archive, zip_uint64_t index, zip_entry& entry, std::string
     return true;
 }
 
-/// Removes what an unfinished extraction made, newest first, leaving older content alone.
-struct extraction_undo {
-    std::vector<std::filesystem::path> files;
-    std::vector<std::filesystem::path> folders;
+/// The folders and files the entries' paths make, as a tree, to find the names two entries
+/// share and the paths deeper or the folders more than the limits allow.
+class entry_layout {
+  public:
+    explicit entry_layout(const zip_limits& limits) : _limits(limits) { _nodes.emplace_back(); }
 
-    void run() const {
-        std::error_code ignored;
-        for (auto it = files.rbegin(); it != files.rend(); ++it) {
-            std::filesystem::remove(*it, ignored);
+    /// Adds the entry; empty text, or why it cannot stand beside the entries added before.
+    std::string add(const zip_entry& entry, const std::vector<zip_entry>& entries) {
+        const std::size_t folders = entry.components.size() - (entry.is_folder ? 0 : 1);
+        if (folders > _limits.max_depth) {
+            return fmt::format("its path is more than {} folders deep", _limits.max_depth);
         }
-        for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-            std::filesystem::remove(*it, ignored);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < entry.components.size(); ++i) {
+            const bool last = i + 1 == entry.components.size();
+            const bool folder = !last || entry.is_folder;
+            auto [child, added] = _nodes[at].children.try_emplace(entry.components[i], 0);
+            if (added) {
+                if (folder && ++_folders > _limits.max_folders) {
+                    return fmt::format("the archive makes more than {} folders",
+                                       _limits.max_folders);
+                }
+                child->second = _nodes.size();
+                _nodes.push_back({{}, folder, entry.index});
+                at = child->second;
+                continue;
+            }
+            at = child->second;
+            const node& existing = _nodes[at];
+            const auto other = [&] { return printable(entries[existing.entry].name); };
+            if (!folder && !existing.is_folder) {
+                return fmt::format("it names the same file as entry \"{}\"", other());
+            }
+            if (!folder) {
+                return fmt::format("it is a file where entry \"{}\" makes a folder", other());
+            }
+            if (!existing.is_folder) {
+                return fmt::format("it makes a folder where entry \"{}\" is a file", other());
+            }
         }
+        return {};
     }
+
+  private:
+    struct node {
+        std::map<std::string, std::size_t> children;
+        bool is_folder = true;
+        std::uint64_t entry = 0;  // the entry that made it
+    };
+
+    const zip_limits& _limits;
+    std::vector<node> _nodes;
+    std::uint64_t _folders = 0;
 };
 
-/// Makes the folders of `relative` below `root`, refusing to pass through a symbolic link.
-bool make_folders(const std::filesystem::path& root, const std::vector<std::string>& relative,
-                  std::size_t count, extraction_undo& undo, std::string& error) {
-    std::filesystem::path at = root;
-    for (std::size_t i = 0; i < count; ++i) {
-        at /= relative[i];
-        std::error_code code;
-        const auto status = std::filesystem::symlink_status(at, code);
-        if (std::filesystem::is_symlink(status)) {
-            error = fmt::format("{} is a symbolic link", at.string());
-            return false;
+archive_handle open_archive(const std::filesystem::path& path, std::string& error) {
+    int open_error = 0;
+    archive_handle archive(zip_open(path.c_str(), ZIP_RDONLY, &open_error));
+    if (!archive) {
+        zip_error_t failure;
+        zip_error_init_with_code(&failure, open_error);
+        error = fmt::format("can't open the archive: {}", zip_error_strerror(&failure));
+        zip_error_fini(&failure);
+    }
+    return archive;
+}
+
+bool has_control_character(const char* text) {
+    return std::any_of(text, text + std::strlen(text), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+/// Reads and judges one entry by its own name, type and head; empty text when it passes.
+std::string judge_entry(zip_t* archive, zip_uint64_t index, zip_entry& entry) {
+    entry.index = index;
+    const char* name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    if (name == nullptr) {
+        entry.name = fmt::format("#{}", index);
+        return "it has no readable name: " + archive_error(archive);
+    }
+    entry.name = name;
+    // A name without the UTF-8 flag is read as code page 437, which turns control characters
+    // into symbols; the stored bytes are judged as well.
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    if (raw != nullptr && has_control_character(raw)) {
+        entry.name = raw;
+        return "its name holds a control character";
+    }
+    if (std::string why = check_name(entry.name, entry.components); !why.empty()) {
+        return why;
+    }
+    if (std::string why = check_type(archive, index, entry); !why.empty()) {
+        return why;
+    }
+    const char last = entry.name.back();
+    entry.is_folder = entry.is_folder || last == '/' || last == '\\';
+    zip_stat_t stat;
+    if (zip_stat_index(archive, index, 0, &stat) != 0) {
+        return "its header cannot be read: " + archive_error(archive);
+    }
+    entry.size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+    std::string why;
+    if (!entry.is_folder && !read_head(archive, index, entry, why)) {
+        return "its content cannot be read: " + why;
+    }
+    return {};
+}
+
+/// Judges the entries against what the folder holds: no link on the way, no file where a
+/// folder goes and no folder where a file goes.
+std::string folder_problem(const file_transaction& target, const std::vector<zip_entry>& entries) {
+    for (const zip_entry& entry : entries) {
+        const std::string why = entry.is_folder ? target.folder_problem(entry.components)
+                                                : target.file_problem(entry.components);
+        if (!why.empty()) {
+            return fmt::format("refused entry \"{}\": {}", printable(entry.name), why);
         }
-        if (std::filesystem::is_directory(status)) {
+    }
+    return {};
+}
+
+/// Writes every entry into the transaction: folders made, files staged beside their targets.
+bool stage_entries(zip_reader& reader, file_transaction& target,
+                   std::vector<std::filesystem::path>& files, std::string& error) {
+    for (const zip_entry& entry : reader.entries()) {
+        if (entry.is_folder) {
+            if (!target.make_folders(entry.components, error)) {
+                return false;
+            }
             continue;
         }
-        if (std::filesystem::exists(status)) {
-            error = fmt::format("{} is a file, not a folder", at.string());
+        const auto write = [&](int fd, std::string& why) {
+            return reader.read(
+                entry,
+                [fd](std::span<const unsigned char> bytes, std::string& e) {
+                    return write_all(fd, bytes, e);
+                },
+                why);
+        };
+        if (!target.stage(entry.components, write, error)) {
             return false;
         }
-        if (!std::filesystem::create_directory(at, code)) {
-            error = fmt::format("can't create {}: {}", at.string(), code.message());
-            return false;
+        std::filesystem::path file = target.root();
+        for (const std::string& part : entry.components) {
+            file /= part;
         }
-        undo.folders.push_back(at);
+        files.push_back(std::move(file));
     }
     return true;
 }
 
-struct fd_closer {
-    int fd = -1;
-    ~fd_closer() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
 }  // namespace
 
-zip_extract_result extract_zip(const std::filesystem::path& archive_path,
-                               const std::filesystem::path& folder,
-                               const zip_extract_options& options) {
-    zip_extract_result result;
-    int open_error = 0;
-    archive_handle archive(zip_open(archive_path.c_str(), ZIP_RDONLY, &open_error));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, open_error);
-        result.error = fmt::format("can't open the archive: {}", zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return result;
-    }
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    if (count < 0 || static_cast<std::uint64_t>(count) > options.limits.max_entries) {
-        result.error = fmt::format("the archive holds {} entries, more than the limit of {}", count,
-                                   options.limits.max_entries);
-        return result;
-    }
+void zip_reader::archive_closer::operator()(::zip* archive) const {
+    zip_discard(archive);
+}
 
-    // Every entry is judged before the first byte is written.
-    std::vector<zip_entry> entries(static_cast<std::size_t>(count));
-    std::uint64_t declared = 0;
-    for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
-        zip_entry& entry = entries[index];
-        const char* name = zip_get_name(archive.get(), index, ZIP_FL_ENC_GUESS);
-        if (name == nullptr) {
-            result.error = fmt::format("entry {} has no readable name: {}", index,
-                                       archive_error(archive.get()));
-            return result;
-        }
-        entry.name = name;
-        // A name without the UTF-8 flag is read as code page 437, which turns control
-        // characters into symbols; the stored bytes are judged as well.
-        const char* raw = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
-        std::string why;
-        if (raw != nullptr && std::any_of(raw, raw + std::strlen(raw), [](char c) {
-                const auto byte = static_cast<unsigned char>(c);
-                return byte < 0x20 || byte == 0x7F;
-            })) {
-            why = "its name holds a control character";
-            entry.name = raw;
-        }
+zip_reader::zip_reader() = default;
+zip_reader::~zip_reader() = default;
+
+bool zip_reader::open(const std::filesystem::path& archive, const zip_extract_options& options,
+                      std::string& error) {
+    _options = options;
+    _entries.clear();
+    _declared = 0;
+    _written = 0;
+    _archive.reset(open_archive(archive, error).release());
+    if (!_archive) {
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(_archive.get(), 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > options.limits.max_entries) {
+        error = fmt::format("the archive holds {} entries, more than the limit of {}", count,
+                            options.limits.max_entries);
+        return false;
+    }
+    // Every entry is judged before the first byte is read out.
+    _entries.resize(static_cast<std::size_t>(count));
+    entry_layout layout(options.limits);
+    for (zip_uint64_t index = 0; index < _entries.size(); ++index) {
+        zip_entry& entry = _entries[index];
+        std::string why = judge_entry(_archive.get(), index, entry);
         if (why.empty()) {
-            why = check_name(entry.name, entry.components);
-        }
-        if (why.empty()) {
-            why = check_type(archive.get(), index, entry);
-        }
-        if (why.empty()) {
-            const char last = entry.name.back();
-            entry.is_folder = entry.is_folder || last == '/' || last == '\\';
-            zip_stat_t stat;
-            if (zip_stat_index(archive.get(), index, 0, &stat) != 0) {
-                why = "its header cannot be read: " + archive_error(archive.get());
-            } else {
-                entry.size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
-                declared += entry.size;
-            }
-        }
-        if (why.empty() && !entry.is_folder && !read_head(archive.get(), index, entry, why)) {
-            why = "its content cannot be read: " + why;
+            why = layout.add(entry, _entries);
         }
         if (why.empty() && options.rule) {
             why = options.rule(entry);
         }
         if (!why.empty()) {
-            result.error = fmt::format("refused entry \"{}\": {}", printable(entry.name), why);
-            return result;
+            error = fmt::format("refused entry \"{}\": {}", printable(entry.name), why);
+            return false;
+        }
+        _declared += entry.size;
+    }
+    if (_declared > options.limits.max_bytes) {
+        error = fmt::format("the archive expands to {} bytes, more than the limit of {} bytes",
+                            _declared, options.limits.max_bytes);
+        return false;
+    }
+    return true;
+}
+
+bool zip_reader::read(const zip_entry& entry, const zip_sink& sink, std::string& error) {
+    entry_handle source(zip_fopen_index(_archive.get(), entry.index, 0));
+    if (!source) {
+        error = fmt::format("entry \"{}\" cannot be read: {}", printable(entry.name),
+                            archive_error(_archive.get()));
+        return false;
+    }
+    std::vector<unsigned char> buffer(copy_buffer_size);
+    for (;;) {
+        const zip_int64_t got = zip_fread(source.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            error = fmt::format("entry \"{}\" cannot be read: {}", printable(entry.name),
+                                zip_file_strerror(source.get()));
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        _written += static_cast<std::uint64_t>(got);
+        if (_written > _options.limits.max_bytes) {
+            error = fmt::format("the archive expands past the limit of {} bytes (at entry \"{}\")",
+                                _options.limits.max_bytes, printable(entry.name));
+            return false;
+        }
+        if (!sink(std::span(buffer.data(), static_cast<std::size_t>(got)), error)) {
+            return false;
+        }
+        if (_options.progress) {
+            _options.progress(_written, std::max(_declared, _written));
         }
     }
-    if (declared > options.limits.max_bytes) {
-        result.error =
-            fmt::format("the archive expands to {} bytes, more than the limit of {} bytes",
-                        declared, options.limits.max_bytes);
+}
+
+zip_extract_result extract_zip(const std::filesystem::path& archive_path,
+                               const std::filesystem::path& folder,
+                               const zip_extract_options& options) {
+    zip_extract_result result;
+    zip_reader reader;
+    if (!reader.open(archive_path, options, result.error)) {
         return result;
     }
-
-    extraction_undo undo;
-    const auto fail = [&](std::string error) {
-        undo.run();
+    file_transaction target(folder);
+    result.error = folder_problem(target, reader.entries());
+    if (!result.error.empty()) {
+        return result;
+    }
+    std::string error;
+    if (!stage_entries(reader, target, result.files, error) || !target.commit(error)) {
         result.error = std::move(error);
         result.files.clear();
         return result;
-    };
-    std::vector<char> buffer(copy_buffer_size);
-    std::uint64_t written = 0;
-    for (zip_uint64_t index = 0; index < entries.size(); ++index) {
-        const zip_entry& entry = entries[index];
-        const std::size_t parents = entry.components.size() - (entry.is_folder ? 0 : 1);
-        std::string error;
-        if (!make_folders(folder, entry.components, parents, undo, error)) {
-            return fail(fmt::format("entry \"{}\": {}", printable(entry.name), error));
-        }
-        if (entry.is_folder) {
-            continue;
-        }
-        std::filesystem::path target = folder;
-        for (const std::string& part : entry.components) {
-            target /= part;
-        }
-        entry_handle source(zip_fopen_index(archive.get(), index, 0));
-        if (!source) {
-            return fail(fmt::format("entry \"{}\" cannot be read: {}", printable(entry.name),
-                                    archive_error(archive.get())));
-        }
-        // O_NOFOLLOW: a symbolic link already standing at the target is not written through.
-        fd_closer out{
-            ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)};
-        if (out.fd < 0) {
-            return fail(fmt::format("can't write {}: {}", target.string(), std::strerror(errno)));
-        }
-        undo.files.push_back(target);
-        for (;;) {
-            const zip_int64_t got = zip_fread(source.get(), buffer.data(), buffer.size());
-            if (got < 0) {
-                return fail(fmt::format("entry \"{}\" cannot be read: {}", printable(entry.name),
-                                        zip_file_strerror(source.get())));
-            }
-            if (got == 0) {
-                break;
-            }
-            written += static_cast<std::uint64_t>(got);
-            if (written > options.limits.max_bytes) {
-                return fail(
-                    fmt::format("the archive expands past the limit of {} bytes (at entry \"{}\")",
-                                options.limits.max_bytes, printable(entry.name)));
-            }
-            for (zip_int64_t done = 0; done < got;) {
-                const ssize_t put =
-                    ::write(out.fd, buffer.data() + done, static_cast<std::size_t>(got - done));
-                if (put < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
-                    return fail(
-                        fmt::format("can't write {}: {}", target.string(), std::strerror(errno)));
-                }
-                done += put;
-            }
-            if (options.progress) {
-                options.progress(written, std::max(declared, written));
-            }
-        }
-        const int closed = ::close(out.fd);
-        out.fd = -1;
-        if (closed != 0) {
-            return fail(fmt::format("can't write {}: {}", target.string(), std::strerror(errno)));
-        }
-        result.files.push_back(target);
     }
     result.ok = true;
     return result;

@@ -5,9 +5,11 @@
 
 namespace engine {
 namespace {
+// Never destroyed: textures held by other statics (the picture cache) untrack themselves at exit,
+// after a static set would already be gone.
 std::unordered_set<texture*>& live_textures() {
-    static std::unordered_set<texture*> set;
-    return set;
+    static auto* const set = new std::unordered_set<texture*>;
+    return *set;
 }
 }  // namespace
 

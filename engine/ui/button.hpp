@@ -28,6 +28,7 @@ class button : public press_target {
   private:
     const canvas* _canvas = nullptr;
     const ui_rect* _rect = nullptr;
+    const rect_mask* _mask = nullptr;
 };
 
 }  // namespace engine

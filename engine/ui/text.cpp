@@ -6,6 +6,8 @@
 #include "engine/core/object.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/resources.hpp"
+#include "engine/ui/clipped_paint.hpp"
+#include "engine/ui/text_measure.hpp"
 
 namespace engine {
 
@@ -44,17 +46,26 @@ void text::draw(painter& p) const {
     const affine2d& m = owner().to_pixels();
     const float ppu = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
     const int px = std::max(1, static_cast<int>(std::lround(_font_size * ppu)));
+    const int wrap_px = wrap ? std::max(1, static_cast<int>(_rect->size.x * ppu)) : 0;
     // A text whose font does not load is tried once per change, not once a frame.
     if (!_drawn_once || _drawn_content != _content || _drawn_font != _font_path ||
-        _drawn_px != px || _drawn_align != alignment || _drawn_spacing != line_spacing) {
+        _drawn_px != px || _drawn_align != alignment || _drawn_spacing != line_spacing ||
+        _drawn_wrap != wrap || _drawn_wrap_px != wrap_px) {
         _drawn_once = true;
         auto f = resources::load_font(_font_path, px);
-        _drawn = f ? f->render(_content, alignment, line_spacing) : nullptr;
+        if (f && wrap) {
+            _drawn =
+                f->render(wrap_lines(_font_path, px, _content, wrap_px), alignment, line_spacing);
+        } else {
+            _drawn = f ? f->render(_content, alignment, line_spacing) : nullptr;
+        }
         _drawn_content = _content;
         _drawn_font = _font_path;
         _drawn_px = px;
         _drawn_align = alignment;
         _drawn_spacing = line_spacing;
+        _drawn_wrap = wrap;
+        _drawn_wrap_px = wrap_px;
     }
     if (!_drawn || ppu <= 0.0f) {
         return;
@@ -73,11 +84,13 @@ void text::draw(painter& p) const {
     } else if (alignment == font::align::right) {
         x = (1.0f - pivot.x) * box.x - size.x * 0.5f;
     }
-    const float y = (0.5f - pivot.y) * box.y;
+    const float y = vertical_alignment == vertical::top ? (1.0f - pivot.y) * box.y - size.y * 0.5f
+                                                        : (0.5f - pivot.y) * box.y;
     const color c{tint.r, tint.g, tint.b, tint.a * _alpha};
-    p.draw_texture(
-        *_drawn, {0, 0, static_cast<float>(_drawn->width()), static_cast<float>(_drawn->height())},
-        size, {0.5f, 0.5f}, m * affine2d::translation(x, y), c);
+    draw_texture_clipped(
+        p, *_drawn,
+        {0, 0, static_cast<float>(_drawn->width()), static_cast<float>(_drawn->height())}, size,
+        {0.5f, 0.5f}, m * affine2d::translation(x, y), c, clip_of(_mask));
 }
 
 }  // namespace engine

@@ -24,9 +24,16 @@ class text : public ui_graphic {
     void set_font_size(float size) { _font_size = size; }
     float font_size() const { return _font_size; }
     font::align alignment = font::align::center;
+    /// Where the lines sit in the rectangle's height: its middle, or from its top down (a
+    /// message whose length varies).
+    enum class vertical { middle, top };
+    vertical vertical_alignment = vertical::middle;
     /// Distance between lines as a share of the font's own line skip.
     float line_spacing = 1.0f;
     bool shrink_to_fit = true;
+    /// Breaks lines that are wider than the rectangle (after spaces and path separators) before
+    /// shrinking anything; a message with a long path stays readable.
+    bool wrap = false;
 
     /// The display alpha multiplied with the colour, 0..1.
     float display_alpha() const { return _alpha; }
@@ -53,6 +60,8 @@ class text : public ui_graphic {
     mutable font::align _drawn_align = font::align::center;
     mutable float _drawn_spacing = 1.0f;
     mutable bool _drawn_once = false;
+    mutable bool _drawn_wrap = false;
+    mutable int _drawn_wrap_px = 0;  // the width the lines were broken for, in pixels
 };
 
 }  // namespace engine

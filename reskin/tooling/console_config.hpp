@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/json_record.hpp"
+#include "reskin/tooling/tooling_json.hpp"
 
 namespace Core {
 
@@ -20,6 +20,18 @@ class ConsoleConfig {
         std::vector<std::string> scenes_for_icon;
         std::vector<std::string> scenes_for_feature;
         std::vector<std::string> scenes_for_cp_image;
+
+        static constexpr auto json_fields() {
+            return engine::json_record_fields(
+                "the configuration",
+                engine::json_field{"current_reskin", &Configuration::current_reskin},
+                engine::json_field{"scenes_for_splash_screen",
+                                   &Configuration::scenes_for_splash_screen},
+                engine::json_field{"scenes_for_build", &Configuration::scenes_for_build},
+                engine::json_field{"scenes_for_icon", &Configuration::scenes_for_icon},
+                engine::json_field{"scenes_for_feature", &Configuration::scenes_for_feature},
+                engine::json_field{"scenes_for_cp_image", &Configuration::scenes_for_cp_image});
+        }
     };
 
     /// The join of the data path, "..", "Vorn", "Reskin" and "config.json".
@@ -29,8 +41,5 @@ class ConsoleConfig {
     /// Writes the record to the file in the readable layout, replacing it; false on failure.
     static bool SaveConfiguration(const Configuration& config);
 };
-
-void to_json(engine::ordered_json& json, const ConsoleConfig::Configuration& config);
-void from_json(const engine::ordered_json& json, ConsoleConfig::Configuration& config);
 
 }  // namespace Core

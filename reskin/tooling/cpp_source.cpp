@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace Core {
 namespace {
@@ -41,6 +42,16 @@ constexpr std::array<std::string_view, 92> cpp_keywords = {
     "volatile",      "wchar_t",     "while",
     "xor",           "xor_eq",
 };
+
+// The names that the C and C++ standard headers define as macros, sorted; listed at build time
+// from the compiler's own headers, since they differ between libraries and versions.
+constexpr std::string_view standard_macros[] = {
+#include "standard_macros.inc"
+};
+
+bool is_standard_macro(std::string_view name) {
+    return std::binary_search(std::begin(standard_macros), std::end(standard_macros), name);
+}
 
 bool is_identifier_start(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -101,6 +112,9 @@ std::string cpp_name_problem(std::string_view name) {
     if (name.find("__") != std::string_view::npos ||
         (name.size() >= 2 && name[0] == '_' && name[1] >= 'A' && name[1] <= 'Z')) {
         return "is a reserved identifier";
+    }
+    if (is_standard_macro(name)) {
+        return "is a macro of the C or C++ standard headers";
     }
     return {};
 }

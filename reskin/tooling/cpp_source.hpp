@@ -10,7 +10,8 @@ namespace Core {
 std::string escape_cpp_string(std::string_view value);
 
 /// Why `name` cannot name a C++ class or member: empty when it can; otherwise the reason
-/// ("is not a C++ identifier", "is a C++ keyword", "is a reserved identifier").
+/// ("is not a C++ identifier", "is a C++ keyword", "is a reserved identifier", "is a macro of
+/// the C or C++ standard headers" such as NULL, EOF, errno or SIZE_MAX).
 std::string cpp_name_problem(std::string_view name);
 
 }  // namespace Core

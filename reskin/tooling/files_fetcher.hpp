@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/json_record.hpp"
+#include "reskin/tooling/tooling_json.hpp"
 
 namespace Core {
 
@@ -19,30 +19,42 @@ class FilesFetcher {
         std::int32_t height = 0;  // pixels, for "image"
         std::string source;       // relative to the reskin folder
         std::string dest;         // relative to the data path
+
+        static constexpr auto json_fields() {
+            return engine::json_record_fields("a fetch entry",
+                                              engine::json_field{"type", &SingleDataJson::type},
+                                              engine::json_field{"width", &SingleDataJson::width},
+                                              engine::json_field{"height", &SingleDataJson::height},
+                                              engine::json_field{"source", &SingleDataJson::source},
+                                              engine::json_field{"dest", &SingleDataJson::dest});
+        }
     };
 
     struct FilesFetcherJson {
         std::vector<SingleDataJson> fetch;
+
+        static constexpr auto json_fields() {
+            return engine::json_record_fields(
+                "the fetch list", engine::json_field{"fetch", &FilesFetcherJson::fetch});
+        }
     };
 
     /// Fetches the entries of the list file `files_fetch` from `cur_reskin`, in order; stops at
     /// a missing source, at an entry whose source lies outside the reskin folder or whose
-    /// destination lies outside the data path, and after a failed fetch.
+    /// destination lies outside the data path or is reached through a symbolic link, and after
+    /// a failed fetch. Pictures are decoded ahead within the decode memory budget, and never
+    /// past an entry where the list may stop. Only regular files are read.
     static void Fetch(const std::filesystem::path& files_fetch,
                       const std::filesystem::path& cur_reskin);
     /// Copies the picture when its decoded size is the entry's; false with an error line if not.
     static bool FetchImage(const std::filesystem::path& source_full_path,
                            const std::filesystem::path& dest_full_path,
                            const SingleDataJson& singleData);
-    /// Copies the file byte for byte, replacing the destination; its folder must exist.
+    /// Copies the file byte for byte through a new file beside the destination, renamed over it
+    /// (a link there is never written through); the destination's folder must exist.
     static bool FetchFile(const std::filesystem::path& source_full_path,
                           const std::filesystem::path& dest_full_path,
                           const SingleDataJson& singleData);
 };
-
-void to_json(engine::ordered_json& json, const FilesFetcher::SingleDataJson& entry);
-void from_json(const engine::ordered_json& json, FilesFetcher::SingleDataJson& entry);
-void to_json(engine::ordered_json& json, const FilesFetcher::FilesFetcherJson& list);
-void from_json(const engine::ordered_json& json, FilesFetcher::FilesFetcherJson& list);
 
 }  // namespace Core

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/core/log.hpp"
@@ -13,19 +14,21 @@
 #include "engine/platform/zip_archive.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
+#include "reskin/tooling/utils.hpp"
 
 namespace Core {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* STAGING_FOLDER = "Assets";
+constexpr const char* ASSETS_FOLDER = "Assets";
 constexpr const char* PROPS_FILE = "props.json";
 constexpr const char* PACKAGE_EXTENSION = ".reskin";
+constexpr std::size_t picture_head_size = 16;  // bytes that tell a picture's format
 
 // The card pictures folder of the data path: the board deals every picture in it.
-const fs::path& card_folder() {
-    static const fs::path folder = fs::path("Resources") / "cards_front";
+const std::vector<std::string>& card_folder() {
+    static const std::vector<std::string> folder = {"Resources", "cards_front"};
     return folder;
 }
 
@@ -50,7 +53,7 @@ std::string package_entry_problem(const engine::zip_entry& entry) {
     if (parts.size() == 1 && parts[0] == PROPS_FILE && !entry.is_folder) {
         return {};
     }
-    if (parts[0] != STAGING_FOLDER) {
+    if (parts[0] != ASSETS_FOLDER) {
         return "a graphics package holds only the folder \"Assets\" and \"props.json\"";
     }
     if (entry.is_folder) {
@@ -70,38 +73,150 @@ std::string package_entry_problem(const engine::zip_entry& entry) {
     return {};
 }
 
-void remove_or_report(const fs::path& path) {
-    std::string error;
-    if (!engine::remove_tree(path, error)) {
-        engine::log_error(fmt::format("can't remove {}: {}", path.string(), error));
-    }
+/// An entry under "Assets", with its place below the data path.
+struct mapped_entry {
+    const engine::zip_entry* entry;
+    std::vector<std::string> target;  // below the data path
+};
+
+/// What a package brings, once every entry has been judged.
+struct package_plan {
+    std::vector<mapped_entry> assets;
+    const engine::zip_entry* props = nullptr;
+    bool has_cards = false;            // the package carries a card set
+    std::set<std::string> card_names;  // the card set's pictures
+};
+
+bool in_card_folder(const std::vector<std::string>& target) {
+    return target.size() >= card_folder().size() &&
+           std::equal(card_folder().begin(), card_folder().end(), target.begin());
 }
 
-void make_normal(const fs::path& file) {
-    std::error_code ignored;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
-                    ignored);
-}
-
-// The project's card pictures go before the package's set is copied, so the sets never mix.
-void clear_card_pictures(const fs::path& folder) {
-    std::error_code code;
-    std::vector<fs::path> pictures;
-    for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
-        if (!it->is_regular_file(code)) {
+package_plan plan_package(const engine::zip_reader& reader) {
+    package_plan plan;
+    for (const engine::zip_entry& entry : reader.entries()) {
+        if (entry.components[0] != ASSETS_FOLDER) {
+            plan.props = &entry;
             continue;
         }
-        std::string error;
-        const auto bytes = engine::read_file_bytes(it->path(), error);
-        if (bytes && engine::detect_picture_format(*bytes) != engine::picture_format::unknown) {
-            pictures.push_back(it->path());
+        std::vector<std::string> target(entry.components.begin() + 1, entry.components.end());
+        if (target.empty()) {
+            continue;  // the "Assets" folder itself is the data path
+        }
+        if (in_card_folder(target)) {
+            plan.has_cards = true;
+            if (!entry.is_folder && target.size() == card_folder().size() + 1) {
+                plan.card_names.insert(target.back());
+            }
+        }
+        plan.assets.push_back({&entry, std::move(target)});
+    }
+    return plan;
+}
+
+/// Judges the package's places in the data path before anything is written: no link on the
+/// way, no picture where a folder stands and no folder where a picture goes.
+std::string data_path_problem(const engine::file_transaction& data, const package_plan& plan) {
+    for (const mapped_entry& mapped : plan.assets) {
+        const std::string why = mapped.entry->is_folder ? data.folder_problem(mapped.target)
+                                                        : data.file_problem(mapped.target);
+        if (!why.empty()) {
+            return fmt::format("refused entry \"{}\": {}", mapped.entry->name, why);
         }
     }
-    for (const fs::path& picture : pictures) {
-        if (!fs::remove(picture, code)) {
-            engine::log_error(fmt::format("can't remove {}: {}", picture.string(), code.message()));
+    if (plan.has_cards) {
+        if (std::string why = data.folder_problem(card_folder()); !why.empty()) {
+            return why;
         }
     }
+    return {};
+}
+
+/// The project's card pictures that the package's set does not replace: they go at commit,
+/// so the sets never mix. Links and files that are no pictures stay.
+void remove_old_cards(engine::file_transaction& data, const package_plan& plan) {
+    std::string error;
+    const auto files =
+        engine::list_files_below(data.root(), card_folder(), picture_head_size, error);
+    if (!files) {
+        return;  // no card folder yet: nothing to replace
+    }
+    for (const engine::folder_file& file : *files) {
+        if (!plan.card_names.contains(file.name) &&
+            engine::detect_picture_format(file.head) != engine::picture_format::unknown) {
+            std::vector<std::string> target = card_folder();
+            target.push_back(file.name);
+            data.remove_on_commit(std::move(target));
+        }
+    }
+}
+
+bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
+                  const package_plan& plan, std::string& error) {
+    for (const mapped_entry& mapped : plan.assets) {
+        if (mapped.entry->is_folder) {
+            if (!data.make_folders(mapped.target, error)) {
+                return false;
+            }
+            continue;
+        }
+        const auto write = [&](int fd, std::string& why) {
+            return reader.read(
+                *mapped.entry,
+                [fd](std::span<const unsigned char> bytes, std::string& e) {
+                    return engine::write_all(fd, bytes, e);
+                },
+                why);
+        };
+        if (!data.stage(mapped.target, write, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The props file's text, read out of the package within the JSON size limit.
+bool read_props(engine::zip_reader& reader, const engine::zip_entry& props, std::string& text,
+                std::string& error) {
+    return reader.read(
+        props,
+        [&](std::span<const unsigned char> bytes, std::string& why) {
+            if (text.size() + bytes.size() > engine::max_json_file_bytes) {
+                why = fmt::format("{} is larger than the limit of {} bytes", PROPS_FILE,
+                                  engine::max_json_file_bytes);
+                return false;
+            }
+            text.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            return true;
+        },
+        error);
+}
+
+/// Stages the generated defaults from the props text; a props file that does not do is
+/// reported as the generator reports it, and the defaults stay as they are.
+bool stage_defaults(engine::file_transaction& data, const std::optional<std::string>& props_text,
+                    const fs::path& props_path, std::string& error) {
+    const fs::path class_path =
+        std::string("generated_reskinData") + StaticDataGenerator::SOURCE_EXTENSION;
+    std::optional<StaticDataGenerator::StaticPropsJson> props;
+    if (props_text) {
+        props = Utils::parseJsonObj<StaticDataGenerator::StaticPropsJson>(*props_text, props_path);
+    } else {
+        Utils::logReadFailure(props_path, "the package holds no " + std::string(PROPS_FILE));
+    }
+    if (!props) {
+        engine::log_error("can't parse:" + props_path.string());
+        return true;
+    }
+    std::string text;
+    std::string problem;
+    if (!StaticDataGenerator::GenerateText(*props, class_path.stem().string(), text, problem)) {
+        engine::log_error(fmt::format("can't generate {}: {}", class_path.string(), problem));
+        return true;
+    }
+    const std::vector<std::string> target = {class_path.string()};
+    return data.stage_bytes(
+        target, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), error);
 }
 
 }  // namespace
@@ -117,72 +232,58 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
         engine::log_error("no graphix .reskin found at " + graphix.string());
         return;
     }
-    const fs::path staging = graphix / STAGING_FOLDER;
-    remove_or_report(staging);
+    const auto refuse = [&](const std::string& why) {
+        engine::log_error(fmt::format("can't extract {}: {}", package->string(), why));
+    };
 
     std::uint64_t total = 0;
     engine::zip_extract_options options;
     options.limits.max_bytes = package_size_limit();
     options.rule = package_entry_problem;
     if (progress) {
-        // Extracting and copying each move every byte once: half of the work each.
         options.progress = [&](std::uint64_t done, std::uint64_t declared) {
-            total = 2 * declared;
+            total = declared;
             progress(done, total);
         };
     }
-    const engine::zip_extract_result extracted = engine::extract_zip(*package, graphix, options);
-    if (!extracted.ok) {
-        engine::log_error(fmt::format("can't extract {}: {}", package->string(), extracted.error));
-        remove_or_report(staging);
+    engine::zip_reader reader;
+    std::string error;
+    if (!reader.open(*package, options, error)) {
+        refuse(error);
         return;
     }
+    const package_plan plan = plan_package(reader);
 
-    const fs::path data = data_path();
-    std::error_code code;
-    if (fs::is_directory(staging / card_folder(), code)) {
-        clear_card_pictures(data / card_folder());
+    // The package is applied as one transaction over the data path: every picture is written
+    // beside its target and synced, and only then are they all moved into place and the old
+    // cards removed. Any failure leaves the data path as it was.
+    engine::file_transaction data(data_path());
+    if (std::string why = data_path_problem(data, plan); !why.empty()) {
+        refuse(why);
+        return;
     }
-    std::uint64_t copied = total / 2;
-    for (fs::recursive_directory_iterator it(staging, code), end; !code && it != end;
-         it.increment(code)) {
-        const fs::path target = data / fs::relative(it->path(), staging);
-        std::error_code step;
-        if (it->is_directory(step)) {
-            if (!fs::is_directory(target, step)) {
-                fs::create_directories(target, step);
-                if (step) {
-                    engine::log_error(
-                        fmt::format("can't create {}: {}", target.string(), step.message()));
-                }
-            }
-            continue;
-        }
-        if (fs::exists(target, step)) {
-            make_normal(target);  // a read-only project file is still replaced
-        }
-        if (!fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, step)) {
-            engine::log_error(fmt::format("can't replace {} to {}: {}", it->path().string(),
-                                          target.string(), step.message()));
-            continue;
-        }
-        make_normal(target);
-        if (progress) {
-            copied += it->file_size(step);
-            progress(std::min(copied, total), total);
+    std::optional<std::string> props_text;
+    if (plan.props != nullptr) {
+        props_text.emplace();
+        if (!read_props(reader, *plan.props, *props_text, error)) {
+            refuse(error);
+            return;
         }
     }
-
+    if (!stage_assets(reader, data, plan, error) ||
+        !stage_defaults(data, props_text, graphix / PROPS_FILE, error)) {
+        refuse(error);
+        return;
+    }
+    if (plan.has_cards) {
+        remove_old_cards(data, plan);
+    }
+    if (!data.commit(error)) {
+        refuse(error);
+        return;
+    }
     if (progress && total > 0) {
-        progress(total, total);  // the props file counted in the total is not copied
-    }
-    StaticDataGenerator::Generate(graphix / PROPS_FILE, std::string("generated_reskinData") +
-                                                            StaticDataGenerator::SOURCE_EXTENSION);
-    remove_or_report(staging);
-    const fs::path props = graphix / PROPS_FILE;
-    if (fs::exists(fs::symlink_status(props, code))) {
-        make_normal(props);
-        remove_or_report(props);
+        progress(total, total);
     }
 }
 

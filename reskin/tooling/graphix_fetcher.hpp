@@ -15,10 +15,13 @@ class GraphixFetcher {
 
     /// The package is the first file (by name) directly in `cur_reskin`/"graphix" whose
     /// extension is exactly ".reskin". A package holding anything but pictures under "Assets"
-    /// and the root "props.json", an entry whose path leaves the folder, a link, or more bytes
-    /// than the package size limit is refused whole, with an error line, before anything
-    /// reaches the data path. A package's "Assets/Resources/cards_front" replaces the
-    /// project's card pictures as a set.
+    /// and the root "props.json", an entry whose path leaves the folder, a link, a name twice,
+    /// or more bytes than the package size limit is refused whole, with one error line, before
+    /// anything reaches the data path; so is one that would write through a link in the data
+    /// path, put a picture where a folder stands or a folder where a file stands. A package's
+    /// "Assets/Resources/cards_front" replaces the project's card pictures as a set. The
+    /// package is applied as a whole or not at all: a failure on the way (a full disk) leaves
+    /// the data path as it was. Nothing is written into the graphics folder.
     static void Fetch(const std::filesystem::path& cur_reskin);
     static void Fetch(const std::filesystem::path& cur_reskin, const Progress& progress);
 };

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/file_io.hpp"
 #include "reskin/tooling/console_script_pathes.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 #include "reskin/tooling/utils.hpp"
@@ -55,6 +56,17 @@ std::optional<ReskinLoader::ReskinBuildData> ReskinLoader::loadBuildData(
     if (!Utils::ensureFolder(folder)) {
         return std::nullopt;
     }
+    // Advancing is a read, an add and a write: concurrent builds of the reskin take turns on
+    // the folder's lock, so no number is handed out twice and no advance is lost.
+    std::optional<engine::file_lock> lock;
+    if (update_verion) {
+        std::string error;
+        lock = engine::file_lock::acquire(folder, error);
+        if (!lock) {
+            engine::log_error(fmt::format("can't lock {}: {}", folder.string(), error));
+            return std::nullopt;
+        }
+    }
     std::error_code code;
     ReskinBuildData data;
     if (std::filesystem::exists(file, code)) {
@@ -80,70 +92,6 @@ std::optional<ReskinLoader::ReskinBuildData> ReskinLoader::loadBuildData(
 
 void ReskinLoader::UpdateVersion(const std::filesystem::path& path) {
     loadBuildData(path, true);
-}
-
-void to_json(engine::ordered_json& json, const ReskinLoader::NamesJson& names) {
-    json = engine::ordered_json::object();
-    json["app_name"] = names.app_name;
-    json["company_name"] = names.company_name;
-    json["bundle_id"] = names.bundle_id;
-}
-
-void from_json(const engine::ordered_json& json, ReskinLoader::NamesJson& names) {
-    engine::require_json_object(json, "the names record");
-    engine::read_json_field(json, "app_name", names.app_name);
-    engine::read_json_field(json, "company_name", names.company_name);
-    engine::read_json_field(json, "bundle_id", names.bundle_id);
-}
-
-void to_json(engine::ordered_json& json, const ReskinLoader::KeystoreJson& keystore) {
-    json = engine::ordered_json::object();
-    json["keystore_pass"] = keystore.keystore_pass;
-    json["keyalias_pass"] = keystore.keyalias_pass;
-    json["alias_name"] = keystore.alias_name;
-}
-
-void from_json(const engine::ordered_json& json, ReskinLoader::KeystoreJson& keystore) {
-    engine::require_json_object(json, "the key store data");
-    engine::read_json_field(json, "keystore_pass", keystore.keystore_pass);
-    engine::read_json_field(json, "keyalias_pass", keystore.keyalias_pass);
-    engine::read_json_field(json, "alias_name", keystore.alias_name);
-}
-
-void to_json(engine::ordered_json& json, const ReskinLoader::ReskinBuildData& data) {
-    json = engine::ordered_json::object();
-    json["last_build_number"] = data.last_build_number;
-}
-
-void from_json(const engine::ordered_json& json, ReskinLoader::ReskinBuildData& data) {
-    engine::require_json_object(json, "the build data");
-    engine::read_json_field(json, "last_build_number", data.last_build_number);
-}
-
-void to_json(engine::ordered_json& json, const ReskinLoader::Config& config) {
-    json = engine::ordered_json::object();
-    json["app_name"] = config.app_name;
-    json["company_name"] = config.company_name;
-    json["bundle_id"] = config.bundle_id;
-    json["keystore_path"] = config.keystore_path;
-    json["alias_name"] = config.alias_name;
-    json["keystore_pass"] = config.keystore_pass;
-    json["keyalias_pass"] = config.keyalias_pass;
-    json["version"] = config.version;
-    json["build_id"] = config.build_id;
-}
-
-void from_json(const engine::ordered_json& json, ReskinLoader::Config& config) {
-    engine::require_json_object(json, "the build configuration");
-    engine::read_json_field(json, "app_name", config.app_name);
-    engine::read_json_field(json, "company_name", config.company_name);
-    engine::read_json_field(json, "bundle_id", config.bundle_id);
-    engine::read_json_field(json, "keystore_path", config.keystore_path);
-    engine::read_json_field(json, "alias_name", config.alias_name);
-    engine::read_json_field(json, "keystore_pass", config.keystore_pass);
-    engine::read_json_field(json, "keyalias_pass", config.keyalias_pass);
-    engine::read_json_field(json, "version", config.version);
-    engine::read_json_field(json, "build_id", config.build_id);
 }
 
 }  // namespace Core

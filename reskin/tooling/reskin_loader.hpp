@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/platform/json_record.hpp"
+#include "reskin/tooling/tooling_json.hpp"
 
 namespace Core {
 
@@ -21,6 +21,13 @@ class ReskinLoader {
         std::string app_name;
         std::string company_name;
         std::string bundle_id;
+
+        static constexpr auto json_fields() {
+            return engine::json_record_fields(
+                "the names record", engine::json_field{"app_name", &NamesJson::app_name},
+                engine::json_field{"company_name", &NamesJson::company_name},
+                engine::json_field{"bundle_id", &NamesJson::bundle_id});
+        }
     };
 
     /// The signing data; its passwords are never logged or written anywhere by the loader.
@@ -28,10 +35,24 @@ class ReskinLoader {
         std::string keystore_pass;
         std::string keyalias_pass;
         std::string alias_name;
+
+        static constexpr auto json_fields() {
+            return engine::json_record_fields(
+                "the key store data",
+                engine::json_field{"keystore_pass", &KeystoreJson::keystore_pass},
+                engine::json_field{"keyalias_pass", &KeystoreJson::keyalias_pass},
+                engine::json_field{"alias_name", &KeystoreJson::alias_name});
+        }
     };
 
     struct ReskinBuildData {
         std::int32_t last_build_number = 0;  // 0 before the first build
+
+        static constexpr auto json_fields() {
+            return engine::json_record_fields(
+                "the build data",
+                engine::json_field{"last_build_number", &ReskinBuildData::last_build_number});
+        }
     };
 
     /// What a build of the reskin needs.
@@ -45,12 +66,26 @@ class ReskinLoader {
         std::string keyalias_pass;
         std::string version;        // "1." and the build number
         std::int32_t build_id = 0;  // the build number
+
+        static constexpr auto json_fields() {
+            return engine::json_record_fields(
+                "the build configuration", engine::json_field{"app_name", &Config::app_name},
+                engine::json_field{"company_name", &Config::company_name},
+                engine::json_field{"bundle_id", &Config::bundle_id},
+                engine::json_field{"keystore_path", &Config::keystore_path},
+                engine::json_field{"alias_name", &Config::alias_name},
+                engine::json_field{"keystore_pass", &Config::keystore_pass},
+                engine::json_field{"keyalias_pass", &Config::keyalias_pass},
+                engine::json_field{"version", &Config::version},
+                engine::json_field{"build_id", &Config::build_id});
+        }
     };
 
     /// The build configuration of the reskin folder at `path`, or nothing; the build number
     /// is left alone.
     static std::optional<Config> Load(const std::filesystem::path& path);
-    /// The reskin's build data, advanced by one and stored first when `update_verion` is true.
+    /// The reskin's build data, advanced by one and stored first when `update_verion` is true;
+    /// concurrent advances of one reskin take turns, and the file is replaced whole.
     static std::optional<ReskinBuildData> loadBuildData(const std::filesystem::path& path,
                                                         bool update_verion);
     /// Advances and stores the reskin's build number.
@@ -58,14 +93,5 @@ class ReskinLoader {
     /// The file holding the reskin's build number.
     static std::filesystem::path buildDataPath(const std::filesystem::path& path);
 };
-
-void to_json(engine::ordered_json& json, const ReskinLoader::NamesJson& names);
-void from_json(const engine::ordered_json& json, ReskinLoader::NamesJson& names);
-void to_json(engine::ordered_json& json, const ReskinLoader::KeystoreJson& keystore);
-void from_json(const engine::ordered_json& json, ReskinLoader::KeystoreJson& keystore);
-void to_json(engine::ordered_json& json, const ReskinLoader::ReskinBuildData& data);
-void from_json(const engine::ordered_json& json, ReskinLoader::ReskinBuildData& data);
-void to_json(engine::ordered_json& json, const ReskinLoader::Config& config);
-void from_json(const engine::ordered_json& json, ReskinLoader::Config& config);
 
 }  // namespace Core

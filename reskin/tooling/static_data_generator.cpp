@@ -74,56 +74,32 @@ void StaticDataGenerator::Generate(const std::filesystem::path& json_path,
         return;
     }
     const std::filesystem::path target = data_path() / class_path;
+    const auto fail = [&](const std::string& why) {
+        engine::log_error(why.starts_with("can't write ")
+                              ? why
+                              : fmt::format("can't write {}: {}", target.string(), why));
+    };
+    // The header goes below the data path only, never through a link, and its folder must be
+    // there already; it replaces the old header whole or not at all.
     std::string error;
-    if (!engine::replace_file_contents(target, text, error)) {
-        engine::log_error(fmt::format("can't write {}: {}", target.string(), error));
+    const std::optional<std::vector<std::string>> parts =
+        engine::split_relative(class_path.string(), error);
+    if (!parts) {
+        fail(error);
+        return;
     }
-}
-
-void to_json(engine::ordered_json& json, const StaticDataGenerator::StaticStringPropJson& prop) {
-    json = engine::ordered_json::object();
-    json["prop_name"] = prop.prop_name;
-    json["value"] = prop.value;
-}
-
-void from_json(const engine::ordered_json& json, StaticDataGenerator::StaticStringPropJson& prop) {
-    engine::require_json_object(json, "a string prop");
-    engine::read_json_field(json, "prop_name", prop.prop_name);
-    engine::read_json_field(json, "value", prop.value);
-}
-
-void to_json(engine::ordered_json& json, const StaticDataGenerator::StaticIntPropJson& prop) {
-    json = engine::ordered_json::object();
-    json["prop_name"] = prop.prop_name;
-    json["value"] = prop.value;
-}
-
-void from_json(const engine::ordered_json& json, StaticDataGenerator::StaticIntPropJson& prop) {
-    engine::require_json_object(json, "an integer prop");
-    engine::read_json_field(json, "prop_name", prop.prop_name);
-    engine::read_json_field(json, "value", prop.value);
-}
-
-void to_json(engine::ordered_json& json, const StaticDataGenerator::StaticPropsJson& props) {
-    json = engine::ordered_json::object();
-    json["string_props"] = engine::ordered_json::array();
-    for (const auto& prop : props.string_props) {
-        engine::ordered_json item;
-        to_json(item, prop);
-        json["string_props"].push_back(std::move(item));
+    const auto folder = std::span<const std::string>(*parts).first(parts->size() - 1);
+    if (!engine::open_folder_below(data_path(), folder, nullptr, error)) {
+        fail(error);
+        return;
     }
-    json["int_props"] = engine::ordered_json::array();
-    for (const auto& prop : props.int_props) {
-        engine::ordered_json item;
-        to_json(item, prop);
-        json["int_props"].push_back(std::move(item));
+    engine::file_transaction files(data_path());
+    if (!files.stage_bytes(
+            *parts, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+            error) ||
+        !files.commit(error)) {
+        fail(error);
     }
-}
-
-void from_json(const engine::ordered_json& json, StaticDataGenerator::StaticPropsJson& props) {
-    engine::require_json_object(json, "the props record");
-    engine::read_json_field(json, "string_props", props.string_props);
-    engine::read_json_field(json, "int_props", props.int_props);
 }
 
 }  // namespace Core

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/json_record.hpp"
+#include "reskin/tooling/tooling_json.hpp"
 
 namespace Core {
 
@@ -16,16 +16,35 @@ class StaticDataGenerator {
     struct StaticStringPropJson {
         std::string prop_name;
         std::string value;
+
+        static constexpr auto json_fields() {
+            return engine::json_record_fields(
+                "a string prop", engine::json_field{"prop_name", &StaticStringPropJson::prop_name},
+                engine::json_field{"value", &StaticStringPropJson::value});
+        }
     };
 
     struct StaticIntPropJson {
         std::string prop_name;
         std::int32_t value = 0;
+
+        static constexpr auto json_fields() {
+            return engine::json_record_fields(
+                "an integer prop", engine::json_field{"prop_name", &StaticIntPropJson::prop_name},
+                engine::json_field{"value", &StaticIntPropJson::value});
+        }
     };
 
     struct StaticPropsJson {
         std::vector<StaticStringPropJson> string_props;
         std::vector<StaticIntPropJson> int_props;
+
+        static constexpr auto json_fields() {
+            return engine::json_record_fields(
+                "the props record",
+                engine::json_field{"string_props", &StaticPropsJson::string_props},
+                engine::json_field{"int_props", &StaticPropsJson::int_props});
+        }
     };
 
     /// The project's source extension, given to class paths.
@@ -33,8 +52,9 @@ class StaticDataGenerator {
 
     /// Writes the header for the props file `json_path` to the data path joined with
     /// `class_path`, whose file stem is the class name. A props file that cannot be read, a
-    /// prop or class name that cannot be a C++ name, or a failed write is an error line, and
-    /// no file is written or changed.
+    /// prop or class name that cannot be a C++ name, a class path that leaves the data path
+    /// (absolute, "..", through a link) or a failed write is an error line, and no file is
+    /// written or changed.
     static void Generate(const std::filesystem::path& json_path,
                          const std::filesystem::path& class_path);
 
@@ -42,12 +62,5 @@ class StaticDataGenerator {
     static bool GenerateText(const StaticPropsJson& props, const std::string& class_name,
                              std::string& text, std::string& problem);
 };
-
-void to_json(engine::ordered_json& json, const StaticDataGenerator::StaticStringPropJson& prop);
-void from_json(const engine::ordered_json& json, StaticDataGenerator::StaticStringPropJson& prop);
-void to_json(engine::ordered_json& json, const StaticDataGenerator::StaticIntPropJson& prop);
-void from_json(const engine::ordered_json& json, StaticDataGenerator::StaticIntPropJson& prop);
-void to_json(engine::ordered_json& json, const StaticDataGenerator::StaticPropsJson& props);
-void from_json(const engine::ordered_json& json, StaticDataGenerator::StaticPropsJson& props);
 
 }  // namespace Core

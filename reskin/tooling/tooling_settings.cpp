@@ -13,6 +13,11 @@ std::uint64_t& stored_package_size_limit() {
     return bytes;
 }
 
+std::uint64_t& stored_decode_memory_budget() {
+    static std::uint64_t bytes = 512ULL << 20;
+    return bytes;
+}
+
 }  // namespace
 
 const std::filesystem::path& data_path() {
@@ -29,6 +34,14 @@ std::uint64_t package_size_limit() {
 
 void set_package_size_limit(std::uint64_t bytes) {
     stored_package_size_limit() = bytes;
+}
+
+std::uint64_t decode_memory_budget() {
+    return stored_decode_memory_budget();
+}
+
+void set_decode_memory_budget(std::uint64_t bytes) {
+    stored_decode_memory_budget() = bytes;
 }
 
 }  // namespace Core

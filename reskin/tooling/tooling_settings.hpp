@@ -13,4 +13,9 @@ void set_data_path(std::filesystem::path path);
 std::uint64_t package_size_limit();
 void set_package_size_limit(std::uint64_t bytes);
 
+/// The memory that pictures checked at once by the list fetcher may take, their files and
+/// decoded pixels together, in bytes (512 MiB unless set); one picture always goes.
+std::uint64_t decode_memory_budget();
+void set_decode_memory_budget(std::uint64_t bytes);
+
 }  // namespace Core

@@ -7,19 +7,31 @@
 
 namespace Core {
 
-std::optional<engine::ordered_json> Utils::readJsonFile(const std::filesystem::path& path) {
+std::optional<engine::json> Utils::readJsonFile(const std::filesystem::path& path) {
     std::string error;
-    const std::optional<std::vector<unsigned char>> bytes = engine::read_file_bytes(path, error);
+    const std::optional<std::vector<unsigned char>> bytes =
+        engine::read_file_bytes(path, error, engine::max_json_file_bytes);
     if (!bytes) {
         logReadFailure(path, "file error: " + error);
         return std::nullopt;
     }
-    const std::string_view text = engine::strip_utf8_bom(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return parseJsonText(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), path);
+}
+
+std::optional<engine::json> Utils::parseJsonText(std::string_view text,
+                                                 const std::filesystem::path& path) {
+    text = engine::strip_utf8_bom(text);
     if (text.empty()) {
         return std::nullopt;
     }
-    std::optional<engine::ordered_json> json = engine::parse_json(text, error);
+    if (text.size() > engine::max_json_file_bytes) {
+        logReadFailure(path, fmt::format("file error: it is larger than the limit of {} bytes",
+                                         engine::max_json_file_bytes));
+        return std::nullopt;
+    }
+    std::string error;
+    std::optional<engine::json> json = engine::parse_json(text, error);
     if (!json) {
         logReadFailure(path, error);
     }

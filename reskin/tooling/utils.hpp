@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/platform/json_record.hpp"
+#include "reskin/tooling/tooling_json.hpp"
 
 namespace Core {
 
@@ -14,6 +14,11 @@ struct Utils {
     /// parsed into a T is reported with three error lines; an empty file gives nothing quietly.
     template <class T>
     static std::optional<T> getJsonObj(const std::filesystem::path& path);
+
+    /// The record parsed from JSON `text` that belongs to `path` (a file not on disk, such as a
+    /// package's props file), reported as `getJsonObj` reports the file at `path`.
+    template <class T>
+    static std::optional<T> parseJsonObj(std::string_view text, const std::filesystem::path& path);
 
     /// The record read from the file at `path`; when there is no file, one holding a fresh T
     /// is written first (its folder must exist).
@@ -29,8 +34,12 @@ struct Utils {
     /// cannot be made.
     static std::optional<std::filesystem::path> ensureFolder(const std::filesystem::path& folder);
 
-    /// The file's JSON, nothing for an empty file; failures are the three reader lines.
-    static std::optional<engine::ordered_json> readJsonFile(const std::filesystem::path& path);
+    /// The file's JSON, nothing for an empty file; failures are the three reader lines. Only a
+    /// regular file of at most `engine::max_json_file_bytes` is read.
+    static std::optional<engine::json> readJsonFile(const std::filesystem::path& path);
+    /// The JSON of `text`, nothing when it is empty; failures are the three reader lines.
+    static std::optional<engine::json> parseJsonText(std::string_view text,
+                                                     const std::filesystem::path& path);
     /// The three error lines of a failed read: the path, "more data:", and `description`.
     static void logReadFailure(const std::filesystem::path& path, const std::string& description);
     /// Writes JSON text to `path` through a temporary file, so a failed write leaves the old
@@ -39,9 +48,11 @@ struct Utils {
                               int indent);
 };
 
+namespace detail {
+
 template <class T>
-std::optional<T> Utils::getJsonObj(const std::filesystem::path& path) {
-    const std::optional<engine::ordered_json> json = readJsonFile(path);
+std::optional<T> record_of(const std::optional<engine::json>& json,
+                           const std::filesystem::path& path) {
     if (!json) {
         return std::nullopt;
     }
@@ -50,9 +61,21 @@ std::optional<T> Utils::getJsonObj(const std::filesystem::path& path) {
         from_json(*json, record);
         return record;
     } catch (const std::exception& failure) {
-        logReadFailure(path, engine::describe_json_failure(failure));
+        Utils::logReadFailure(path, engine::describe_json_failure(failure));
         return std::nullopt;
     }
+}
+
+}  // namespace detail
+
+template <class T>
+std::optional<T> Utils::getJsonObj(const std::filesystem::path& path) {
+    return detail::record_of<T>(readJsonFile(path), path);
+}
+
+template <class T>
+std::optional<T> Utils::parseJsonObj(std::string_view text, const std::filesystem::path& path) {
+    return detail::record_of<T>(parseJsonText(text, path), path);
 }
 
 template <class T>

@@ -110,8 +110,10 @@ TEST_F(memory_game_program, the_dump_describes_the_menu) {
 TEST_F(memory_game_program, the_rate_button_shows_from_the_third_launch_once_the_probe_succeeded) {
     loopback_http_server server;
     ASSERT_TRUE(server.running());
+    // Each launch waits on the probe's answer, not on game time: a loaded machine may take
+    // longer than any fixed time to answer even on 127.0.0.1.
     auto rate_button_shown = [&](const char* url) {
-        const auto r = play("wait 0.5\ndump\n", url);
+        const auto r = play("wait-probe\nframes 1\ndump\n", url);
         EXPECT_EQ(r.status, 0) << r.err;
         const auto all = dumps(r.out);
         return !all.empty() && (*object_at(all[0], "main_canvas/RateUsBtn"))["active"].get<bool>();
@@ -137,7 +139,7 @@ TEST_F(memory_game_program, the_rate_button_opens_the_store_page_as_a_logged_url
         play("frames 1\n", online);
     }
     const auto r =
-        play("wait 0.5\nclick main_canvas/RateUsBtn\n", online,
+        play("wait-probe\nframes 1\nclick main_canvas/RateUsBtn\n", online,
              {"--bundle-id", "org.example.memory game", "--store-host", "store.example"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(
@@ -250,7 +252,7 @@ TEST_F(memory_game_program, the_store_options_take_their_value_after_an_equals_s
     loopback_http_server server;
     ASSERT_TRUE(server.running());
     const std::string online = server.url("/");
-    std::ofstream(dir / "rate.txt") << "wait 0.5\nclick main_canvas/RateUsBtn\n";
+    std::ofstream(dir / "rate.txt") << "wait-probe\nframes 1\nclick main_canvas/RateUsBtn\n";
     const std::vector<std::string> args{"--headless", "--script=" + (dir / "rate.txt").string(),
                                         "--prefs=" + (dir / "prefs.sqlite3").string(),
                                         "--probe-url=" + online};

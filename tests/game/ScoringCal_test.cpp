@@ -3,6 +3,7 @@
 #include <climits>
 #include <vector>
 
+#include "engine/testing/small_disk.hpp"
 #include "level_fixture.hpp"
 
 namespace {
@@ -100,6 +101,25 @@ TEST_F(ScoringCal_test, setting_the_score_raises_and_saves_nothing) {
     ScoringCal::Instance().Score = 70;
     EXPECT_TRUE(score_changes.empty());
     EXPECT_EQ(prefs().get_int(user_data::SCORE_6, 0), 0);
+}
+
+TEST_F(ScoringCal_test, the_sessions_score_is_kept_while_the_store_cannot_take_it) {
+    prefs().set_int(user_data::SCORE_12, 40);
+    ScoringCal::Instance().init(12, T::TWELVE);
+    {
+        // The disk is full: no save reaches the file.
+        const engine::testing::write_limit full_disk(0);
+        ScoringCal::Instance().UserRight();
+        ScoringCal::Instance().UserRight();
+        // The next deal of the level goes on from the session's score, not the stored one.
+        ScoringCal::Instance().init(12, T::TWELVE);
+        EXPECT_EQ(ScoringCal::Instance().Score, 60);
+        EXPECT_EQ(score_changes.back(), std::make_pair(0, 60));
+    }
+    // Once the store can take it, the next save writes the session's score.
+    ScoringCal::Instance().UserWrong();
+    engine::preferences::close_instance();
+    EXPECT_EQ(prefs().get_int(user_data::SCORE_12, -1), 50);
 }
 
 TEST(ScoringCal, converts_each_level_to_its_stored_score) {

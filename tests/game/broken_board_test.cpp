@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "level_fixture.hpp"
@@ -17,6 +18,10 @@ struct broken_case {
     const char* error_names;  // a part of the one error line
     std::size_t cards_in_play;
 };
+
+void PrintTo(const broken_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class broken_board_test : public test_level::level_test,
                           public ::testing::WithParamInterface<broken_case> {};

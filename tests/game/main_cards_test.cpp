@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <tuple>
+#include <vector>
 
+#include "engine/core/random.hpp"
 #include "level_fixture.hpp"
 
 namespace {
@@ -33,7 +36,6 @@ TEST_F(board_test, tints_the_cards_and_fades_the_board_in_over_the_opening) {
     RunTimeReskinData::CardBackgroundColor = {true, {0.1f, 0.9f, 0.1f, 1.0f}};
     open(false);
     card& c = card_at(0);
-    EXPECT_EQ(board()._level_str, "6_cards");
     EXPECT_EQ(current_session::Instance().Cards6SceneOpenedCount, 1);
     // Tinted at once; the colours' alpha then belongs to the fade-in, which starts at 0.
     const engine::color back = c._back->get_material().get_color("_Color");
@@ -70,6 +72,20 @@ TEST_F(board_test, a_second_click_on_the_only_face_up_card_only_plays_the_click_
 
 // A mismatch costs its points once, whichever way its two seconds end.
 enum class after_mismatch { third_card_clicked, one_of_the_pair_clicked, left_alone };
+
+void PrintTo(after_mismatch how, std::ostream* os) {
+    switch (how) {
+        case after_mismatch::third_card_clicked:
+            *os << "third_card_clicked";
+            break;
+        case after_mismatch::one_of_the_pair_clicked:
+            *os << "one_of_the_pair_clicked";
+            break;
+        case after_mismatch::left_alone:
+            *os << "left_alone";
+            break;
+    }
+}
 
 class mismatch_test : public level_test, public ::testing::WithParamInterface<after_mismatch> {};
 
@@ -222,6 +238,14 @@ TEST_F(board_test, unsubscribes_from_the_cards_left_when_it_goes) {
     EXPECT_TRUE(other->CardClicked.has_handlers());
     h->press_back();  // the teardown unsubscribes before anything is freed
     EXPECT_EQ(h->get_world().active_scene_name(), "start_scene");
+}
+
+// The deal of a seed comes from the engine's own draws: the same order on every standard library.
+TEST(main_cards, a_seed_shuffles_the_same_order_on_every_standard_library) {
+    engine::rng().seed(3);
+    std::vector<int> list{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(main_cards::shuffleList(list), (std::vector<int>{5, 1, 6, 3, 7, 2, 8, 4, 9, 0}));
+    EXPECT_TRUE(list.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "game/IntRunner.hpp"
@@ -102,6 +103,10 @@ TEST_F(int_runner_test, a_duration_of_0_reports_the_end_at_once) {
 struct extreme_case {
     std::int32_t from, to;
 };
+
+void PrintTo(const extreme_case& c, std::ostream* os) {
+    *os << c.from << "_to_" << c.to;
+}
 class int_runner_extremes : public int_runner_test,
                             public ::testing::WithParamInterface<extreme_case> {};
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -147,6 +148,12 @@ struct factory_case {
     int opened6, opened12, opened20;
     bool helping;
 };
+
+void PrintTo(const factory_case& c, std::ostream* os) {
+    const char* const levels[] = {"6", "12", "20"};
+    *os << "launch_" << c.launches << "_" << levels[static_cast<int>(c.type)] << "_cards_opened_"
+        << c.opened6 << "_" << c.opened12 << "_" << c.opened20;
+}
 
 class factory_test : public test_level::level_test,
                      public ::testing::WithParamInterface<factory_case> {};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/utf8.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/resources.hpp"
 #include "localization/localization.hpp"
@@ -11,21 +12,6 @@
 namespace {
 
 using strings = localization::localized_strings_enum;
-
-std::u32string decode(const std::string& text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        out.push_back(cp);
-        i += extra + 1;
-    }
-    return out;
-}
 
 // Every text a language can show: the twelve strings and scores that use every digit and sign.
 std::vector<std::string> every_text(const localization& service) {
@@ -58,7 +44,7 @@ TEST_P(font_coverage, the_languages_font_draws_every_character_of_every_text) {
     const auto face = engine::resources::load_font(path, 32);
     ASSERT_TRUE(face);
     for (const std::string& text : every_text(service)) {
-        for (char32_t cp : decode(text)) {
+        for (char32_t cp : engine::from_utf8(text)) {
             if (cp == U'\n') {
                 continue;
             }
@@ -73,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(localization, font_coverage, testing::Values("en", "ru"
 TEST(font_coverage, arabic_texts_hold_no_unjoined_letter) {
     const localization service("ar");
     for (const std::string& text : every_text(service)) {
-        for (char32_t cp : decode(text)) {
+        for (char32_t cp : engine::from_utf8(text)) {
             // Letters and marks of the base block must all have become presentation forms.
             const bool base_arabic = cp >= 0x0600 && cp <= 0x06FF &&
                                      !(cp >= 0x0660 && cp <= 0x0669) && cp != 0x061F &&

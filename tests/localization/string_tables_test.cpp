@@ -5,29 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/arabic_shaper.hpp"
+#include "engine/platform/utf8.hpp"
 #include "localization/ar_localized.hpp"
 #include "localization/en_localized.hpp"
 #include "localization/ru_localized.hpp"
 
 namespace {
 
-// Encodes code points as UTF-8 so that expectations name the exact presentation forms.
-std::string utf8(std::u32string_view text) {
-    std::string out;
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
+// Expectations name the exact presentation forms, as code points.
+std::string utf8(std::u32string_view code_points) {
+    return engine::to_utf8(code_points);
 }
 
 // The twelve fixed texts of a table, in slot order.
@@ -53,14 +40,33 @@ TEST(string_tables, russian_holds_its_texts_and_wins_with_one_word) {
 }
 
 TEST(string_tables, arabic_holds_its_texts_shaped_but_the_rate_button_in_plain_english) {
-    const auto fix = [](const char* text) {
-        return engine::shape_arabic(text, {.hide_diacritics = true, .arabic_indic_digits = true});
-    };
+    // Each text in joined presentation forms and in visual order: the letters of each word, and
+    // the words of each line, run from the last on the left to the first on the right.
     EXPECT_EQ(fixed_texts(ar_localized{}),
-              (std::vector<std::string>{fix("لعبة الذاكرة"), fix("إيزي"), fix("عادي"), fix("الصعب"),
-                                        fix("لقد\nفزت"), fix("استمتع؟"), fix("يرجى معدل لنا"),
-                                        fix("قيم الآن"), fix("أبدا"), fix("فيما بعد"),
-                                        "Enjoying The Game?", "RATE US"}));
+              (std::vector<std::string>{
+                  // لعبة الذاكرة
+                  utf8(U"\uFE93\uFEAE\uFEDB\uFE8D\uFEAC\uFEDF\uFE8D \uFE94\uFE92\uFECC\uFEDF"),
+                  // إيزي
+                  utf8(U"\uFEF1\uFEB0\uFEF3\uFE87"),
+                  // عادي
+                  utf8(U"\uFEF1\uFEA9\uFE8E\uFECB"),
+                  // الصعب
+                  utf8(U"\uFE90\uFECC\uFEBC\uFEDF\uFE8D"),
+                  // لقد and فزت on two lines
+                  utf8(U"\uFEAA\uFED8\uFEDF\n\uFE95\uFEB0\uFED3"),
+                  // استمتع؟ (the question mark ends the line, on its left)
+                  utf8(U"\u061F\uFECA\uFE98\uFEE4\uFE98\uFEB3\uFE8D"),
+                  // يرجى معدل لنا
+                  utf8(U"\uFE8E\uFEE8\uFEDF \uFEDD\uFEAA\uFECC\uFEE3 \uFEF0\uFE9F\uFEAE\uFEF3"),
+                  // قيم الآن (lam and alef madda as one ligature)
+                  utf8(U"\uFEE5\uFEF5\uFE8D \uFEE2\uFEF4\uFED7"),
+                  // أبدا
+                  utf8(U"\uFE8D\uFEAA\uFE91\uFE83"),
+                  // فيما بعد
+                  utf8(U"\uFEAA\uFECC\uFE91 \uFE8E\uFEE4\uFEF4\uFED3"),
+                  "Enjoying The Game?",
+                  "RATE US",
+              }));
 }
 
 TEST(string_tables, arabic_title_comes_in_presentation_forms_in_visual_order) {

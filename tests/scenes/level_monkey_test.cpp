@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <map>
-#include <random>
 #include <string>
 
 #include "engine/core/random.hpp"
@@ -61,7 +60,12 @@ class monkey : public level_scene_test {
 };
 
 TEST_F(monkey, random_play_over_the_three_levels_keeps_the_game_s_rules) {
-    std::mt19937 random(20240501);
+    // The monkey's own draws, apart from the game's, and the same on every standard library.
+    engine::random_source random;
+    random.seed(20240501);
+    const auto pick = [&random](std::size_t count) {
+        return static_cast<std::size_t>(random.range(0, static_cast<int>(count)));
+    };
     engine::rng().seed(7);
     // The first launch: the first openings are dealt by the helping strategy, the rest regularly.
     prefs().set_int(user_data::USER_SESSION, 1);
@@ -85,15 +89,14 @@ TEST_F(monkey, random_play_over_the_three_levels_keeps_the_game_s_rules) {
     const int actions = 6000;
     for (int action = 0; action < actions; ++action) {
         // Frame times from a fast phone to a stall (the engine clamps past 1/3 s).
-        std::uniform_real_distribution<float> frame(0.004f, 0.12f);
-        h->set_frame_dt(random() % 50 == 0 ? 0.5f : frame(random));
+        h->set_frame_dt(random.range(0, 50) == 0 ? 0.5f : random.range_float(0.004f, 0.12f));
         const std::string scene = h->get_world().active_scene_name();
         _charges_this_frame = 0;
 
-        const int roll = static_cast<int>(random() % 100);
+        const int roll = random.range(0, 100);
         if (!is_level(scene)) {
             // The menu: open a random level, as its buttons would.
-            ASSERT_TRUE(h->load(levels[random() % 3]));
+            ASSERT_TRUE(h->load(levels[pick(3)]));
         } else if (roll < 2) {
             h->press_back();
         } else if (roll < 3) {
@@ -103,14 +106,13 @@ TEST_F(monkey, random_play_over_the_three_levels_keeps_the_game_s_rules) {
             auto& live = board()._cards;
             std::vector<card*> all;
             h->find("main_cards")->get_components_in_children(all, true);
-            card* target = !live.empty() && roll < 60 ? live[random() % live.size()]
-                                                      : all[random() % all.size()];
+            card* target =
+                !live.empty() && roll < 60 ? live[pick(live.size())] : all[pick(all.size())];
             ASSERT_TRUE(h->click(target->owner()));
         } else if (roll < 80) {
-            std::uniform_real_distribution<float> x(0.0f, 1280.0f), y(0.0f, 720.0f);
-            h->click_at({x(random), y(random)});
+            h->click_at({random.range_float(0.0f, 1280.0f), random.range_float(0.0f, 720.0f)});
         } else {
-            h->step(1 + static_cast<int>(random() % 20));
+            h->step(1 + random.range(0, 20));
         }
 
         const std::string now = h->get_world().active_scene_name();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct level_case {
     engine::color back;  // the scene's own card back colour
 };
 
+void PrintTo(const level_case& c, std::ostream* os) {
+    *os << c.scene;
+}
+
 class every_level : public level_scene_test, public ::testing::WithParamInterface<level_case> {};
 
 TEST_P(every_level, is_a_complete_level_that_opens_without_an_error) {
@@ -31,7 +36,7 @@ TEST_P(every_level, is_a_complete_level_that_opens_without_an_error) {
     EXPECT_TRUE(h->log().errors().empty())
         << (h->log().errors().empty() ? "" : h->log().errors()[0]);
     EXPECT_EQ(board().Type, c.type);
-    EXPECT_EQ(board()._level_str, c.scene);
+    EXPECT_EQ(h->get_world().active_scene_name(), c.scene);
     ASSERT_NE(board().RateUs, nullptr);
     EXPECT_NE(board().RateUs->get_component<rate_us>(), nullptr);
     EXPECT_FALSE(board()._ifRateUsShown);  // the first level of a process never asks
@@ -161,6 +166,10 @@ struct window_case {
     int width, height;
     bool portrait;
 };
+
+void PrintTo(const window_case& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
 class level_look : public level_scene_test, public ::testing::WithParamInterface<window_case> {};
 
 TEST_P(level_look, fills_the_window_and_keeps_every_card_inside_it) {

@@ -8,21 +8,32 @@ struct sample {
     std::string name;
     std::int32_t count = 0;
     std::vector<std::string> tags;
+
+    static constexpr auto json_fields() {
+        return engine::json_record_fields("the sample", engine::json_field{"name", &sample::name},
+                                          engine::json_field{"count", &sample::count},
+                                          engine::json_field{"tags", &sample::tags});
+    }
 };
 
-void from_json(const engine::ordered_json& json, sample& record) {
-    engine::require_json_object(json, "the sample");
-    engine::read_json_field(json, "name", record.name);
-    engine::read_json_field(json, "count", record.count);
-    engine::read_json_field(json, "tags", record.tags);
-}
+/// A record holding a list of records, as the fetch list and the props file do.
+struct sample_list {
+    std::vector<sample> items;
+    std::string after;
+
+    static constexpr auto json_fields() {
+        return engine::json_record_fields("the list",
+                                          engine::json_field{"items", &sample_list::items},
+                                          engine::json_field{"after", &sample_list::after});
+    }
+};
 
 sample read_sample(std::string_view text) {
     std::string error;
     const auto json = engine::parse_json(text, error);
     EXPECT_TRUE(json) << error;
     sample record;
-    from_json(*json, record);
+    engine::from_json(*json, record);
     return record;
 }
 
@@ -34,7 +45,7 @@ std::string failure_of(std::string_view text) {
     }
     try {
         sample record;
-        from_json(*json, record);
+        engine::from_json(*json, record);
     } catch (const std::exception& failure) {
         return engine::describe_json_failure(failure);
     }
@@ -114,4 +125,37 @@ TEST(json_record, text_that_is_not_utf8_is_written_with_replacement_characters) 
     engine::ordered_json json;
     json["name"] = std::string("bad\xFF");
     EXPECT_EQ(engine::dump_json(json, -1), "{\"name\":\"bad\xEF\xBF\xBD\"}");
+}
+
+TEST(json_record, one_field_list_writes_in_declaration_order_and_reads_back) {
+    sample_list list;
+    list.items = {{"b", 2, {"x", "y"}}, {"a", -1, {}}};
+    list.after = "end";
+    engine::ordered_json written;
+    engine::to_json(written, list);
+    const std::string text = engine::dump_json(written, -1);
+    EXPECT_EQ(text, R"({"items":[{"name":"b","count":2,"tags":["x","y"]},)"
+                    R"({"name":"a","count":-1,"tags":[]}],"after":"end"})");
+
+    std::string error;
+    const auto parsed = engine::parse_json(text, error);
+    ASSERT_TRUE(parsed) << error;
+    sample_list read;
+    engine::from_json(*parsed, read);
+    ASSERT_EQ(read.items.size(), 2u);
+    EXPECT_EQ(read.items[0].tags, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(read.items[1].count, -1);
+    EXPECT_EQ(read.after, "end");
+}
+
+TEST(json_record, an_object_with_a_hundred_thousand_keys_is_read_with_its_own_fields) {
+    // Lookups in such an object stay logarithmic: it is read into the library's sorted object.
+    std::string text = "{";
+    for (int i = 0; i < 100000; ++i) {
+        text += "\"key" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    }
+    text += "\"name\": \"last\", \"count\": 7}";
+    const sample record = read_sample(text);
+    EXPECT_EQ(record.name, "last");
+    EXPECT_EQ(record.count, 7);
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <stdlib.h>
+#include "engine/testing/temp_folder.hpp"
 
 namespace {
 
@@ -204,9 +204,8 @@ TEST(picture, encoding_refuses_pixels_that_do_not_match_the_size) {
 }
 
 TEST(file_io, reads_a_whole_file_and_reports_a_missing_one) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "picture_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::filesystem::path folder = pattern;
+    const engine::testing::temp_folder temporary("picture_test");
+    const std::filesystem::path& folder = temporary.path();
     const std::vector<unsigned char> png = png_of(gradient(3, 2));
     std::string error;
     ASSERT_TRUE(engine::write_file_bytes(folder / "a.png", png, error)) << error;
@@ -216,7 +215,6 @@ TEST(file_io, reads_a_whole_file_and_reports_a_missing_one) {
     EXPECT_FALSE(engine::read_file_bytes(folder / "missing.png", error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(engine::read_file_bytes(folder, error));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(file_io, inside_is_decided_by_components_not_by_prefix) {

@@ -5,7 +5,9 @@
 
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <signal.h>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 #include "engine/core/log.hpp"
+#include "engine/testing/small_disk.hpp"
+#include "engine/testing/temp_folder.hpp"
 
 namespace {
 
@@ -29,25 +33,86 @@ void write_all(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
+/// The integer stored under `key` in the file, read by a connection of its own; -1 if none.
+int stored_int(const fs::path& file, const char* key) {
+    sqlite3* db = nullptr;
+    int value = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM preferences WHERE key = ?1", -1, &statement,
+                           nullptr);
+        sqlite3_bind_text(statement, 1, key, -1, SQLITE_STATIC);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            value = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+/// Another process that holds the database's write lock until it is told to let go.
+class lock_holder {
+  public:
+    explicit lock_holder(const fs::path& file) {
+        int ready[2];
+        int go[2];
+        if (::pipe(ready) != 0 || ::pipe(go) != 0) {
+            return;
+        }
+        _child = ::fork();
+        if (_child == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            const char state =
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK ? 'y'
+                                                                                            : 'n';
+            char ignored = 0;
+            if (::write(ready[1], &state, 1) != 1 || ::read(go[0], &ignored, 1) < 0) {
+                ::_exit(1);
+            }
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        _go = go[1];
+        char state = 0;
+        _holding = ::read(ready[0], &state, 1) == 1 && state == 'y';
+        ::close(ready[0]);
+    }
+    ~lock_holder() { release(); }
+
+    bool holding() const { return _holding; }
+    void release() {
+        if (_go >= 0) {
+            ::close(_go);  // the child reads the end of the pipe as its signal
+            _go = -1;
+            int status = 0;
+            ::waitpid(_child, &status, 0);
+        }
+    }
+
+  private:
+    pid_t _child = -1;
+    int _go = -1;
+    bool _holding = false;
+};
+
 class preferences_test : public ::testing::Test {
   protected:
-    void SetUp() override {
-        static int counter = 0;
-        _folder = fs::temp_directory_path() / ("preferences_test_" + std::to_string(::getpid()) +
-                                               "_" + std::to_string(++counter));
-        fs::create_directories(_folder);
-        _file = _folder / "prefs.sqlite3";
-        engine::set_log_to_stderr(false);
-    }
+    void SetUp() override { engine::set_log_to_stderr(false); }
     void TearDown() override {
         engine::preferences::close_instance();
         engine::set_log_to_stderr(true);
-        std::error_code ec;
-        fs::remove_all(_folder, ec);
     }
 
-    fs::path _folder;
-    fs::path _file;
+    engine::testing::temp_folder _temporary{"preferences_test"};
+    fs::path _folder = _temporary.path();
+    fs::path _file = _folder / "prefs.sqlite3";
 };
 
 }  // namespace
@@ -200,6 +265,7 @@ TEST_F(preferences_test, a_database_with_damaged_pages_is_set_aside) {
     EXPECT_FALSE(store.in_memory());
     ASSERT_EQ(log.errors().size(), 1u);
     EXPECT_NE(log.errors()[0].find("moved it to"), std::string::npos) << log.errors()[0];
+    EXPECT_EQ(log.errors()[0].find('\n'), std::string::npos) << "one line: " << log.errors()[0];
     EXPECT_EQ(read_all(_file.string() + ".corrupt"), bytes);
     EXPECT_FALSE(store.has_key("key0"));
 }
@@ -311,4 +377,114 @@ TEST_F(preferences_test, a_kill_during_saves_keeps_the_last_committed_value) {
         expected_at_least = counter;
     }
     EXPECT_FALSE(fs::exists(_file.string() + ".corrupt"));
+}
+
+TEST_F(preferences_test, a_save_that_the_file_cannot_take_is_kept_and_written_once_it_can) {
+    struct cause {
+        const char* name;
+        std::function<std::function<void()>(const fs::path&)> begin;  // returns its end
+    };
+    const std::vector<cause> causes = {
+        {"another process holds the lock",
+         [](const fs::path& file) -> std::function<void()> {
+             auto holder = std::make_shared<lock_holder>(file);
+             EXPECT_TRUE(holder->holding());
+             return [holder] { holder->release(); };
+         }},
+        {"the disk is full",
+         [](const fs::path&) -> std::function<void()> {
+             auto full = std::make_shared<engine::testing::write_limit>(0);
+             return [full]() mutable { full.reset(); };
+         }},
+    };
+    for (const cause& c : causes) {
+        const fs::path file = _folder / (std::string(c.name) + ".sqlite3");
+        engine::log_capture log;
+        engine::preferences store(file);
+        ASSERT_TRUE(store.set_int("s10", 10)) << c.name;
+
+        std::function<void()> end = c.begin(file);
+        EXPECT_FALSE(store.set_int("s10", 20)) << c.name;
+        EXPECT_FALSE(store.set_text("rul", "42")) << c.name;
+        // The session goes on with the values it saved, not with the file's.
+        EXPECT_EQ(store.get_int("s10", -1), 20) << c.name;
+        EXPECT_EQ(store.get_text("rul", ""), "42") << c.name;
+        EXPECT_EQ(log.errors().size(), 1u) << c.name << ": one line, not one a save";
+        end();
+        EXPECT_EQ(stored_int(file, "s10"), 10) << c.name;
+
+        // The next save writes what was kept too.
+        EXPECT_TRUE(store.set_int("s12", 12)) << c.name;
+        EXPECT_EQ(stored_int(file, "s10"), 20) << c.name;
+        EXPECT_EQ(stored_int(file, "s12"), 12) << c.name;
+        EXPECT_EQ(store.get_text("rul", ""), "42") << c.name;
+        EXPECT_EQ(store.unsaved_count(), 0u);
+    }
+}
+
+TEST_F(preferences_test, a_change_kept_in_memory_is_written_when_the_store_closes) {
+    {
+        engine::log_capture log;
+        engine::preferences store(_file);
+        store.set_int("s20", 1);
+        lock_holder holder(_file);
+        ASSERT_TRUE(holder.holding());
+        EXPECT_FALSE(store.set_int("s20", 25));
+        EXPECT_FALSE(store.delete_key("us"));
+        EXPECT_FALSE(store.retry_saves());
+        EXPECT_EQ(store.unsaved_count(), 2u);
+        holder.release();
+    }
+    EXPECT_EQ(stored_int(_file, "s20"), 25);
+    EXPECT_FALSE(engine::preferences(_file).has_key("us"));
+}
+
+TEST_F(preferences_test, what_the_integrity_check_finds_is_told_in_one_line) {
+    {
+        engine::preferences store(_file);
+        for (int i = 0; i < 400; ++i) {
+            store.set_text("key" + std::to_string(i),
+                           std::string(100, static_cast<char>('a' + i % 26)));
+        }
+    }
+    // Two bytes of a leaf page's header: its pages still read, and the check lists findings on
+    // lines of their own.
+    std::string bytes = read_all(_file);
+    ASSERT_GT(bytes.size(), 3u * 4096u);
+    bytes[4096 * 2 + 5] = static_cast<char>(0x77);
+    bytes[4096 * 2 + 6] = static_cast<char>(0x77);
+    write_all(_file, bytes);
+
+    engine::log_capture log;
+    engine::preferences store(_file);
+    ASSERT_EQ(log.errors().size(), 1u);
+    const std::string line = log.errors()[0];
+    EXPECT_NE(line.find("(integrity check: *** in database main ***; "), std::string::npos) << line;
+    EXPECT_NE(line.find("moved it to " + _file.string() + ".corrupt and started a new one"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+}
+
+TEST_F(preferences_test, reads_on_later_frames_write_what_was_kept) {
+    engine::log_capture log;
+    engine::preferences store(_file);
+    ASSERT_TRUE(store.set_int("s6", 0));
+    {
+        lock_holder holder(_file);
+        ASSERT_TRUE(holder.holding());
+        EXPECT_FALSE(store.set_int("s10", 30));
+        // While the lock is held, the menu's reads every frame keep trying without waiting.
+        for (int frame = 0; frame < 200; ++frame) {
+            EXPECT_EQ(store.get_int("s10", -1), 30);
+        }
+        EXPECT_EQ(store.unsaved_count(), 1u);
+    }
+    for (int frame = 0; frame < 60 && store.unsaved_count() > 0; ++frame) {
+        store.get_int("us", 0);
+    }
+    EXPECT_EQ(store.unsaved_count(), 0u);
+    EXPECT_EQ(stored_int(_file, "s10"), 30);
+    EXPECT_EQ(log.infos(),
+              std::vector<std::string>{"preferences: the changes kept in memory are saved"});
 }

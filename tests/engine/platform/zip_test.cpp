@@ -1,15 +1,16 @@
 #include "engine/platform/zip_archive.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "engine/platform/file_io.hpp"
+#include "engine/testing/small_disk.hpp"
+#include "engine/testing/temp_folder.hpp"
+#include "engine/testing/zip_builder.hpp"
 
 namespace {
 
@@ -18,17 +19,7 @@ namespace fs = std::filesystem;
 /// A fresh temporary folder with an "out" folder to extract into.
 class zip_folder : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zip_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        out = root / "out";
-        fs::create_directory(out);
-    }
-    void TearDown() override {
-        std::string ignored;
-        engine::remove_tree(root, ignored);
-    }
+    void SetUp() override { fs::create_directory(out); }
 
     std::vector<fs::path> everything_in(const fs::path& folder) const {
         std::vector<fs::path> found;
@@ -39,41 +30,17 @@ class zip_folder : public ::testing::Test {
         return found;
     }
 
-    fs::path root;
-    fs::path out;
+    engine::testing::temp_folder folder{"zip_test"};
+    fs::path root = folder.path();
+    fs::path out = root / "out";
 };
 
-/// An entry of a test archive: its name, content and optional Unix mode.
-struct raw_entry {
-    std::string name;
-    std::string content;
-    unsigned mode = 0;  // 0: the default libzip gives
-    bool dos = false;   // made on Windows: no Unix mode at all
-};
+using raw_entry = engine::testing::zip_item;
 
-/// Writes an archive with libzip itself, so the tests can make what our writer never would.
+/// Writes a test archive, failing the test when it cannot.
 void make_archive(const fs::path& path, const std::vector<raw_entry>& entries) {
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const raw_entry& entry : entries) {
-        zip_int64_t index = -1;
-        if (!entry.name.empty() && entry.name.back() == '/') {
-            index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_RAW);
-        } else {
-            zip_source_t* source =
-                zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
-            index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
-        }
-        ASSERT_GE(index, 0) << entry.name << ": " << zip_strerror(archive);
-        if (entry.dos) {
-            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, 0, 0);
-        } else if (entry.mode != 0) {
-            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                             ZIP_OPSYS_UNIX, entry.mode << 16);
-        }
-    }
-    ASSERT_EQ(zip_close(archive), 0);
+    std::string error;
+    ASSERT_TRUE(engine::testing::make_zip(path, entries, error)) << error;
 }
 
 std::string read_text(const fs::path& path) {
@@ -257,4 +224,116 @@ TEST_F(zip_folder, a_missing_or_broken_archive_is_an_error_not_a_crash) {
     const auto result = engine::extract_zip(root / "junk.zip", out);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.empty());
+}
+
+TEST_F(zip_folder, a_failed_extraction_keeps_every_file_that_was_there) {
+    // The second entry passes the byte limit while it is written, after the first one.
+    std::ofstream(out / "a.txt") << "old a";
+    std::ofstream(out / "b.bin") << "old b";
+    fs::create_hard_link(out / "a.txt", root / "second_name_of_a.txt");
+    make_archive(root / "a.zip", {{"a.txt", "new a"}, {"b.bin", std::string(5000, 'b')}});
+    engine::zip_extract_options options;
+    options.limits.max_bytes = 4000;
+    std::string archive = read_text(root / "a.zip");
+    // The headers claim one byte for b.bin, so the limit is only met while writing.
+    for (const char* signature : {"PK\x01\x02", "PK\x03\x04"}) {
+        const std::size_t offset = signature[2] == '\x01' ? 24 : 22;
+        for (std::size_t at = archive.find(signature); at != std::string::npos;
+             at = archive.find(signature, at + 4)) {
+            const std::uint32_t one = 1;
+            std::memcpy(&archive[at + offset], &one, 4);
+        }
+    }
+    std::ofstream(root / "a.zip", std::ios::binary | std::ios::trunc) << archive;
+
+    const auto result = engine::extract_zip(root / "a.zip", out, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(everything_in(out), (std::vector<fs::path>{"a.txt", "b.bin"}));
+    EXPECT_EQ(read_text(out / "a.txt"), "old a");
+    EXPECT_EQ(read_text(out / "b.bin"), "old b");
+
+    // A successful one writes new files: another name of an old file keeps the old content.
+    make_archive(root / "c.zip", {{"a.txt", "new a"}});
+    ASSERT_TRUE(engine::extract_zip(root / "c.zip", out).ok);
+    EXPECT_EQ(read_text(out / "a.txt"), "new a");
+    EXPECT_EQ(read_text(root / "second_name_of_a.txt"), "old a");
+}
+
+TEST_F(zip_folder, names_that_clash_are_refused_before_anything_is_written) {
+    std::ofstream(out / "data_file") << "mine";
+    fs::create_directory(out / "data_folder");
+    struct clash {
+        std::vector<raw_entry> entries;
+        std::string error;
+    };
+    const std::vector<clash> cases = {
+        {{{"a/b.txt", "1"}, {"a\\b.txt", "2"}},
+         "refused entry \"a\\b.txt\": it names the same file as entry \"a/b.txt\""},
+        {{{"a/b.txt", "1"}, {"./a//b.txt", "2"}},
+         "refused entry \"./a//b.txt\": it names the same file as entry \"a/b.txt\""},
+        {{{"a", "file"}, {"a/b.txt", "2"}},
+         "refused entry \"a/b.txt\": it makes a folder where entry \"a\" is a file"},
+        {{{"a/b.txt", "1"}, {"a", "file"}},
+         "refused entry \"a\": it is a file where entry \"a/b.txt\" makes a folder"},
+        {{{"a/", ""}, {"a", "file"}},
+         "refused entry \"a\": it is a file where entry \"a/\" makes a folder"},
+        {{{"ok.txt", "1"}, {"data_file/inner.txt", "2"}},
+         "refused entry \"data_file/inner.txt\": " + (out / "data_file").string() +
+             " is a file, not a folder"},
+        {{{"ok.txt", "1"}, {"data_folder", "2"}},
+         "refused entry \"data_folder\": " + (out / "data_folder").string() + " is a folder"},
+    };
+    for (const clash& c : cases) {
+        make_archive(root / "clash.zip", c.entries);
+        const auto result = engine::extract_zip(root / "clash.zip", out);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(everything_in(out), (std::vector<fs::path>{"data_file", "data_folder"}));
+        EXPECT_EQ(read_text(out / "data_file"), "mine");
+    }
+    // A folder named twice is no clash.
+    make_archive(root / "twice.zip", {{"a/", ""}, {"a/b.txt", "1"}, {"a\\", ""}});
+    EXPECT_TRUE(engine::extract_zip(root / "twice.zip", out).ok);
+}
+
+TEST_F(zip_folder, paths_deeper_than_the_limit_and_too_many_folders_are_refused) {
+    std::string deep;
+    for (int i = 0; i < 64; ++i) {
+        deep += "d/";
+    }
+    make_archive(root / "deep.zip", {{deep + "at_the_limit.txt", "x"}});
+    EXPECT_TRUE(engine::extract_zip(root / "deep.zip", out).ok);
+    std::string error;
+    ASSERT_TRUE(engine::remove_tree(out / "d", error)) << error;
+
+    make_archive(root / "deeper.zip", {{"ok.txt", "x"}, {deep + "d/too_deep.txt", "x"}});
+    auto result = engine::extract_zip(root / "deeper.zip", out);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("its path is more than 64 folders deep"), std::string::npos)
+        << result.error;
+
+    make_archive(root / "wide.zip", {{"a/1.txt", "1"}, {"b/c/2.txt", "2"}});
+    engine::zip_extract_options options;
+    options.limits.max_folders = 2;
+    result = engine::extract_zip(root / "wide.zip", out, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("the archive makes more than 2 folders"), std::string::npos)
+        << result.error;
+    EXPECT_TRUE(everything_in(out).empty());
+}
+
+TEST_F(zip_folder, a_full_disk_while_extracting_leaves_the_folder_as_it_was) {
+    std::ofstream(out / "a.txt") << "old a";
+    make_archive(root / "a.zip",
+                 {{"a.txt", "new a"}, {"sub/b.txt", "b"}, {"big.bin", std::string(100000, 'z')}});
+    engine::zip_extract_options options;
+    engine::zip_extract_result result;
+    {
+        const engine::testing::write_limit full_disk(50000);
+        result = engine::extract_zip(root / "a.zip", out, options);
+    }
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("File too large"), std::string::npos) << result.error;
+    EXPECT_EQ(everything_in(out), std::vector<fs::path>{"a.txt"});
+    EXPECT_EQ(read_text(out / "a.txt"), "old a");
 }

@@ -2,40 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
+
+#include "reskin/authoring/reskin_fields.hpp"
 
 namespace {
 
-bool every_slot_is_empty() {
-    using R = RunTimeReskinData;
-    using I = IconRunTimeData;
-    for (const engine::sprite_ptr* s :
-         {&R::BackgroundSprite, &R::ScoreBackground, &R::RateUsBackground, &R::YouWonBackground,
-          &R::CardBackStamp, &I::TopLeftdSprite, &I::TopRightSprite, &I::BottomRightSprite,
-          &I::BottomLeftSprite}) {
-        if (!engine::is_empty(*s)) {
-            return false;
+// The slots are those the records describe of themselves, so a slot added to a record is
+// checked here without a second list to keep.
+bool is_empty(const FieldTarget& target) {
+    return std::visit(
+        [](auto* slot) {
+            using slot_type = std::remove_pointer_t<decltype(slot)>;
+            if constexpr (std::is_same_v<slot_type, engine::sprite_ptr>) {
+                return engine::is_empty(*slot);
+            } else if constexpr (std::is_same_v<slot_type, SpriteList>) {
+                return !slot->has_value();
+            } else {
+                return !slot->has_value;
+            }
+        },
+        target);
+}
+
+/// The names of the slots that are not empty, as "Record::Field".
+std::vector<std::string> filled_slots() {
+    std::vector<std::string> filled;
+    for (const ReskinRecordInfo& record : reskin_records()) {
+        for (const ReskinFieldInfo& field : record.Fields) {
+            if (!is_empty(field.Target)) {
+                filled.push_back(record.Name + "::" + field.Name);
+            }
         }
     }
-    for (const engine::optional_color* c :
-         {&R::MemmoryGameColor, &R::EasyBtnColor, &R::MediumBtnColor, &R::HardBtnColor,
-          &R::WonTextColor, &R::ScoringColor, &R::CardBackgroundColor, &R::Level6BackCardColor,
-          &R::Level12BackCardColor, &R::Level20BackCardColor, &I::TopLeftColor, &I::TopRightColor,
-          &I::BottomRightColor, &I::BottomLeftColor}) {
-        if (c->has_value) {
-            return false;
-        }
-    }
-    return !R::Cards.has_value();
+    return filled;
 }
 
 // Taken during static initialisation, before any test of the program can write a slot.
-const bool empty_at_process_start = every_slot_is_empty();
+const std::vector<std::string> filled_at_process_start = filled_slots();
 
 }  // namespace
 
 TEST(RunTimeReskinData, every_slot_of_both_records_is_empty_at_process_start) {
-    EXPECT_TRUE(empty_at_process_start);
+    ASSERT_EQ(reskin_records().size(), 2u);
+    EXPECT_EQ(reskin_records()[0].Name, "RunTimeReskinData");
+    EXPECT_EQ(reskin_records()[1].Name, "IconRunTimeData");
+    EXPECT_EQ(filled_at_process_start, std::vector<std::string>{});
 }
 
 TEST(RunTimeReskinData, a_destroyed_sprite_makes_its_slot_empty_again) {
@@ -55,19 +70,17 @@ TEST(RunTimeReskinData, a_card_list_with_no_entries_counts_as_set) {
 }
 
 TEST(RunTimeReskinData, clearing_empties_every_slot_that_was_written) {
-    using R = RunTimeReskinData;
-    using I = IconRunTimeData;
     const auto pic = engine::make_solid_sprite(4, 4, engine::white, "pic");
     const engine::optional_color red{true, {1.0f, 0.0f, 0.0f, 1.0f}};
-    R::BackgroundSprite = R::ScoreBackground = R::RateUsBackground = R::YouWonBackground =
-        R::CardBackStamp = pic;
-    I::TopLeftdSprite = I::TopRightSprite = I::BottomRightSprite = I::BottomLeftSprite = pic;
-    R::MemmoryGameColor = R::EasyBtnColor = R::MediumBtnColor = R::HardBtnColor = R::WonTextColor =
-        R::ScoringColor = R::CardBackgroundColor = R::Level6BackCardColor =
-            R::Level12BackCardColor = R::Level20BackCardColor = red;
-    I::TopLeftColor = I::TopRightColor = I::BottomRightColor = I::BottomLeftColor = red;
-    R::Cards = std::vector<engine::sprite_ptr>{pic};
-    EXPECT_FALSE(every_slot_is_empty());
+    std::size_t slots = 0;
+    for (const ReskinRecordInfo& record : reskin_records()) {
+        for (const ReskinFieldInfo& field : record.Fields) {
+            const bool written = field.set(pic) || field.set(SpriteList{{pic}}) || field.set(red);
+            EXPECT_TRUE(written) << record.Name << "::" << field.Name;
+            ++slots;
+        }
+    }
+    EXPECT_EQ(filled_slots().size(), slots);
     clear_reskin_slots();
-    EXPECT_TRUE(every_slot_is_empty());
+    EXPECT_EQ(filled_slots(), std::vector<std::string>{});
 }

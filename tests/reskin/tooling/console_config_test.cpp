@@ -110,18 +110,19 @@ TEST_F(console_config, a_malformed_file_gives_the_three_reader_lines) {
 }
 
 TEST(json_file_readers, an_empty_file_gives_nothing_without_a_line) {
-    const fs::path file = fs::temp_directory_path() / "reskin_tooling_empty.json";
+    const engine::testing::temp_folder folder("reskin_tooling");
+    const fs::path file = folder / "empty.json";
     write_text(file, "");
     engine::log_capture log;
     EXPECT_FALSE(Core::Utils::getJsonObj<Core::ConsoleConfig::Configuration>(file));
     write_text(file, "\xEF\xBB\xBF");
     EXPECT_FALSE(Core::Utils::getJsonObj<Core::ConsoleConfig::Configuration>(file));
     EXPECT_TRUE(log.lines().empty());
-    fs::remove(file);
 }
 
 TEST(json_file_readers, a_missing_folder_gives_three_lines_and_creates_nothing) {
-    const fs::path folder = fs::temp_directory_path() / "reskin_tooling_no_such_folder";
+    const engine::testing::temp_folder temporary("reskin_tooling");
+    const fs::path folder = temporary / "no_such_folder";
     const fs::path file = folder / "config.json";
     engine::log_capture log;
     engine::set_log_to_stderr(false);

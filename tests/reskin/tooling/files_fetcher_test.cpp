@@ -1,5 +1,10 @@
 #include "reskin/tooling/files_fetcher.hpp"
 
+#include <fmt/format.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;
@@ -184,4 +189,136 @@ TEST_F(files_fetcher, a_missing_list_is_the_three_reader_lines_and_an_empty_one_
     fetch("{}");
     fetch(R"({"fetch": []})");
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(files_fetcher, a_destination_that_is_or_passes_a_link_is_refused) {
+    write_text(reskin / "ok.txt", "ok");
+    fs::create_directories(root / "outside");
+    write_text(root / "outside" / "existing.txt", "outside");
+    fs::create_symlink(root / "outside" / "new.txt", data / "icons" / "dangling.txt");
+    fs::create_symlink(root / "outside" / "existing.txt", data / "icons" / "existing.txt");
+    fs::create_directory_symlink(data / "icons", data / "alias");
+    struct refused {
+        std::string dest;
+        fs::path link;
+    };
+    const std::vector<refused> cases = {
+        {"icons/dangling.txt", data / "icons" / "dangling.txt"},
+        {"icons/existing.txt", data / "icons" / "existing.txt"},
+        {"alias/ok.txt", data / "alias"},
+    };
+    for (const refused& c : cases) {
+        log.clear();
+        fetch(R"({"fetch": [{"type": "file", "source": "ok.txt", "dest": ")" + c.dest + R"("}]})");
+        EXPECT_EQ(errors(), std::vector<std::string>{"refused " + (data / c.dest).string() + ": " +
+                                                     c.link.string() + " is a symbolic link"});
+    }
+    EXPECT_FALSE(fs::exists(root / "outside" / "new.txt"));
+    EXPECT_EQ(read_text(root / "outside" / "existing.txt"), "outside");
+    EXPECT_FALSE(fs::exists(data / "icons" / "ok.txt"));
+}
+
+TEST_F(files_fetcher, a_fifo_or_a_device_is_refused_without_waiting_on_it) {
+    ASSERT_EQ(::mkfifo((reskin / "pipe.png").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((reskin / "pipe.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((root / "list_pipe.json").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", root / "zero.json");
+    fetch(R"({"fetch": [
+        {"type": "image", "width": 8, "height": 8, "source": "pipe.png", "dest": "icons/a.png"}]})");
+    fetch(R"({"fetch": [{"type": "file", "source": "pipe.txt", "dest": "icons/b.txt"}]})");
+    Core::FilesFetcher::Fetch(root / "list_pipe.json", reskin);
+    Core::FilesFetcher::Fetch(root / "zero.json", reskin);
+    EXPECT_EQ(errors(),
+              (std::vector<std::string>{
+                  "it is a FIFO, not a regular file\ncan't read " + (reskin / "pipe.png").string(),
+                  "can't replace " + (reskin / "pipe.txt").string() + " to " +
+                      (data / "icons" / "b.txt").string(),
+                  "somthing warng reasing json in path:" + (root / "list_pipe.json").string(),
+                  "more data:",
+                  "file error: it is a FIFO, not a regular file",
+                  "somthing warng reasing json in path:" + (root / "zero.json").string(),
+                  "more data:",
+                  "file error: it is a device, not a regular file",
+              }));
+    EXPECT_TRUE(fs::is_empty(data / "icons"));
+}
+
+namespace {
+
+/// The file events of the watched folders, in the order they happened: "open NAME" for a
+/// file opened in the reskin folder, "write NAME" for a file moved into place in the data path.
+class file_events {
+  public:
+    file_events(const fs::path& reads, const fs::path& writes)
+        : _fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        _reads = ::inotify_add_watch(_fd, reads.c_str(), IN_OPEN);
+        ::inotify_add_watch(_fd, writes.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~file_events() { ::close(_fd); }
+
+    std::vector<std::string> taken() {
+        std::vector<std::string> events;
+        alignas(inotify_event) char buffer[1 << 16];
+        for (ssize_t got; (got = ::read(_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const std::string name = event->len > 0 ? event->name : "";
+                if (event->wd == _reads) {
+                    events.push_back("open " + name);
+                } else if ((event->mask & IN_MOVED_TO) != 0) {
+                    events.push_back("write " + name);
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return events;
+    }
+
+  private:
+    int _fd;
+    int _reads = -1;
+};
+
+}  // namespace
+
+TEST_F(files_fetcher, no_picture_past_the_stop_of_the_list_is_read) {
+    write_text(reskin / "one.png", png_text(16, 16, 1));
+    write_text(reskin / "wrong.png", png_text(10, 10, 2));
+    write_text(reskin / "after.png", png_text(16, 16, 3));
+    write_text(reskin / "later.png", png_text(16, 16, 4));
+    write_text(root / "fetch.json", R"({"fetch": [
+        {"type": "image", "width": 16, "height": 16, "source": "one.png", "dest": "icons/one.png"},
+        {"type": "image", "width": 16, "height": 16, "source": "wrong.png", "dest": "icons/wrong.png"},
+        {"type": "image", "width": 16, "height": 16, "source": "after.png", "dest": "icons/after.png"},
+        {"type": "image", "width": 16, "height": 16, "source": "later.png", "dest": "icons/later.png"}]})");
+    file_events events(reskin, data / "icons");
+
+    Core::FilesFetcher::Fetch(root / "fetch.json", reskin);
+
+    EXPECT_EQ(errors(), std::vector<std::string>{
+                            "the size of the image is incorrect \nvalue: 10X10  should be: 16X16"});
+    EXPECT_EQ(events.taken(),
+              (std::vector<std::string>{"open one.png", "open wrong.png", "write one.png"}));
+}
+
+TEST_F(files_fetcher, pictures_are_checked_ahead_only_as_far_as_the_memory_budget_holds) {
+    // Each 64 by 64 picture takes 16 KB decoded; the budget holds one at a time, so a picture
+    // is read (to learn its size) at most one ahead of the one being decoded and written.
+    std::string list = R"({"fetch": [)";
+    for (int i = 0; i < 3; ++i) {
+        write_text(reskin / fmt::format("p{}.png", i), png_text(64, 64, i));
+        list += fmt::format(R"({}{{"type": "image", "width": 64, "height": 64, )"
+                            R"("source": "p{}.png", "dest": "icons/p{}.png"}})",
+                            i == 0 ? "" : ", ", i, i);
+    }
+    write_text(root / "fetch.json", list + "]}");
+    Core::set_decode_memory_budget(20000);
+    file_events events(reskin, data / "icons");
+
+    Core::FilesFetcher::Fetch(root / "fetch.json", reskin);
+
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_EQ(events.taken(),
+              (std::vector<std::string>{"open p0.png", "open p1.png", "write p0.png", "open p2.png",
+                                        "write p1.png", "write p2.png"}));
 }

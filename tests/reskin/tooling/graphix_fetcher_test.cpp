@@ -1,7 +1,13 @@
 #include "reskin/tooling/graphix_fetcher.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <optional>
+#include <random>
+
+#include "engine/testing/small_disk.hpp"
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;
@@ -108,7 +114,8 @@ TEST_F(graphix_fetcher, a_second_fetch_gives_the_same_project_as_the_first) {
     make_zip(graphix / "zoo.reskin", good_package());
     Core::GraphixFetcher::Fetch(reskin);
     const auto first = snapshot(project);
-    // A leftover staging folder, read-only, from an interrupted fetch.
+    // A folder "Assets" in the graphics folder (a designer's unpacked copy, or one left by an
+    // older tool) is not the tool's: it is neither used nor removed.
     write_text(graphix / "Assets" / "stale.png", png_text(2, 2, 99));
     ::chmod((graphix / "Assets" / "stale.png").c_str(), 0444);
     write_text(data / "score.png", "changed by hand");
@@ -120,7 +127,7 @@ TEST_F(graphix_fetcher, a_second_fetch_gives_the_same_project_as_the_first) {
     const auto second = snapshot(project);
     EXPECT_EQ(second, first);
     EXPECT_FALSE(second.contains("assets/stale.png"));
-    EXPECT_FALSE(fs::exists(graphix / "Assets"));
+    EXPECT_EQ(read_text(graphix / "Assets" / "stale.png"), png_text(2, 2, 99));
 }
 
 TEST_F(graphix_fetcher, no_package_is_one_line_and_nothing_changes) {
@@ -235,4 +242,154 @@ TEST_F(graphix_fetcher, progress_runs_up_to_the_whole_work) {
     });
     EXPECT_GT(last_total, 0u);
     EXPECT_EQ(last_done, last_total);
+}
+
+namespace {
+
+/// A PNG of random pixels, which does not compress: its file is about 4 bytes a pixel.
+std::string noise_png(int side, unsigned seed) {
+    std::mt19937 random(seed);
+    engine::picture pic{side, side, std::vector<unsigned char>(side * side * 4)};
+    for (unsigned char& byte : pic.rgba) {
+        byte = static_cast<unsigned char>(random());
+    }
+    std::vector<unsigned char> bytes;
+    std::string error;
+    EXPECT_TRUE(engine::encode_png(pic, bytes, error)) << error;
+    return as_text(bytes);
+}
+
+}  // namespace
+
+TEST_F(graphix_fetcher, a_link_in_the_data_path_is_never_written_through) {
+    // Another project's files, which links in the data path lead to.
+    const fs::path other = root / "other_project";
+    write_text(other / "victim.png", "not to be touched");
+    ::chmod((other / "victim.png").c_str(), 0400);
+    write_text(other / "Resources" / "cards_front" / "theirs.png", png_text(4, 4, 50));
+    struct linked {
+        const char* name;
+        fs::path in_data;  // replaced by a link to `to`
+        fs::path to;
+        std::string refusal;
+    };
+    const std::vector<linked> cases = {
+        {"a linked picture", data / "score.png", other / "victim.png",
+         "refused entry \"Assets/score.png\": " + (data / "score.png").string() +
+             " is a symbolic link"},
+        {"a linked folder", data / "Resources", other / "Resources",
+         "refused entry \"Assets/Resources/cards_front/new_1.png\": " +
+             (data / "Resources").string() + " is a symbolic link"},
+    };
+    make_zip(graphix / "zoo.reskin", good_package());
+    for (const linked& c : cases) {
+        const fs::path kept = root / "kept";
+        fs::rename(c.in_data, kept);
+        fs::create_symlink(c.to, c.in_data);
+        const auto project_before = snapshot(project);
+        const auto other_before = snapshot(other);
+        log.clear();
+
+        Core::GraphixFetcher::Fetch(reskin);
+
+        EXPECT_EQ(errors(),
+                  std::vector<std::string>{"can't extract " + (graphix / "zoo.reskin").string() +
+                                           ": " + c.refusal})
+            << c.name;
+        EXPECT_EQ(snapshot(other), other_before) << c.name;
+        EXPECT_EQ(snapshot(project), project_before) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat((other / "victim.png").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0400u) << c.name;
+        fs::remove(c.in_data);
+        fs::rename(kept, c.in_data);
+    }
+}
+
+TEST_F(graphix_fetcher, a_graphics_folder_that_is_a_link_has_nothing_removed_through_it) {
+    // The reskin's graphics folder is another project's, which holds files of the same names
+    // as a package's parts.
+    const fs::path theirs = root / "other_project" / "graphix";
+    make_zip(theirs / "zoo.reskin", good_package());
+    write_text(theirs / "Assets" / "work_in_progress.png", png_text(4, 4, 60));
+    write_text(theirs / "props.json", "their own props");
+    fs::remove_all(graphix);
+    fs::create_directory_symlink(theirs, graphix);
+    const auto theirs_before = snapshot(theirs);
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_EQ(snapshot(theirs), theirs_before);
+    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), two_colour_header);
+}
+
+TEST_F(graphix_fetcher, a_disk_that_fills_during_the_fetch_leaves_the_data_path_as_it_was) {
+    // A data path on a small disk of its own where this process may mount one; elsewhere a
+    // file-size limit makes the large picture fail to write in the same way.
+    const fs::path small = root / "small_data";
+    fs::create_directories(small);
+    engine::testing::small_tmpfs disk(small, 160 * 1024);
+    Core::set_data_path(small);
+    write_text(small / "score.png", png_text(8, 8, 1));
+    write_text(small / "Resources" / "cards_front" / "old_a.png", png_text(4, 4, 2));
+    write_text(small / "Resources" / "cards_front" / "old_b.png", png_text(4, 4, 3));
+    write_text(small / "generated_reskinData.hpp", "// shipped\n");
+    auto package = good_package();
+    for (unsigned i = 0; i < 3; ++i) {
+        package.push_back(
+            {fmt::format("Assets/Resources/cards_front/big_{}.png", i), noise_png(128, 70 + i)});
+    }
+    make_zip(graphix / "zoo.reskin", package);
+    const auto before = snapshot(small);
+
+    std::optional<engine::testing::write_limit> full_disk;
+    if (!disk.mounted()) {
+        full_disk.emplace(40000);
+    }
+    Core::GraphixFetcher::Fetch(reskin);
+    full_disk.reset();
+
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_TRUE(errors()[0].starts_with("can't extract " + (graphix / "zoo.reskin").string() +
+                                        ": can't write " + small.string()))
+        << errors()[0];
+    EXPECT_NE(errors()[0].find(disk.mounted() ? "No space left on device" : "File too large"),
+              std::string::npos)
+        << errors()[0];
+    EXPECT_EQ(snapshot(small), before) << "the old cards, pictures and defaults stay whole";
+}
+
+TEST_F(graphix_fetcher, a_package_that_clashes_with_the_data_path_or_itself_is_refused_whole) {
+    fs::create_directories(data / "banner.png");
+    struct clash {
+        zip_item entry;
+        std::string refusal;
+    };
+    const std::vector<clash> cases = {
+        {{"Assets/Resources/Fonts/font.ttf/inner.png", png_text(2, 2, 70)},
+         "refused entry \"Assets/Resources/Fonts/font.ttf/inner.png\": " +
+             (data / "Resources" / "Fonts" / "font.ttf").string() + " is a file, not a folder"},
+        {{"Assets/banner.png", png_text(2, 2, 71)},
+         "refused entry \"Assets/banner.png\": " + (data / "banner.png").string() + " is a folder"},
+        {{"Assets\\score.png", png_text(8, 8, 72)},
+         "refused entry \"Assets\\score.png\": it names the same file as entry "
+         "\"Assets/score.png\""},
+        {{"./props.json", two_colour_props},
+         "refused entry \"./props.json\": it names the same file as entry \"props.json\""},
+    };
+    const auto before = snapshot(project);
+    for (const clash& c : cases) {
+        auto items = good_package();
+        items.push_back(c.entry);
+        make_zip(graphix / "zoo.reskin", items);
+        log.clear();
+
+        Core::GraphixFetcher::Fetch(reskin);
+
+        EXPECT_EQ(errors(),
+                  std::vector<std::string>{"can't extract " + (graphix / "zoo.reskin").string() +
+                                           ": " + c.refusal});
+        EXPECT_EQ(snapshot(project), before) << c.entry.name;
+    }
 }

@@ -1,9 +1,12 @@
 // Runs the built reskin-tool program itself, as a build console or a CI job would.
+#include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "engine/platform/json_record.hpp"
+#include "engine/testing/small_disk.hpp"
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;
@@ -19,12 +22,11 @@ class reskin_tool : public tooling_test {
 
     /// The JSON object's keys, in the order they were written.
     static std::vector<std::string> keys_of(const std::string& text) {
-        std::string error;
-        const auto json = engine::parse_json(text, error);
-        EXPECT_TRUE(json) << error << "\n" << text;
         std::vector<std::string> keys;
-        if (json) {
-            for (const auto& [key, value] : json->items()) {
+        const auto json = engine::ordered_json::parse(text, nullptr, false);
+        EXPECT_TRUE(json.is_object()) << text;
+        if (json.is_object()) {
+            for (const auto& [key, value] : json.items()) {
                 keys.push_back(key);
             }
         }
@@ -292,4 +294,78 @@ TEST_F(reskin_tool, config_help_describes_each_subcommand_as_its_own_help_does) 
         }
     }
     EXPECT_EQ(tool({"config"}).status, 2);
+}
+
+TEST_F(reskin_tool, concurrent_update_versions_lose_no_advance_and_share_no_number) {
+    const fs::path reskin = make_reskin("zoo");
+    constexpr int processes = 8;
+    constexpr int rounds = 25;
+    std::vector<std::string> versions;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<running_process> batch;
+        for (int p = 0; p < processes; ++p) {
+            batch.push_back(start_process(
+                {RESKIN_TOOL_PATH, "--data-path", data.string(), "update-version", reskin.string()},
+                root / "runs" / std::to_string(p)));
+        }
+        for (running_process& process : batch) {
+            const process_result run = process.wait();
+            EXPECT_EQ(run.status, 0) << run.err;
+            versions.push_back(run.out);
+        }
+    }
+    std::sort(versions.begin(), versions.end());
+    EXPECT_EQ(std::adjacent_find(versions.begin(), versions.end()), versions.end())
+        << "a version was handed out twice";
+    EXPECT_EQ(read_text(project / "Vorn" / "Reskin" / "reskins_builds" / "zoo" / "data.json"),
+              fmt::format(R"({{"last_build_number":{}}})", processes * rounds));
+    // Only the record itself is left in its folder: no temporary survives a run.
+    EXPECT_EQ(snapshot(project / "Vorn" / "Reskin" / "reskins_builds" / "zoo").size(), 1u);
+}
+
+TEST_F(reskin_tool, dirs_on_a_read_only_file_system_names_the_cause_once) {
+    // The project on a read-only disk where this process may mount one; elsewhere a file named
+    // like the tool's folder blocks it in the same way.
+    const fs::path readonly = root / "readonly_project";
+    fs::create_directories(readonly);
+    engine::testing::small_tmpfs disk(readonly, 64 * 1024);
+    fs::create_directories(readonly / "assets");
+    std::string cause = "Read-only file system";
+    if (!disk.mounted() || !disk.make_read_only()) {
+        write_text(readonly / "Vorn", "a file where the tool's folder goes");
+        cause = "Not a directory";
+    }
+    const auto run = run_process(
+        {RESKIN_TOOL_PATH, "--data-path", (readonly / "assets").string(), "dirs"}, root / "run");
+    EXPECT_EQ(run.status, 1);
+    const std::string first_line = run.err.substr(0, run.err.find('\n') + 1);
+    EXPECT_EQ(first_line, "can't create " +
+                              (readonly / "assets" / ".." / "Vorn" / "Reskin").string() + ": " +
+                              cause + "\n");
+    const bool read_only = cause == "Read-only file system";
+    EXPECT_EQ(run.err,
+              first_line + (read_only ? "can't create " +
+                                            (readonly / "assets" / "generated_icons").string() +
+                                            ": " + cause + "\n"
+                                      : ""));
+    EXPECT_EQ(run.out, read_only ? ""
+                                 : "ProjIconDir\t" +
+                                       (readonly / "assets" / "generated_icons").string() + "\n");
+}
+
+TEST_F(reskin_tool, a_record_file_that_is_a_fifo_or_a_device_is_an_error_not_a_hang_or_a_crash) {
+    const fs::path reskin = make_reskin("zoo");
+    fs::remove(reskin / "app_names.js");
+    ASSERT_EQ(::mkfifo((reskin / "app_names.js").c_str(), 0644), 0);
+    auto run = tool({"load", reskin.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("file error: it is a FIFO, not a regular file"), std::string::npos)
+        << run.err;
+
+    fs::remove(reskin / "key_stroe_data.js");
+    fs::create_symlink("/dev/zero", reskin / "key_stroe_data.js");
+    run = tool({"load", reskin.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("file error: it is a device, not a regular file"), std::string::npos)
+        << run.err;
 }

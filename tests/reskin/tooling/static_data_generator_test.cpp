@@ -1,5 +1,7 @@
 #include "reskin/tooling/static_data_generator.hpp"
 
+#include <fmt/format.h>
+
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;
@@ -142,4 +144,65 @@ TEST_F(static_data_generator, an_unreadable_props_file_is_reported_and_nothing_c
     EXPECT_EQ(errors()[2],
               "json record error: the key \"value\" must be a 32-bit integer, but is out of range");
     EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), "old\n");
+}
+
+TEST_F(static_data_generator, a_name_that_a_standard_header_defines_as_a_macro_is_refused) {
+    // The game's sources include the standard headers, where these names are macros: the
+    // generated line would not compile there.
+    write_text(data / "target.hpp", "// the previous header\n");
+    for (const char* name : {"NULL", "EOF", "errno", "INT32_MAX", "SIZE_MAX", "CHAR_BIT",
+                             "EXIT_SUCCESS", "RAND_MAX", "assert", "offsetof", "stdin", "ENOENT",
+                             "SIGINT", "FLT_MAX", "PRId64", "LC_ALL", "CLOCKS_PER_SEC", "M_PI"}) {
+        log.clear();
+        generate(fmt::format(R"({{"int_props": [{{"prop_name": "{}", "value": 1}}]}})", name),
+                 "target.hpp");
+        EXPECT_EQ(errors(), std::vector<std::string>{fmt::format(
+                                "can't generate target.hpp: the prop name \"{}\" is a macro of "
+                                "the C or C++ standard headers",
+                                name)});
+        EXPECT_EQ(read_text(data / "target.hpp"), "// the previous header\n");
+    }
+    // Names that merely look like macros stay fine.
+    log.clear();
+    generate(R"({"int_props": [{"prop_name": "NULL_COLOR", "value": 1},
+                               {"prop_name": "eof", "value": 2}]})",
+             "target.hpp");
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+}
+
+TEST_F(static_data_generator, a_props_file_past_the_size_limit_is_not_read) {
+    write_text(data / "generated_reskinData.hpp", "old\n");
+    // Valid JSON, padded past 16 MB.
+    generate(R"({"string_props": [{"prop_name": "a", "value": "b"}]})" +
+                 std::string(engine::max_json_file_bytes, ' '),
+             "generated_reskinData.hpp");
+    ASSERT_EQ(errors().size(), 4u);
+    EXPECT_EQ(errors()[2], fmt::format("file error: it is larger than the limit of {} bytes",
+                                       engine::max_json_file_bytes));
+    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), "old\n");
+}
+
+TEST_F(static_data_generator, a_class_path_that_leaves_the_data_path_is_refused) {
+    fs::create_directories(root / "outside");
+    fs::create_directory_symlink(root / "outside", data / "linked");
+    struct refused {
+        fs::path class_path;
+        std::string line;
+    };
+    const std::vector<refused> cases = {
+        {root / "outside" / "abs.hpp",
+         "can't write " + (root / "outside" / "abs.hpp").string() + ": its path is absolute"},
+        {fs::path("..") / "outside" / "up.hpp", "can't write " +
+                                                    (data / ".." / "outside" / "up.hpp").string() +
+                                                    ": its path climbs out with \"..\""},
+        {fs::path("linked") / "through.hpp",
+         "can't write " + (data / "linked" / "through.hpp").string() + ": " +
+             (data / "linked").string() + " is a symbolic link"},
+    };
+    for (const refused& c : cases) {
+        log.clear();
+        generate(R"({"string_props": [{"prop_name": "a", "value": "b"}]})", c.class_path);
+        EXPECT_EQ(errors(), std::vector<std::string>{c.line});
+    }
+    EXPECT_TRUE(fs::is_empty(root / "outside"));
 }

@@ -3,21 +3,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/picture.hpp"
+#include "engine/testing/temp_folder.hpp"
+#include "engine/testing/zip_builder.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 
 extern char** environ;
@@ -63,35 +64,12 @@ inline std::string jpeg_text(int width, int height) {
     return as_text(bytes);
 }
 
-/// An entry of a test archive; mode 0 leaves libzip's default, S_IFLNK makes a link.
-struct zip_item {
-    std::string name;
-    std::string content;
-    unsigned mode = 0;
-};
+using engine::testing::zip_item;
 
-/// Writes a zip archive with libzip itself, so tests can make what no honest tool would.
+/// Writes a test archive (see engine::testing::make_zip), failing the test when it cannot.
 inline void make_zip(const fs::path& path, const std::vector<zip_item>& items) {
-    fs::create_directories(path.parent_path());
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const zip_item& item : items) {
-        zip_int64_t index = -1;
-        if (!item.name.empty() && item.name.back() == '/') {
-            index = zip_dir_add(archive, item.name.c_str(), ZIP_FL_ENC_RAW);
-        } else {
-            zip_source_t* source =
-                zip_source_buffer(archive, item.content.data(), item.content.size(), 0);
-            index = zip_file_add(archive, item.name.c_str(), source, ZIP_FL_ENC_RAW);
-        }
-        ASSERT_GE(index, 0) << item.name << ": " << zip_strerror(archive);
-        if (item.mode != 0) {
-            zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                             ZIP_OPSYS_UNIX, item.mode << 16);
-        }
-    }
-    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+    std::string error;
+    ASSERT_TRUE(engine::testing::make_zip(path, items, error)) << error;
 }
 
 /// Every file below `folder` with its content, for before-and-after comparisons.
@@ -113,9 +91,36 @@ struct process_result {
     std::string err;
 };
 
-/// Runs a program without a shell, standard output and error caught in files of `scratch`.
-inline process_result run_process(const std::vector<std::string>& argv, const fs::path& scratch,
-                                  const fs::path& working_folder = {}) {
+/// A program started without a shell, its standard output and error caught in files.
+class running_process {
+  public:
+    running_process(pid_t pid, fs::path out, fs::path err)
+        : _pid(pid), _out(std::move(out)), _err(std::move(err)) {}
+
+    /// Waits for the program to end.
+    process_result wait() {
+        process_result result;
+        if (_pid <= 0) {
+            return result;
+        }
+        int status = 0;
+        waitpid(_pid, &status, 0);
+        _pid = -1;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = read_text(_out);
+        result.err = read_text(_err);
+        return result;
+    }
+
+  private:
+    pid_t _pid;
+    fs::path _out;
+    fs::path _err;
+};
+
+/// Starts a program without a shell, standard output and error caught in files of `scratch`.
+inline running_process start_process(const std::vector<std::string>& argv, const fs::path& scratch,
+                                     const fs::path& working_folder = {}) {
     fs::create_directories(scratch);
     const fs::path out = scratch / "stdout.txt";
     const fs::path err = scratch / "stderr.txt";
@@ -132,28 +137,27 @@ inline process_result run_process(const std::vector<std::string>& argv, const fs
     }
     args.push_back(nullptr);
     pid_t pid = 0;
-    process_result result;
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "can't start " << argv[0];
-        return result;
+        pid = -1;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = read_text(out);
-    result.err = read_text(err);
-    return result;
+    return running_process(pid, out, err);
+}
+
+/// Runs a program without a shell, standard output and error caught in files of `scratch`.
+inline process_result run_process(const std::vector<std::string>& argv, const fs::path& scratch,
+                                  const fs::path& working_folder = {}) {
+    return start_process(argv, scratch, working_folder).wait();
 }
 
 /// A temporary project: `project`/assets is the data path; reskin folders go beside it.
 class tooling_test : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "reskin_tooling_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        folder.emplace("reskin_tooling");
+        root = folder->path();
         project = root / "project";
         data = project / "assets";
         fs::create_directories(data);
@@ -165,8 +169,8 @@ class tooling_test : public ::testing::Test {
         engine::set_log_to_stderr(true);
         Core::set_data_path(".");
         Core::set_package_size_limit(2ULL << 30);
-        std::string ignored;
-        engine::remove_tree(root, ignored);
+        Core::set_decode_memory_budget(512ULL << 20);
+        folder.reset();
     }
 
     /// A reskin folder with its names, key store data and key store.
@@ -186,6 +190,7 @@ class tooling_test : public ::testing::Test {
 
     std::vector<std::string> errors() const { return log.errors(); }
 
+    std::optional<engine::testing::temp_folder> folder;
     fs::path root;
     fs::path project;
     fs::path data;

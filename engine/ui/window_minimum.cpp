@@ -1,0 +1,21 @@
+#include "engine/ui/window_minimum.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.hpp"
+#include "engine/platform/app_services.hpp"
+
+namespace engine {
+
+void window_minimum::start() {
+    const world& w = get_world();
+    const int want_w = static_cast<int>(std::lround(size.x));
+    const int want_h = static_cast<int>(std::lround(size.y));
+    if (w.screen_width() >= want_w && w.screen_height() >= want_h) {
+        return;
+    }
+    request_window_size(std::max(w.screen_width(), want_w), std::max(w.screen_height(), want_h));
+}
+
+}  // namespace engine

@@ -1,0 +1,222 @@
+#include "reskin/authoring/MBImagesFolderInput.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.hpp"
+#include "engine/platform/file_dialog.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/ui_element.hpp"
+#include "reskin/authoring/picture_check.hpp"
+#include "reskin/authoring/widget_support.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int pictures_per_row = 8;
+// Thumbnails are drawn from small copies: a cell's own size, within these bounds.
+constexpr int smallest_thumbnail = 8;   // texels
+constexpr int largest_thumbnail = 128;  // texels
+
+}  // namespace
+
+void MBImagesFolderInput::Init(std::string id, std::string a_title, int images_count,
+                               engine::vec2 size, InputCB inputCB) {
+    _id = std::move(id);
+    _images_min_count = images_count;
+    _size = size;
+    _inputCB = std::move(inputCB);
+    if (title != nullptr) {
+        title->set_text(std::move(a_title));
+    }
+}
+
+void MBImagesFolderInput::start() {
+    const std::string folder = authoring::remembered(getSavingKey());
+    if (!folder.empty()) {
+        processFilePath(folder);
+    } else {
+        initErrorMsg();
+    }
+}
+
+std::string MBImagesFolderInput::getSavingKey() const {
+    return fmt::format("{0}{1}", IMAGES_FOLDER_INPUT_KEY, _id);
+}
+
+void MBImagesFolderInput::initErrorMsg() {
+    if (error_msg != nullptr) {
+        error_msg->set_text(fmt::format(
+            "Choose folder that contains minimum {0} images,\neach image size is {1}X{2}",
+            _images_min_count, authoring::whole(_size.x), authoring::whole(_size.y)));
+    }
+    authoring::show(error_msg, true);
+}
+
+void MBImagesFolderInput::CooseFolder() {
+    engine::open_folder_request request;
+    request.title = "Choose folder";
+    request.directory = authoring::start_folder_of_folder(authoring::remembered(getSavingKey()));
+    request.multiple = false;
+    const engine::dialog_result chosen = engine::file_dialogs().open_folder(request);
+    if (chosen.failed()) {
+        if (error_msg != nullptr) {
+            error_msg->set_text(chosen.error);
+        }
+        authoring::show(error_msg, true);
+        return;
+    }
+    if (chosen.cancelled()) {
+        return;
+    }
+    const std::string& path = chosen.paths.front();
+    authoring::remember(getSavingKey(), path);
+    processFilePath(path);
+}
+
+void MBImagesFolderInput::Clear() {
+    initErrorMsg();
+    authoring::remember(getSavingKey(), "");
+    remove_thumbnails();
+    if (summary != nullptr) {
+        summary->set_text("");
+    }
+    if (_inputCB) {
+        _inputCB(std::nullopt, std::nullopt);
+    }
+}
+
+std::vector<fs::path> MBImagesFolderInput::files_in(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code code;
+    for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+        std::error_code ignored;
+        if (!it->is_directory(ignored)) {
+            files.push_back(it->path());
+        }
+    }
+    return files;
+}
+
+void MBImagesFolderInput::remove_thumbnails() {
+    if (panel == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < panel->child_count(); ++i) {
+        panel->child(i)->destroy();
+    }
+}
+
+std::size_t MBImagesFolderInput::thumbnail_count() const {
+    if (panel == nullptr) {
+        return 0;
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < panel->child_count(); ++i) {
+        count += panel->child(i)->is_destroy_pending() ? 0 : 1;
+    }
+    return count;
+}
+
+void MBImagesFolderInput::processFilePath(const std::string& path) {
+    remove_thumbnails();
+    std::string error;
+    std::vector<engine::sprite_ptr> sprites;
+    std::error_code code;
+    if (!fs::is_directory(path, code)) {
+        error = "can't find the directory: " + path;
+    }
+    std::vector<fs::path> files;
+    if (error.empty()) {
+        files = files_in(path);
+        if (static_cast<long long>(files.size()) < _images_min_count) {
+            error = fmt::format(
+                "folder : {}\nyou must provide minimum: {} images,\ninstend, this folder "
+                "contains only {} files.",
+                path, _images_min_count, files.size());
+        }
+    }
+    if (error.empty()) {
+        // The grid: rows of eight cells, the cell as high as the panel shared by the rows.
+        const engine::ui_rect* box =
+            panel != nullptr ? panel->get_component<engine::ui_rect>() : nullptr;
+        const float width = box != nullptr ? box->size.x : 0.0f;
+        const float height = box != nullptr ? box->size.y : 0.0f;
+        const float rows = static_cast<float>(files.size() / pictures_per_row + 1);
+        const float cell = height / rows;
+        const float half = cell / 2.0f;
+        const float x0 = half - width / 2.0f;
+        const float y0 = height / 2.0f - half;
+        float x = x0, y = y0;
+        const float z = panel != nullptr ? panel->local_position().z : 0.0f;
+
+        authoring::picture_check_options options;
+        options.keep_pixels = false;
+        options.thumbnail_side =
+            std::clamp(static_cast<int>(std::ceil(cell)), smallest_thumbnail, largest_thumbnail);
+        authoring::folder_verdict checked = authoring::check_pictures(files, _size, options);
+        for (std::size_t i = 0; i < checked.verdicts.size(); ++i) {
+            const authoring::picture_verdict& v = checked.verdicts[i];
+            const std::string file = files[i].string();
+            std::string file_error;
+            using kind = authoring::picture_verdict::kind;
+            if (v.result == kind::missing || v.result == kind::unloadable) {
+                file_error = "can't load file as image " + file;
+                if (!v.reason.empty()) {
+                    engine::log_error(fmt::format("{}: {}", file_error, v.reason));
+                }
+            } else if (v.result == kind::wrong_size) {
+                if (static_cast<float>(v.width) != _size.x) {
+                    file_error += fmt::format("\nfix image, given width: {}. ", v.width);
+                }
+                if (static_cast<float>(v.height) != _size.y) {
+                    file_error += fmt::format("\nfix image, given height: {}", v.height);
+                }
+            }
+            if (!file_error.empty()) {
+                error = fmt::format("image at {} is incorrect{}\nshould be image with size ({}X{})",
+                                    file, file_error, authoring::whole(_size.x),
+                                    authoring::whole(_size.y));
+                break;
+            }
+            sprites.push_back(v.sprite);
+            if (panel != nullptr) {
+                engine::object& thumb = panel->add_child("thumbnail");
+                thumb.set_local_position({x, y, z});
+                thumb.add_component<engine::ui_rect>(engine::vec2{cell, cell});
+                auto& picture = thumb.add_component<engine::image>(v.thumbnail);
+                picture.preserve_aspect = true;
+                thumb.set_active(true);
+            }
+            if (sprites.size() % pictures_per_row != 0) {
+                x += cell;
+            } else {
+                y -= cell;
+                x = x0;
+            }
+        }
+    }
+    authoring::show(error_msg, !error.empty());
+    if (error.empty()) {
+        if (summary != nullptr) {
+            summary->set_text(fmt::format("{} pictures", sprites.size()));
+        }
+        if (_inputCB) {
+            _inputCB(std::move(sprites), path);
+        }
+        return;
+    }
+    if (error_msg != nullptr) {
+        error_msg->set_text(error);
+    }
+    remove_thumbnails();
+    if (summary != nullptr) {
+        summary->set_text("");
+    }
+    if (_inputCB) {
+        _inputCB(std::nullopt, std::nullopt);
+    }
+}

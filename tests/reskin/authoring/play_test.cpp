@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "authoring_fixture.hpp"
+#include "engine/ui/text.hpp"
+#include "frontend/main_canvas.hpp"
+
+namespace {
+
+using namespace authoring_testing;
+
+using play_from_the_form = authoring_test;
+
+TEST_F(play_from_the_form, play_shows_the_new_look_and_escape_on_the_menu_comes_back) {
+    for (const char* action : {"Play", "Import"}) {
+        SCOPED_TRACE(action);
+        open_form();
+        fill_form();
+        ASSERT_TRUE(
+            harness().click(*harness().find(std::string("reskin_canvas/actions/") + action)));
+        harness().step(2);
+        ASSERT_EQ(harness().get_world().active_scene_name(), "start_scene");
+        auto* menu = harness().find("main_canvas")->get_component<main_canvas>();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->MemoryGameText->get_color(), RunTimeReskinData::MemmoryGameColor.value);
+
+        harness().press_back();
+        harness().step(2);
+        ASSERT_EQ(harness().get_world().active_scene_name(), "reskin_scene");
+        EXPECT_EQ(form().widgets().size(), 16u);
+    }
+}
+
+TEST_F(play_from_the_form, every_choice_is_restored_when_the_form_opens_again) {
+    open_form();
+    const art a = fill_form();
+    clear_reskin_slots();
+    open_form();
+    for (const char* id :
+         {"game_reskin1", "game_reskin6", "game_reskin7", "game_reskin8", "game_reskin11"}) {
+        EXPECT_TRUE(image_input_of(id).shows_picture()) << id;
+        EXPECT_EQ(shown_message(image_input_of(id).error_msg), "<hidden>") << id;
+    }
+    EXPECT_EQ(folder_input_of("game_reskin10").thumbnail_count(), 12u);
+    for (const auto& [id, text] : colours()) {
+        EXPECT_TRUE(color_picker_of(id).shows_swatch()) << id;
+        EXPECT_EQ(color_picker_of(id).HexInput->get_text(), text);
+    }
+    EXPECT_FALSE(engine::is_empty(RunTimeReskinData::BackgroundSprite));
+    EXPECT_FALSE(engine::is_empty(RunTimeReskinData::CardBackStamp));
+    ASSERT_TRUE(RunTimeReskinData::Cards.has_value());
+    EXPECT_EQ(RunTimeReskinData::Cards->size(), 12u);
+    EXPECT_TRUE(RunTimeReskinData::Level20BackCardColor.has_value);
+    EXPECT_EQ(*form().folderPathes.begin()->second.from, a.cards.string());
+    // Everything holds a value again: the export goes as far as its dialog.
+    dialogs->queue_cancel();
+    EXPECT_EQ(form().tryExport(), "");
+}
+
+}  // namespace
