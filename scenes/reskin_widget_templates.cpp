@@ -72,8 +72,12 @@ engine::object& build_color_picker(engine::object& parent) {
     kit::action_button(root, "Clear", {668.0f, -16.0f}, {90.0f, 48.0f}, "Clear", kit::cream,
                        kit::purple, [w] { w->Clear(); });
 
+    // A light rim round a dark well: the swatch fills the well, and an empty one reads empty.
     kit::box(root, "swatch_frame", {24.0f, -80.0f}, {62.0f, 52.0f})
         .add_component<engine::image>(nullptr, kit::cream);
+    frame(root, "swatch_well", {28.0f, -84.0f}, {54.0f, 44.0f})
+        .get_component<engine::image>()
+        ->tint = kit::purple;
     engine::object& swatch = kit::box(root, "DisplayColor", {28.0f, -84.0f}, {54.0f, 44.0f});
     widget.DisplayColor = &swatch.add_component<engine::image>();
     widget.ErrMsg = &kit::label(root, "ErrMsg", {100.0f, -76.0f}, {656.0f, 62.0f}, "", message_size,

@@ -6,6 +6,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/app_services.hpp"
+#include "engine/platform/utf8.hpp"
 #include "engine/ui/clipped_paint.hpp"
 #include "engine/ui/text_measure.hpp"
 
@@ -15,9 +16,14 @@ namespace {
 // The caret shows for the first half of each period and restarts whole after every move.
 constexpr float blink_period = 1.0f;  // seconds
 
+/// The byte length of the sequence a lead byte starts, in text that is valid UTF-8.
+std::size_t sequence_length(unsigned char lead) {
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
 /// The text without control characters, invalid UTF-8 replaced: what a one-line field holds.
 std::string one_line(std::string_view raw) {
-    const std::string valid = valid_utf8(raw);
+    const std::string valid = to_utf8(from_utf8(raw));
     std::string out;
     out.reserve(valid.size());
     for (const char c : valid) {
@@ -35,7 +41,7 @@ std::vector<std::size_t> boundaries_of(const std::string& text) {
     std::size_t at = 0;
     while (at < text.size()) {
         bounds.push_back(at);
-        at += static_cast<std::size_t>(utf8_sequence_length(static_cast<unsigned char>(text[at])));
+        at += sequence_length(static_cast<unsigned char>(text[at]));
     }
     bounds.push_back(text.size());
     return bounds;
@@ -45,7 +51,7 @@ std::vector<std::size_t> boundaries_of(const std::string& text) {
 std::string_view first_code_points(std::string_view text, std::size_t count) {
     std::size_t at = 0;
     for (std::size_t n = 0; n < count && at < text.size(); ++n) {
-        at += static_cast<std::size_t>(utf8_sequence_length(static_cast<unsigned char>(text[at])));
+        at += sequence_length(static_cast<unsigned char>(text[at]));
     }
     return text.substr(0, std::min(at, text.size()));
 }

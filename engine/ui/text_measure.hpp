@@ -17,10 +17,4 @@ int line_width_pixels(std::string_view font_path, int pixel_size, std::string_vi
 std::string wrap_lines(std::string_view font_path, int pixel_size, std::string_view utf8,
                        int max_pixels);
 
-/// The byte length of the UTF-8 sequence starting with `lead` (1 for a byte that starts none).
-int utf8_sequence_length(unsigned char lead);
-
-/// The text with every byte that is not part of a valid UTF-8 sequence replaced by U+FFFD.
-std::string valid_utf8(std::string_view text);
-
 }  // namespace engine

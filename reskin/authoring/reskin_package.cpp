@@ -1,8 +1,8 @@
 #include "reskin/authoring/reskin_package.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -140,8 +140,9 @@ bool copy_folder(const ExportCopyData& record, const fs::path& staging, const co
             continue;
         }
         // The folder was checked when it was chosen; a file added since would make a package
-        // that the build tooling refuses, so the export stops instead.
-        const auto format = format_of(it->path());
+        // that the build tooling refuses, so the export stops instead. Only regular files are
+        // read: a pipe would wait for a writer.
+        const auto format = it->is_regular_file(ignored) ? format_of(it->path()) : std::nullopt;
         if (!format || *format == engine::picture_format::unknown) {
             error = fmt::format("{} is not a PNG or JPEG picture: choose the folder {} again",
                                 it->path().string(), *record.from);

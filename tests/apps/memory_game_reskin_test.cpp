@@ -21,6 +21,7 @@
 #include "engine/platform/picture.hpp"
 #include "engine/platform/preferences.hpp"
 #include "program_runner.hpp"
+#include "virtual_display.hpp"
 
 namespace {
 
@@ -169,6 +170,34 @@ TEST_F(memory_game_reskin, script_mistakes_with_the_form_name_their_line) {
     }
 }
 
+TEST_F(memory_game_reskin, the_readme_s_studio_script_runs_as_written) {
+    const fs::path repository = fs::path(MEMORY_SOURCE_ASSETS).parent_path();
+    const std::string readme = test_programs::read_all(repository / "README.md");
+    const std::string lead = "these lines in `studio.txt`";
+    const auto at = readme.find(lead);
+    ASSERT_NE(at, std::string::npos) << "README.md lacks the studio script";
+    const auto begin = readme.find("```\n", at) + 4;
+    std::string script = readme.substr(begin, readme.find("```", begin) - begin);
+    // The README's paths are the repository's; the screenshot goes here, not into docs/.
+    for (std::size_t p = 0; (p = script.find(" assets/", p)) != std::string::npos;) {
+        script.replace(p + 1, 6, (repository / "assets").string());
+        p += 8;
+    }
+    const std::string shot = "screenshot docs/reskin_studio.png";
+    ASSERT_NE(script.find(shot), std::string::npos);
+    script.replace(script.find(shot), shot.size(), "screenshot " + (dir / "shot.png").string());
+    const auto r = run_form(script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "shot.png"));
+    const json done = dumps(r.out).back();
+    EXPECT_EQ(object_at(done, widget("game_reskin10"))["widget"]["thumbnails"], 12);
+    EXPECT_EQ(object_at(done, widget("game_reskin11"))["widget"]["message"],
+              "Fix image, given width: 345. Fix image, given height: 150\nshould be image with "
+              "size (250X250)");
+    EXPECT_EQ(object_at(done, "reskin_canvas")["form"]["importErr"],
+              "Error:Score background: is missing");
+}
+
 TEST_F(memory_game_reskin, the_desktop_entry_starts_the_form) {
     const std::string entry =
         test_programs::read_all(fs::path(MEMORY_SOURCE_ASSETS).parent_path() / "apps" /
@@ -179,17 +208,7 @@ TEST_F(memory_game_reskin, the_desktop_entry_starts_the_form) {
 
 // ---- In a real window -------------------------------------------------------------------
 
-std::optional<std::string> on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string d; std::getline(dirs, d, ':');) {
-        const fs::path candidate = fs::path(d) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return std::nullopt;
-}
+using test_programs::on_path;
 
 TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_typed_colours) {
     const auto xvfb = on_path("Xvfb");
@@ -204,25 +223,9 @@ TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_type
     const json first = object_at(dump, widget("game_reskin2") + "/HexInput")["rect"];
     const json second = object_at(dump, widget("game_reskin3") + "/HexInput")["rect"];
 
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    auto server = test_programs::spawn(
-        *xvfb,
-        {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x900x24", "-nolisten", "tcp"},
-        dir, {}, {}, "xvfb_");
-    ::close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 20000) > 0) {
-        char c = 0;
-        if (::read(fds[0], &c, 1) != 1 || c == '\n') {
-            break;
-        }
-        number += c;
-    }
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const std::vector<std::string> env = {"DISPLAY=:" + number, "SDL_AUDIODRIVER=dummy",
+    test_programs::virtual_display display;
+    ASSERT_TRUE(display.start(*xvfb, dir, "1600x900x24")) << "Xvfb did not start";
+    const std::vector<std::string> env = {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy",
                                           "ASAN_OPTIONS=detect_leaks=0"};
     const fs::path prefs = dir / "window.sqlite3";
     auto game = test_programs::spawn(MEMORY_GAME_EXE,
@@ -243,10 +246,32 @@ TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_type
         }
     }
     ASSERT_FALSE(window.empty()) << "no window came up";
-    std::this_thread::sleep_for(1s);
-    EXPECT_NE(xdotool({"getwindowgeometry", window}).out.find("Geometry: 1280x720"),
-              std::string::npos)
-        << "the form asks for a window of 1280 x 720";
+    // The form asks for a window of 1280 x 720 as it starts.
+    bool grown = false;
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         !grown && std::chrono::steady_clock::now() < until;) {
+        grown = xdotool({"getwindowgeometry", window}).out.find("Geometry: 1280x720") !=
+                std::string::npos;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(grown) << xdotool({"getwindowgeometry", window}).out;
+    std::this_thread::sleep_for(500ms);
+    // What the form remembers, read while it runs (the store is shared, as with the game).
+    auto stored_text = [&](const char* key) {
+        engine::preferences::set_path(prefs);
+        std::string value = engine::preferences::instance().get_text(key, "");
+        engine::preferences::close_instance();
+        return value;
+    };
+    auto wait_for = [&](const char* key, const std::string& value) {
+        for (auto until = std::chrono::steady_clock::now() + 20s;
+             std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms)) {
+            if (stored_text(key) == value) {
+                return true;
+            }
+        }
+        return false;
+    };
 
     auto click_centre = [&](const json& r) {
         xdotool({"mousemove", "--window", window,
@@ -257,7 +282,7 @@ TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_type
     click_centre(first);
     xdotool({"type", "--delay", "40", "#f441c5"});
     xdotool({"key", "BackSpace", "4", "Return"});
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(wait_for("clr_pckrgame_reskin2", "#f441c4")) << stored_text("clr_pckrgame_reskin2");
     // "m" is the sound switch, Escape the back key: in a field they type and leave it.
     click_centre(second);
     xdotool({"type", "--delay", "40", "lime"});
@@ -265,18 +290,14 @@ TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_type
     std::this_thread::sleep_for(300ms);
     click_centre(second);
     xdotool({"key", "Return"});
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(wait_for("clr_pckrgame_reskin3", "lime")) << stored_text("clr_pckrgame_reskin3");
     ::kill(game.pid, SIGTERM);
     const auto r = game.wait(30s);
-    ::kill(server.pid, SIGTERM);
-    server.wait(10s);
     EXPECT_EQ(r.status, 0) << r.err;
 
     engine::preferences::set_path(prefs);
-    auto& stored = engine::preferences::instance();
-    EXPECT_EQ(stored.get_text("clr_pckrgame_reskin2", ""), "#f441c4");
-    EXPECT_EQ(stored.get_text("clr_pckrgame_reskin3", ""), "lime");
-    EXPECT_EQ(stored.get_int("sound_on", -1), -1) << "typing an m switched the sound";
+    EXPECT_EQ(engine::preferences::instance().get_int("sound_on", -1), -1)
+        << "typing an m switched the sound";
     engine::preferences::close_instance();
 }
 

@@ -21,6 +21,7 @@
 
 #include "engine/platform/preferences.hpp"
 #include "program_runner.hpp"
+#include "virtual_display.hpp"
 
 namespace {
 
@@ -28,57 +29,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-std::optional<std::string> on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    for (std::string d; std::getline(dirs, d, ':');) {
-        const fs::path candidate = fs::path(d) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return std::nullopt;
-}
-
-/// An Xvfb server of its own on a free display number, ended with the test.
-class virtual_display {
-  public:
-    bool start(const std::string& xvfb, const fs::path& dir) {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return false;
-        }
-        // Xvfb picks a free display and writes its number to the descriptor it is given.
-        const std::vector<std::string> args = {"-displayfd", std::to_string(fds[1]), "-screen",
-                                               "0",          "1280x720x24",          "-nolisten",
-                                               "tcp"};
-        _server = test_programs::spawn(xvfb, args, dir, {}, {}, "xvfb_");
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (::poll(&p, 1, 20000) > 0) {
-            char c = 0;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n') {
-                break;
-            }
-            number += c;
-        }
-        ::close(fds[0]);
-        _name = ":" + number;
-        return !number.empty();
-    }
-    ~virtual_display() {
-        if (_server.pid > 0) {
-            ::kill(_server.pid, SIGTERM);
-            _server.wait(10s);
-        }
-    }
-    const std::string& name() const { return _name; }
-
-  private:
-    test_programs::child _server;
-    std::string _name;
-};
+using test_programs::on_path;
+using test_programs::virtual_display;
 
 struct rect_px {
     int x = 0, y = 0, w = 0, h = 0;

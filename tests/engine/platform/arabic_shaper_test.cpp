@@ -1,5 +1,7 @@
 #include "engine/platform/arabic_shaper.hpp"
 
+#include "engine/platform/utf8.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,27 +9,9 @@
 
 namespace {
 
-// Encodes code points as UTF-8 so that expectations name the exact presentation forms.
+// Expectations name the exact presentation forms as code points.
 std::string utf8(std::u32string_view text) {
-    std::string out;
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
+    return engine::to_utf8(text);
 }
 
 const engine::arabic_shaping_options plain{};

@@ -92,25 +92,4 @@ TEST_F(text_measure_test, long_lines_break_after_spaces_and_path_separators) {
     EXPECT_EQ(engine::wrap_lines(ui_testing::font, px, "a b\nc", width), "a b\nc");
 }
 
-TEST_F(text_measure_test, invalid_utf8_becomes_replacement_characters) {
-    const std::string replacement = "\xEF\xBF\xBD";
-    struct utf8_case {
-        std::string in;
-        std::string out;
-    };
-    const std::vector<utf8_case> cases = {
-        {"plain", "plain"},
-        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x90\x99", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x90\x99"},
-        {"a\xFF"
-         "b",
-         "a" + replacement + "b"},
-        {"\xC0\xAF", replacement + replacement},                    // an overlong '/'
-        {"\xED\xA0\x80", replacement + replacement + replacement},  // a surrogate
-        {"\xE2\x82", replacement + replacement},                    // cut short
-    };
-    for (const utf8_case& c : cases) {
-        EXPECT_EQ(engine::valid_utf8(c.in), c.out);
-    }
-}
-
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +18,11 @@
 #include "engine/platform/web_request.hpp"
 #include "engine/render/resources.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/testing/temp_folder.hpp"
 #include "engine/ui/scroll_view.hpp"
+#include "frontend/connection_manager_init.hpp"
+#include "frontend/firebase_init.hpp"
+#include "frontend/main_canvas.hpp"
 #include "reskin/authoring/MBColorPicker.hpp"
 #include "reskin/authoring/MBImageInput.hpp"
 #include "reskin/authoring/MBImagesFolderInput.hpp"
@@ -27,9 +30,6 @@
 #include "reskin/authoring/widget_support.hpp"
 #include "reskin/runtime/ReskinRunTimeManager.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
-#include "frontend/connection_manager_init.hpp"
-#include "frontend/firebase_init.hpp"
-#include "frontend/main_canvas.hpp"
 #include "scenes/registry.hpp"
 
 namespace authoring_testing {
@@ -82,9 +82,8 @@ class authoring_test : public ::testing::Test {
     static void SetUpTestSuite() { scenes::register_all(); }
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "reskin_authoring_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        folder = std::make_unique<engine::testing::temp_folder>("reskin_authoring");
+        root = folder->path();
         engine::set_data_path(MEMORY_SOURCE_ASSETS);
         engine::preferences::set_path(root / "prefs.sqlite3");
         auto scripted = std::make_unique<engine::scripted_file_dialogs>();
@@ -110,8 +109,7 @@ class authoring_test : public ::testing::Test {
         clear_reskin_slots();
         ReskinRunTimeManager::IsInReskinMode = false;
         engine::reset_app_services();
-        std::string ignored;
-        engine::remove_tree(root, ignored);
+        folder.reset();
     }
 
     engine::testing::harness& harness() { return *h; }
@@ -214,6 +212,7 @@ class authoring_test : public ::testing::Test {
         return a;
     }
 
+    std::unique_ptr<engine::testing::temp_folder> folder;
     fs::path root;
     engine::scripted_file_dialogs* dialogs = nullptr;
     engine::log_capture log;

@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -14,6 +12,7 @@
 
 #include "authoring_fixture.hpp"
 #include "engine/platform/clock.hpp"
+#include "engine/testing/small_disk.hpp"
 #include "reskin/authoring/reskin_package.hpp"
 
 extern char** environ;
@@ -227,7 +226,16 @@ TEST_F(reskin_export, a_failed_export_says_why_and_leaves_the_earlier_file_as_it
         {"a folder where the package should be", out, ""},
     };
     fs::create_directories(root / "out.reskin");
-    for (const failure_case& c : cases) {
+    std::vector<failure_case> all = cases;
+    if (::geteuid() != 0) {
+        // A folder the designer may not write in (the superuser may write anywhere).
+        fs::create_directories(root / "locked");
+        fs::permissions(root / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        all.push_back({"a folder without write access", root / "locked" / "pack",
+                       "Error:can't create a staging folder in " + (root / "locked").string() +
+                           ": Permission denied"});
+    }
+    for (const failure_case& c : all) {
         SCOPED_TRACE(c.name);
         const std::string shown = export_to(c.chosen);
         if (!c.message.empty()) {
@@ -241,14 +249,11 @@ TEST_F(reskin_export, a_failed_export_says_why_and_leaves_the_earlier_file_as_it
 
     // A full disk: every write past two kilobytes fails (the package is larger), as on a file
     // system with no room left.
-    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    ::getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit small{2 * 1024, limit.rlim_max};
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string shown = export_to(out / "pack.reskin");
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::signal(SIGXFSZ, previous);
+    std::string shown;
+    {
+        const engine::testing::write_limit full(2 * 1024);
+        shown = export_to(out / "pack.reskin");
+    }
     EXPECT_EQ(shown.rfind("Error:can't ", 0), 0u) << shown;
     EXPECT_EQ(read_text(out / "pack.reskin"), "an earlier package");
     EXPECT_EQ(names_in(out), std::set<std::string>{"pack.reskin"}) << "nothing half-written stays";

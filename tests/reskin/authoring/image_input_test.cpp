@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -74,10 +75,14 @@ TEST_F(image_input, each_picture_is_checked_and_a_refusal_names_its_reason) {
          "can't load file as image at {}"},
         {"a picture cut short",
          [](const fs::path& p) {
-             std::vector<unsigned char> bytes = background_png();
-             bytes.resize(bytes.size() - 12);  // no IEND chunk
-             write_bytes(p, bytes);
+             const std::vector<unsigned char>& whole = background_png();
+             ASSERT_GT(whole.size(), 12u);
+             // All but the last chunk, IEND.
+             write_bytes(p, std::vector<unsigned char>(whole.begin(), whole.end() - 12));
          },
+         "can't load file as image at {}"},
+        {"a pipe, which is never read (it would wait for a writer)",
+         [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          "can't load file as image at {}"},
         {"a folder", [](const fs::path& p) { fs::create_directories(p); },
          "can't load file as image at {}"},

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "authoring_fixture.hpp"
+#include "engine/render/sprite_renderer.hpp"
 #include "engine/ui/text.hpp"
 #include "frontend/main_canvas.hpp"
+#include "game/card.hpp"
 
 namespace {
 
@@ -30,6 +34,29 @@ TEST_F(play_from_the_form, play_shows_the_new_look_and_escape_on_the_menu_comes_
         ASSERT_EQ(harness().get_world().active_scene_name(), "reskin_scene");
         EXPECT_EQ(form().widgets().size(), 16u);
     }
+}
+
+TEST_F(play_from_the_form, the_levels_deal_the_chosen_card_pictures_and_none_of_their_own) {
+    open_form();
+    fill_form();
+    ASSERT_TRUE(RunTimeReskinData::Cards.has_value());
+    const std::vector<engine::sprite_ptr> chosen = *RunTimeReskinData::Cards;
+    form().Play();
+    harness().step(2);
+    ASSERT_TRUE(harness().load("12_cards"));
+    harness().advance(2.0);
+    int faces = 0;
+    harness().get_world().for_each_object([&](engine::object& o) {
+        if (const card* c = o.get_component<card>(); c != nullptr && c->_front != nullptr) {
+            ++faces;
+            EXPECT_NE(std::find(chosen.begin(), chosen.end(), c->_front->get_sprite()),
+                      chosen.end());
+        }
+    });
+    EXPECT_EQ(faces, 12);
+    // Drawn, the pictures held as small copies are read again from their files.
+    const engine::picture frame = harness().capture();
+    EXPECT_EQ(frame.width, 1280);
 }
 
 TEST_F(play_from_the_form, every_choice_is_restored_when_the_form_opens_again) {
