@@ -1,4 +1,5 @@
 #include "engine/platform/event_pump.hpp"
+#include "sdl_events.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -26,20 +27,8 @@ std::string frame_of(engine::input_state& input) {
     return out;
 }
 
-class event_pump : public ::testing::Test {
+class event_pump : public engine_testing_events::sdl_events {
   protected:
-    void SetUp() override { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
-    void TearDown() override { SDL_Quit(); }
-
-    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = sym;
-        e.key.keysym.mod = mod;
-        e.key.repeat = repeat;
-        push(e);
-    }
     void window_event(Uint8 what) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;

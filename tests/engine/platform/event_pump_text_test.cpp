@@ -9,26 +9,15 @@
 #include <vector>
 
 #include "engine/platform/event_pump.hpp"
+#include "sdl_events.hpp"
 
 namespace {
 
 using engine::edit_key;
 using engine::edit_key_press;
 
-class event_pump_text : public ::testing::Test {
+class event_pump_text : public engine_testing_events::sdl_events {
   protected:
-    void SetUp() override { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
-    void TearDown() override { SDL_Quit(); }
-
-    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = sym;
-        e.key.keysym.mod = mod;
-        e.key.repeat = repeat;
-        push(e);
-    }
     void text(const char* utf8) {
         SDL_Event e{};
         e.type = SDL_TEXTINPUT;
