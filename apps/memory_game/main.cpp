@@ -99,7 +99,9 @@ int play(const app::options& o, engine::sdl_backend& backend) {
     } else {
         engine::run_window_loop(w, backend);
     }
+    // The handlers hold this world, which goes now.
     engine::set_window_size_handler(nullptr);
+    backend.on_background = nullptr;
     return status;
 }
 

@@ -206,6 +206,10 @@ engine::object* resolve(engine::world& w, const std::string& path) {
     return w.scene_root().find(path);
 }
 
+std::string no_object_at(const std::string& path) {
+    return "no object at '" + path + "'";
+}
+
 /// What a command works with: the world, the back-end, the line and where the output goes.
 struct script_context {
     engine::world& w;
@@ -252,7 +256,7 @@ std::string run_frames(script_context& c) {
 std::string run_click(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return "no object at '" + c.words[1] + "'";
+        return no_object_at(c.words[1]);
     }
     auto point = engine::press_point(*target);
     if (!point) {
@@ -302,7 +306,7 @@ std::string rest_after_two_words(const std::string& line) {
 std::string run_type(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return "no object at '" + c.words[1] + "'";
+        return no_object_at(c.words[1]);
     }
     engine::input_field* field = target->get_component<engine::input_field>();
     if (field == nullptr) {
@@ -322,7 +326,7 @@ std::string run_type(script_context& c) {
 std::string run_scroll(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return "no object at '" + c.words[1] + "'";
+        return no_object_at(c.words[1]);
     }
     auto* view = target->get_component<engine::scroll_view>();
     if (view == nullptr) {
