@@ -2,6 +2,8 @@
 
 #include "engine/core/world.hpp"
 #include "scenes/card_template.hpp"
+#include "scenes/game_icon_generator_scene.hpp"
+#include "scenes/game_icon_scene.hpp"
 #include "scenes/level_12_cards_scene.hpp"
 #include "scenes/level_20_cards_scene.hpp"
 #include "scenes/level_6_cards_scene.hpp"
@@ -21,6 +23,8 @@ void register_all() {
     engine::register_scene("20_cards", build_level_20_cards_scene);
     engine::register_scene("ui_tests", build_ui_tests_scene);
     engine::register_scene("reskin_scene", build_reskin_scene);
+    engine::register_scene("GameIconGenerator", build_game_icon_generator_scene);
+    engine::register_scene("GameIcon", build_game_icon_scene);
 }
 
 }  // namespace scenes

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/object.hpp"
 #include "engine/ui/button.hpp"
@@ -45,5 +46,38 @@ engine::object& action_button(engine::object& parent, const std::string& name,
 engine::input_field& text_input(engine::object& parent, const std::string& name,
                                 engine::vec2 top_left, engine::vec2 size,
                                 const std::string& placeholder);
+
+/// The parts of a generated form's scroll view.
+struct form_view_parts {
+    engine::object& view;    // "form_view": the scroll view
+    engine::object& panel;   // "generatedPanel": what the form generates its widgets under
+    engine::object& marker;  // "startPosition": where the first widget goes
+};
+
+/// A dim scroll view "form_view" at `top_left` of `size`, holding the panel "generatedPanel"
+/// (its top-centre pivot at the view's top) with the start marker "startPosition" and a
+/// `heading` above the first widget, and a scroll bar with its handle.
+form_view_parts form_view(engine::object& parent, engine::vec2 top_left, engine::vec2 size,
+                          const std::string& heading);
+
+/// One of a form's action buttons: its name, caption, colours and what it does.
+struct form_action {
+    std::string name;
+    engine::color tint;
+    engine::color caption_tint;
+    std::function<void()> on_press;
+};
+
+/// The texts a form shows in its actions column.
+struct form_texts {
+    engine::text& message;  // "importErr"
+    engine::text& info;     // "exportInfo"
+};
+
+/// A plate "actions" at `top_left` of `size` with a heading, a help text, one button 64 units
+/// high for each action (named and captioned by its name) and the form's two message texts.
+form_texts actions_column(engine::object& parent, engine::vec2 top_left, engine::vec2 size,
+                          const std::string& heading, const std::string& help,
+                          const std::vector<form_action>& actions);
 
 }  // namespace scenes::reskin_kit

@@ -5,10 +5,14 @@
 #include <fmt/format.h>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
 
+#include "apps/reskin_tool/check_command.hpp"
+#include "apps/reskin_tool/icons_command.hpp"
+#include "apps/reskin_tool/images_command.hpp"
 #include "apps/reskin_tool/progress_bar.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/file_io.hpp"
@@ -35,6 +39,8 @@ graphics package and listed files into the data path, and generates C++ headers 
 Options:
   --data-path DIR   the game's data path (asset folder); the default is the repository's
                     assets/ when run from the build tree, and required when installed
+  --builds-dir DIR  the folder of the build numbers (reskins_builds/NAME/data.json);
+                    RESKIN_BUILDS_DIR when not given, else DATA/../Vorn/Reskin
   -h, --help        show this help (COMMAND --help shows a command's own)
 
 Commands:
@@ -49,6 +55,11 @@ Commands:
   fetch-files LIST RESKIN      copy the files the fetch list LIST names from RESKIN
   generate PROPS CLASS_PATH    write the C++ header CLASS_PATH (relative to the data path)
                                from the props file PROPS
+  check PATH [--json]          check a package (.reskin, .icon) or a reskin folder, every
+                               problem one line (status 1), contrast warnings (status 0)
+  images --game MEMORY_GAME    draw the scene lists' pictures into the output folders
+  icons [ICON] [--background COLOUR]
+                               make the launcher and store icons from ICON.png
 
 Exit status: 0 on success, 1 when the operation reported an error line, 2 for a usage error.
 Log lines go to standard error.
@@ -66,6 +77,10 @@ struct command {
     const char* option;  // the command's one option taking a value, or nullptr
     std::function<bool(const std::vector<std::string>& args, const std::string& option)> run;
     option_check check_option = nullptr;  // none: any value is taken as it is
+    // The command's one option without a value, or nullptr; when given, `run` gets its name as
+    // the option text (a command has either this or `option`).
+    const char* flag = nullptr;
+    bool needs_data_path = true;  // false: the command reads nothing of the data path
 };
 
 void print(std::string_view text) {
@@ -295,6 +310,36 @@ const std::vector<command>& commands() {
          "Writes the C++ header DATA/CLASS_PATH from the props file PROPS; the class is named\n"
          "after the file's stem.\n",
          2, 2, nullptr, generate},
+        {"check", "reskin-tool check PATH [--json]",
+         "Checks a game package (.reskin), an icon package (.icon) or a reskin folder against\n"
+         "the rules of the authoring form: each picture at its path and size (read from its\n"
+         "header), the card folder's least count, every colour in props.json as a colour text\n"
+         "and no unknown field; a reskin folder's app_names.js, key_stroe_data.js and key\n"
+         "store. Prints one line a problem, ENTRY: PROBLEM, and one a warning (a colour below a\n"
+         "contrast of 3:1 against what is drawn with it), or with --json one JSON report.\n"
+         "Status 0 when it has no problem (warnings allowed), 1 when it has.\n",
+         1, 1, nullptr, check_command, nullptr, "--json", false},
+        {"images", "reskin-tool [--data-path DIR] images --game MEMORY_GAME",
+         "Draws the pictures of the configuration's scene lists with the game MEMORY_GAME,\n"
+         "headless, with the data path's look, in en, ru and ar, into the current reskin's\n"
+         "output folders as SCENE_LANG_WxH.png: scenes_for_feature at 1024x500 into\n"
+         "FeatureImageDir; scenes_for_cp_image at 1080x1920 and 1920x1080 into CpOutputDir (a\n"
+         "level dealt with a pair turned up); scenes_for_splash_screen at 1080x1920 and\n"
+         "1920x1080 into SplashScreenDir; scenes_for_icon at 512x512 into IconOutputDir (skipped\n"
+         "with one line while the game has no such scene). An empty list draws start_scene\n"
+         "(store screenshots: start_scene, 6_cards, 12_cards, 20_cards; icon: GameIcon).\n"
+         "Prints each file written.\n",
+         0, 0, "--game", images},
+        {"icons", "reskin-tool [--data-path DIR] icons [ICON.png] [--background \"#RRGGBBAA\"]",
+         "Makes the launcher and store icons from ICON.png, a square picture of at least 512x512\n"
+         "(default: the newest PNG in the current reskin's icons folder), into its IconOutputDir:\n"
+         "mipmap-mdpi ... mipmap-xxxhdpi/ic_launcher.png (48 to 192) and playstore-icon.png\n"
+         "(512) with alpha, and AppIcon.appiconset (Contents.json and every size it lists, up to\n"
+         "1024) flattened over the background colour, with no alpha channel. The background is\n"
+         "--background, else TopLeftColor of the icon props in the reskin's icons folder, else\n"
+         "white. The set is written beside the old one and renamed into place: a failed run\n"
+         "leaves the old set whole. Prints each file written.\n",
+         0, 1, "--background", icons, check_icon_background},
     };
     return list;
 }
@@ -347,6 +392,7 @@ bool is_help(const std::string& arg) {
 /// What the command line asks for, filled step by step.
 struct invocation {
     std::optional<std::string> data_path;
+    std::optional<std::string> builds_dir;
     std::size_t at = 0;  // the first argument not taken yet
     const command* chosen = nullptr;
     std::vector<std::string> operands;
@@ -373,6 +419,17 @@ step_result read_program_options(const std::vector<std::string>& args, invocatio
         } else if (arg.starts_with("--data-path=")) {
             call.data_path = arg.substr(std::string_view("--data-path=").size());
             ++call.at;
+        } else if (arg == "--builds-dir" || arg.starts_with("--builds-dir=")) {
+            if (arg == "--builds-dir" && call.at + 1 >= args.size()) {
+                return usage_error("--builds-dir needs a folder", "reskin-tool --help");
+            }
+            call.builds_dir = arg == "--builds-dir"
+                                  ? args[call.at + 1]
+                                  : arg.substr(std::string_view("--builds-dir=").size());
+            call.at += arg == "--builds-dir" ? 2 : 1;
+            if (call.builds_dir->empty()) {
+                return usage_error("--builds-dir needs a folder", "reskin-tool --help");
+            }
         } else {
             return usage_error("unknown option " + arg, "reskin-tool [--data-path DIR] COMMAND");
         }
@@ -426,7 +483,9 @@ step_result read_command_arguments(const std::vector<std::string>& args, invocat
             print(fmt::format("Usage: {}\n\n{}", chosen.usage, chosen.help));
             return exit_ok;
         }
-        if (chosen.option != nullptr && arg == chosen.option) {
+        if (chosen.flag != nullptr && arg == chosen.flag) {
+            call.option_value = chosen.flag;
+        } else if (chosen.option != nullptr && arg == chosen.option) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 return usage_error(fmt::format("{} needs a value", chosen.option), chosen.usage);
             }
@@ -456,6 +515,9 @@ step_result read_command_arguments(const std::vector<std::string>& args, invocat
 
 /// The data path: the one given, or the repository's assets/ from the build tree.
 step_result choose_data_path(invocation& call) {
+    if (!call.data_path && !call.chosen->needs_data_path) {
+        return std::nullopt;
+    }
     if (!call.data_path) {
         if (!runs_from_build_tree()) {
             return usage_error("an installed reskin-tool needs --data-path DIR",
@@ -469,6 +531,16 @@ step_result choose_data_path(invocation& call) {
                            call.chosen->usage);
     }
     Core::set_data_path(*call.data_path);
+    // The option wins over the environment; an empty variable counts as unset.
+    if (!call.builds_dir) {
+        if (const char* from_environment = std::getenv(Core::BUILDS_DIR_VARIABLE);
+            from_environment != nullptr && *from_environment != '\0') {
+            call.builds_dir = from_environment;
+        }
+    }
+    if (call.builds_dir) {
+        Core::set_builds_dir(*call.builds_dir);
+    }
     return std::nullopt;
 }
 

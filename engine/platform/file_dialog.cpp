@@ -1,23 +1,16 @@
 #include "engine/platform/file_dialog.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "engine/core/log.hpp"
-
-extern char** environ;
+#include "engine/platform/child_process.hpp"
 
 namespace engine {
 namespace {
@@ -44,90 +37,6 @@ std::optional<std::string> find_program(const std::string& name, const std::stri
         }
     }
     return std::nullopt;
-}
-
-struct child_output {
-    int status = -1;  // the exit status, -1 when it did not exit normally
-    std::string out;
-    std::string err;
-    std::string start_error;  // why it could not be started, if it was not
-};
-
-void close_fd(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
-/// Runs `program` with `argv` (argv[0] included) and collects its output; blocks until it ends.
-/// The arguments go to the program as they are: nothing is read by a shell.
-child_output run_child(const std::string& program, const std::vector<std::string>& argv) {
-    child_output result;
-    int out_pipe[2] = {-1, -1};
-    int err_pipe[2] = {-1, -1};
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-        result.start_error = std::strerror(errno);
-        close_fd(out_pipe[0]);
-        close_fd(out_pipe[1]);
-        return result;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close_fd(out_pipe[1]);
-    close_fd(err_pipe[1]);
-    if (spawned != 0) {
-        result.start_error = std::strerror(spawned);
-        close_fd(out_pipe[0]);
-        close_fd(err_pipe[0]);
-        return result;
-    }
-    // Both pipes are drained together, so a chatty stderr cannot stall the child.
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open_count = 2;
-    char buffer[4096];
-    while (open_count > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-                continue;
-            }
-            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_count;
-            }
-        }
-    }
-    for (pollfd& f : fds) {
-        close_fd(f.fd);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
 }
 
 /// The lines of a program's answer, without empty ones.
@@ -237,7 +146,7 @@ dialog_result native_file_dialogs::run(const std::vector<std::string>& zenity_ar
     }
     const std::string& program = zenity ? *zenity : *kdialog;
     const std::vector<std::string>& args = zenity ? zenity_args : kdialog_args;
-    const child_output output = run_child(program, args);
+    const program_result output = run_program(program, args, {});
     if (!output.start_error.empty()) {
         result.error =
             fmt::format("the file dialog {} cannot be started: {}", program, output.start_error);

@@ -35,6 +35,9 @@ constexpr const char* focus_ring_picture = "Resources/ui/focus_ring.png";
 // The ring's picture is a nine-slice: this much of each side is corner and edge.
 constexpr float focus_ring_border = 32.0f;  // texels
 
+// The back-end that drew the frame last, for read_drawn_frame.
+const sdl_backend* g_last_drawn = nullptr;
+
 bool platform_is_phone() {
     const std::string_view platform = SDL_GetPlatform();
     return platform == "Android" || platform == "iOS";
@@ -130,6 +133,9 @@ std::unique_ptr<sdl_backend> sdl_backend::create(const backend_options& options,
 }
 
 sdl_backend::~sdl_backend() {
+    if (g_last_drawn == this) {
+        g_last_drawn = nullptr;
+    }
     if (!_impl) {
         return;
     }
@@ -221,6 +227,7 @@ void sdl_backend::draw(world& w) {
     draw_focus_ring(w);
     _capture_requested = false;
     _drawn_this_frame = true;
+    g_last_drawn = this;
 }
 
 void sdl_backend::draw_focus_ring(const world& w) {
@@ -323,11 +330,19 @@ void sdl_backend::resize(world& w, int width, int height) {
         _width = width;
         _height = height;
     } else {
+        // A window of a given size is a window: in full screen the size would not change.
+        if (is_fullscreen()) {
+            SDL_SetWindowFullscreen(_impl->window, 0);
+        }
         SDL_SetWindowSize(_impl->window, width, height);
         SDL_GetRendererOutputSize(_impl->renderer, &_width, &_height);
     }
     _impl->painter->set_size(_width, _height);
     w.set_screen_size(_width, _height);
+}
+
+picture read_drawn_frame() {
+    return g_last_drawn != nullptr ? g_last_drawn->read_frame() : picture{};
 }
 
 }  // namespace engine

@@ -88,4 +88,8 @@ class sdl_backend final : public frame_output {
     int _height = 0;
 };
 
+/// The frame drawn last by any back-end, top row first: what a routine waiting for the end of
+/// the frame reads back (a capture of the window). An empty picture when none has drawn yet.
+picture read_drawn_frame();
+
 }  // namespace engine

@@ -1,6 +1,10 @@
 #include "reskin/authoring/reskin_fields.hpp"
 
+#include <cassert>
+#include <string_view>
+
 #include "reskin/runtime/RunTimeReskinData.hpp"
+#include "reskin/runtime/reskin_slot_table.hpp"
 
 namespace {
 
@@ -18,87 +22,88 @@ bool set_target(const FieldTarget& target, const V& value) {
     return true;
 }
 
-std::vector<ReskinRecordInfo> make_records() {
+/// The storage a field of the table writes, found by the record's and the field's names.
+struct field_storage {
+    std::string_view record;
+    std::string_view field;
+    FieldTarget target;
+};
+
+const std::vector<field_storage>& storages() {
     using R = RunTimeReskinData;
     using I = IconRunTimeData;
+    static const std::vector<field_storage> list = {
+        {"RunTimeReskinData", "BackgroundSprite", &R::BackgroundSprite},
+        {"RunTimeReskinData", "MemmoryGameColor", &R::MemmoryGameColor},
+        {"RunTimeReskinData", "EasyBtnColor", &R::EasyBtnColor},
+        {"RunTimeReskinData", "MediumBtnColor", &R::MediumBtnColor},
+        {"RunTimeReskinData", "HardBtnColor", &R::HardBtnColor},
+        {"RunTimeReskinData", "ScoreBackground", &R::ScoreBackground},
+        {"RunTimeReskinData", "RateUsBackground", &R::RateUsBackground},
+        {"RunTimeReskinData", "YouWonBackground", &R::YouWonBackground},
+        {"RunTimeReskinData", "WonTextColor", &R::WonTextColor},
+        {"RunTimeReskinData", "Cards", &R::Cards},
+        {"RunTimeReskinData", "CardBackStamp", &R::CardBackStamp},
+        {"RunTimeReskinData", "ScoringColor", &R::ScoringColor},
+        {"RunTimeReskinData", "CardBackgroundColor", &R::CardBackgroundColor},
+        {"RunTimeReskinData", "Level6BackCardColor", &R::Level6BackCardColor},
+        {"RunTimeReskinData", "Level12BackCardColor", &R::Level12BackCardColor},
+        {"RunTimeReskinData", "Level20BackCardColor", &R::Level20BackCardColor},
+        {"IconRunTimeData", "TopLeftdSprite", &I::TopLeftdSprite},
+        {"IconRunTimeData", "TopLeftColor", &I::TopLeftColor},
+        {"IconRunTimeData", "TopRightSprite", &I::TopRightSprite},
+        {"IconRunTimeData", "TopRightColor", &I::TopRightColor},
+        {"IconRunTimeData", "BottomRightSprite", &I::BottomRightSprite},
+        {"IconRunTimeData", "BottomRightColor", &I::BottomRightColor},
+        {"IconRunTimeData", "BottomLeftSprite", &I::BottomLeftSprite},
+        {"IconRunTimeData", "BottomLeftColor", &I::BottomLeftColor},
+    };
+    return list;
+}
+
+FieldTarget storage_of(std::string_view record, std::string_view field) {
+    for (const field_storage& s : storages()) {
+        if (s.record == record && s.field == field) {
+            return s.target;
+        }
+    }
+    assert(false && "a field of the annotation table has no storage in its record");
+    return static_cast<engine::sprite_ptr*>(nullptr);
+}
+
+FieldAnnotation annotation_of(const reskinScripts::slot_annotation& slot) {
+    const std::string title(slot.title);
+    switch (slot.kind) {
+        case reskinScripts::slot_kind::sprite:
+            return FieldSprite(title, slot.width, slot.height, std::string(slot.export_path));
+        case reskinScripts::slot_kind::sprites_folder:
+            return FieldSpritesFolder(title, slot.least_count, slot.width, slot.height,
+                                      std::string(slot.export_path));
+        case reskinScripts::slot_kind::color:
+            break;
+    }
+    return FieldColor(title, std::string(slot.prop_name));
+}
+
+ClassAnnotation class_annotation_of(const reskinScripts::record_annotation& record) {
+    const std::string name(record.class_name);
+    if (record.annotation == reskinScripts::record_class::icon) {
+        return IconRunTimeDataClassAtt(name);
+    }
+    return reskinScripts::ReskinClass(name);
+}
+
+std::vector<ReskinRecordInfo> make_records() {
     std::vector<ReskinRecordInfo> records;
-    records.push_back(
-        {"RunTimeReskinData",
-         {reskinScripts::ReskinClass("data")},
-         {
-             {"BackgroundSprite",
-              {FieldSprite("Game Background image:", 2048, 1000, "Assets/game_backround.png")},
-              &R::BackgroundSprite},
-             {"MemmoryGameColor",
-              {FieldColor("Start scene\nGame name text color:", "MemmoryGameColor")},
-              &R::MemmoryGameColor},
-             {"EasyBtnColor", {FieldColor("Easy button color", "EasyBtnColor")}, &R::EasyBtnColor},
-             {"MediumBtnColor",
-              {FieldColor("Medium button color", "MediumBtnColor")},
-              &R::MediumBtnColor},
-             {"HardBtnColor", {FieldColor("Hard button color", "HardBtnColor")}, &R::HardBtnColor},
-             {"ScoreBackground",
-              {FieldSprite("Score background:", 345, 150, "Assets/score.png")},
-              &R::ScoreBackground},
-             {"RateUsBackground",
-              {FieldSprite("Rateus popup background:", 400, 760, "Assets/rate_us.png")},
-              &R::RateUsBackground},
-             {"YouWonBackground",
-              {FieldSprite("You won popup background:", 600, 600, "Assets/you_won.png")},
-              &R::YouWonBackground},
-             {"WonTextColor", {FieldColor("You won text color", "WonTextColor")}, &R::WonTextColor},
-             {"Cards",
-              {FieldSpritesFolder("Cards folder:", 10, 300, 300, "Assets/Resources/cards_front")},
-              &R::Cards},
-             {"CardBackStamp",
-              {FieldSprite("Card back stamp:", 250, 250, "Assets/foot_print.png")},
-              &R::CardBackStamp},
-             {"ScoringColor", {FieldColor("Score text color:", "ScoringColor")}, &R::ScoringColor},
-             {"CardBackgroundColor",
-              {FieldColor("Cards background color:", "CardBackgroundColor")},
-              &R::CardBackgroundColor},
-             {"Level6BackCardColor",
-              {FieldColor("6 cards game,\nCard back color:", "Level6BackCardColor")},
-              &R::Level6BackCardColor},
-             {"Level12BackCardColor",
-              {FieldColor("12 cards game,\nCard back color:", "Level12BackCardColor")},
-              &R::Level12BackCardColor},
-             {"Level20BackCardColor",
-              {FieldColor("20 cards game,\nCard back color:", "Level20BackCardColor")},
-              &R::Level20BackCardColor},
-         }});
-    records.push_back(
-        {"IconRunTimeData",
-         {IconRunTimeDataClassAtt("icon generator")},
-         {
-             {"TopLeftdSprite",
-              {FieldSprite("Top left sprite:", 300, 300,
-                           "Assets/GameIcon/Pics/TopLeftdSprite.png")},
-              &I::TopLeftdSprite},
-             {"TopLeftColor", {FieldColor("Top left: color", "TopLeftColor")}, &I::TopLeftColor},
-             {"TopRightSprite",
-              {FieldSprite("Top right sprite:", 300, 300,
-                           "Assets/GameIcon/Pics/TopRightSprite.png")},
-              &I::TopRightSprite},
-             // The exported name differs from the field's: the props file has always used it.
-             {"TopRightColor",
-              {FieldColor("Top right color:", "RightLeftColor")},
-              &I::TopRightColor},
-             {"BottomRightSprite",
-              {FieldSprite("Bottom right sprite:", 300, 300,
-                           "Assets/GameIcon/Pics/BottomRightSprite.png")},
-              &I::BottomRightSprite},
-             {"BottomRightColor",
-              {FieldColor("Bottom right color:", "BottomRightColor")},
-              &I::BottomRightColor},
-             {"BottomLeftSprite",
-              {FieldSprite("Bottom left sprite:", 300, 300,
-                           "Assets/GameIcon/Pics/BottomLeftSprite.png")},
-              &I::BottomLeftSprite},
-             {"BottomLeftColor",
-              {FieldColor("Bottom left color:", "BottomLeftColor")},
-              &I::BottomLeftColor},
-         }});
+    for (const reskinScripts::record_annotation& record : reskinScripts::slot_records) {
+        ReskinRecordInfo info{std::string(record.name), {class_annotation_of(record)}, {}};
+        for (const reskinScripts::slot_annotation& slot : record.fields) {
+            info.Fields.push_back({std::string(slot.name),
+                                   {annotation_of(slot)},
+                                   storage_of(record.name, slot.name)});
+        }
+        records.push_back(std::move(info));
+    }
     return records;
 }
 

@@ -12,7 +12,8 @@
 
 // C++ has no reflection over static fields, so the reskin records describe themselves here:
 // each record's class annotations and its public static fields in declaration order, each field
-// with its annotations and the storage it writes. The data are those of the slot tables.
+// with its annotations and the storage it writes. The annotations are built from the plain
+// annotation table of reskin/runtime/reskin_slot_table.hpp, which the build tooling reads too.
 
 /// A field's annotation.
 using FieldAnnotation = std::variant<reskinScripts::FieldSprite, reskinScripts::FieldSpritesFolder,

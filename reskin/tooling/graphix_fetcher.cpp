@@ -12,6 +12,7 @@
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/platform/zip_archive.hpp"
+#include "reskin/tooling/package_check.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 #include "reskin/tooling/utils.hpp"
@@ -25,6 +26,9 @@ constexpr const char* ASSETS_FOLDER = "Assets";
 constexpr const char* PROPS_FILE = "props.json";
 constexpr const char* PACKAGE_EXTENSION = ".reskin";
 constexpr std::size_t picture_head_size = 16;  // bytes that tell a picture's format
+// Bytes of a picture kept while it is staged, to read its size from its header: a PNG's IHDR
+// ends at byte 33; a JPEG's frame header follows its APPn blocks (an EXIF block up to 64 KB).
+constexpr std::size_t picture_header_bytes = 256 * 1024;
 
 // The card pictures folder of the data path: the board deals every picture in it.
 const std::vector<std::string>& card_folder() {
@@ -151,8 +155,10 @@ void remove_old_cards(engine::file_transaction& data, const package_plan& plan) 
     }
 }
 
+/// Stages every picture and folder; each picture's size is read from the bytes as they pass.
 bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
-                  const package_plan& plan, std::string& error) {
+                  const package_plan& plan, std::vector<PackageCheck::Picture>& pictures,
+                  std::string& error) {
     for (const mapped_entry& mapped : plan.assets) {
         if (mapped.entry->is_folder) {
             if (!data.make_folders(mapped.target, error)) {
@@ -160,10 +166,14 @@ bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
             }
             continue;
         }
+        std::vector<unsigned char> header;
         const auto write = [&](int fd, std::string& why) {
             return reader.read(
                 *mapped.entry,
-                [fd](std::span<const unsigned char> bytes, std::string& e) {
+                [&](std::span<const unsigned char> bytes, std::string& e) {
+                    const std::size_t keep =
+                        std::min(bytes.size(), picture_header_bytes - header.size());
+                    header.insert(header.end(), bytes.begin(), bytes.begin() + keep);
                     return engine::write_all(fd, bytes, e);
                 },
                 why);
@@ -171,8 +181,47 @@ bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
         if (!data.stage(mapped.target, write, error)) {
             return false;
         }
+        // The check names pictures by their place below the archive's root.
+        std::string path = ASSETS_FOLDER;
+        for (const std::string& part : mapped.target) {
+            path += "/" + part;
+        }
+        if (const auto size = engine::read_picture_size(header)) {
+            pictures.push_back({std::move(path), size->width, size->height});
+        } else {
+            engine::log_info(fmt::format("warning: {}: its picture header is cut short or damaged",
+                                         mapped.entry->name));
+        }
     }
     return true;
+}
+
+/// The props that the generated defaults come from: every colour of the game form once, each a
+/// colour text, or the header would not compile into the game (a missing member) or would
+/// give it no colour. Each bad field is one error line; props the form does not know only warn.
+bool colours_will_build(const StaticDataGenerator::StaticPropsJson& props,
+                        const fs::path& package) {
+    std::vector<PackageCheck::Finding> bad;
+    std::vector<PackageCheck::Finding> unknown;
+    PackageCheck::CheckColors(props, reskinScripts::game_record, bad, unknown);
+    for (const PackageCheck::Finding& f : unknown) {
+        engine::log_info(fmt::format("warning: {}: {}", f.entry, f.problem));
+    }
+    for (const PackageCheck::Finding& f : bad) {
+        engine::log_error(
+            fmt::format("can't extract {}: {}: {}", package.string(), f.entry, f.problem));
+    }
+    return bad.empty();
+}
+
+/// Pictures of another size than their slot's are laid over as they come, with a warning.
+void warn_of_picture_sizes(const std::vector<PackageCheck::Picture>& pictures) {
+    std::vector<PackageCheck::Finding> wrong;
+    std::vector<PackageCheck::Finding> unused;
+    PackageCheck::CheckPictures(pictures, reskinScripts::game_record, false, wrong, unused);
+    for (const PackageCheck::Finding& f : wrong) {
+        engine::log_info(fmt::format("warning: {}: {}", f.entry, f.problem));
+    }
 }
 
 /// The props file's text, read out of the package within the JSON size limit.
@@ -192,27 +241,24 @@ bool read_props(engine::zip_reader& reader, const engine::zip_entry& props, std:
         error);
 }
 
-/// Stages the generated defaults from the props text; a props file that does not do is
-/// reported as the generator reports it, and the defaults stay as they are.
-bool stage_defaults(engine::file_transaction& data, const std::optional<std::string>& props_text,
+/// Stages the generated defaults from the props; a package without props keeps the defaults
+/// as they are, reported as the generator reports a missing props file. A header that cannot
+/// be generated fails the whole fetch.
+bool stage_defaults(engine::file_transaction& data,
+                    const std::optional<StaticDataGenerator::StaticPropsJson>& props,
                     const fs::path& props_path, std::string& error) {
     const fs::path class_path =
         std::string("generated_reskinData") + StaticDataGenerator::SOURCE_EXTENSION;
-    std::optional<StaticDataGenerator::StaticPropsJson> props;
-    if (props_text) {
-        props = Utils::parseJsonObj<StaticDataGenerator::StaticPropsJson>(*props_text, props_path);
-    } else {
-        Utils::logReadFailure(props_path, "the package holds no " + std::string(PROPS_FILE));
-    }
     if (!props) {
+        Utils::logReadFailure(props_path, "the package holds no " + std::string(PROPS_FILE));
         engine::log_error("can't parse:" + props_path.string());
         return true;
     }
     std::string text;
     std::string problem;
     if (!StaticDataGenerator::GenerateText(*props, class_path.stem().string(), text, problem)) {
-        engine::log_error(fmt::format("can't generate {}: {}", class_path.string(), problem));
-        return true;
+        error = fmt::format("can't generate {}: {}", class_path.string(), problem);
+        return false;
     }
     const std::vector<std::string> target = {class_path.string()};
     return data.stage_bytes(
@@ -262,19 +308,33 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
         refuse(why);
         return;
     }
-    std::optional<std::string> props_text;
+    // The colours are judged before anything is written: a package whose header would not
+    // build the game is refused whole.
+    std::optional<StaticDataGenerator::StaticPropsJson> props;
     if (plan.props != nullptr) {
-        props_text.emplace();
-        if (!read_props(reader, *plan.props, *props_text, error)) {
+        std::string props_text;
+        if (!read_props(reader, *plan.props, props_text, error)) {
             refuse(error);
             return;
         }
+        props = Utils::parseJsonObj<StaticDataGenerator::StaticPropsJson>(props_text,
+                                                                          graphix / PROPS_FILE);
+        if (!props) {
+            engine::log_error("can't parse:" + (graphix / PROPS_FILE).string());
+            refuse(std::string(PROPS_FILE) + " is not a props record; nothing is fetched");
+            return;
+        }
+        if (!colours_will_build(*props, *package)) {
+            return;
+        }
     }
-    if (!stage_assets(reader, data, plan, error) ||
-        !stage_defaults(data, props_text, graphix / PROPS_FILE, error)) {
+    std::vector<PackageCheck::Picture> pictures;
+    if (!stage_assets(reader, data, plan, pictures, error) ||
+        !stage_defaults(data, props, graphix / PROPS_FILE, error)) {
         refuse(error);
         return;
     }
+    warn_of_picture_sizes(pictures);
     if (plan.has_cards) {
         remove_old_cards(data, plan);
     }

@@ -1,7 +1,12 @@
 #include "reskin/tooling/reskin_loader.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "engine/core/log.hpp"
@@ -11,10 +16,42 @@
 #include "reskin/tooling/utils.hpp"
 
 namespace Core {
+namespace {
+
+/// Waits for the exclusive lock of a build record. The lock is a file of its own, never
+/// renamed, so every advance locks the same file however often the record itself is replaced;
+/// it is opened for writing because flock over NFS (a mounted builds volume) needs that. A
+/// link at its place is refused, never followed.
+std::optional<engine::unique_fd> lock_record(const std::filesystem::path& lock_path,
+                                             std::string& error) {
+    engine::unique_fd fd(
+        ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error = std::strerror(errno);
+            return std::nullopt;
+        }
+    }
+    return fd;
+}
+
+}  // namespace
 
 std::filesystem::path ReskinLoader::buildDataPath(const std::filesystem::path& path) {
-    return data_path() / ".." / "Vorn" / "Reskin" / "reskins_builds" /
-           last_path_component(path.string()) / "data.json";
+    const std::filesystem::path folder =
+        builds_dir().empty() ? data_path() / ".." / "Vorn" / "Reskin" : builds_dir();
+    return folder / "reskins_builds" / last_path_component(path.string()) / "data.json";
+}
+
+std::filesystem::path ReskinLoader::buildLockPath(const std::filesystem::path& path) {
+    // Beside the reskin's record folder, which then holds the record alone.
+    std::filesystem::path lock = buildDataPath(path).parent_path();
+    lock += ".lock";
+    return lock;
 }
 
 std::optional<ReskinLoader::Config> ReskinLoader::Load(const std::filesystem::path& path) {
@@ -57,13 +94,15 @@ std::optional<ReskinLoader::ReskinBuildData> ReskinLoader::loadBuildData(
         return std::nullopt;
     }
     // Advancing is a read, an add and a write: concurrent builds of the reskin take turns on
-    // the folder's lock, so no number is handed out twice and no advance is lost.
-    std::optional<engine::file_lock> lock;
+    // the record's lock, so no number is handed out twice and no advance is lost. The record
+    // is replaced through a synced new file and a rename, so a kill leaves the old or the new.
+    std::optional<engine::unique_fd> lock;
     if (update_verion) {
         std::string error;
-        lock = engine::file_lock::acquire(folder, error);
+        const std::filesystem::path lock_path = buildLockPath(path);
+        lock = lock_record(lock_path, error);
         if (!lock) {
-            engine::log_error(fmt::format("can't lock {}: {}", folder.string(), error));
+            engine::log_error(fmt::format("can't lock {}: {}", lock_path.string(), error));
             return std::nullopt;
         }
     }

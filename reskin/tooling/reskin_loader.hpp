@@ -90,8 +90,12 @@ class ReskinLoader {
                                                         bool update_verion);
     /// Advances and stores the reskin's build number.
     static void UpdateVersion(const std::filesystem::path& path);
-    /// The file holding the reskin's build number.
+    /// The file holding the reskin's build number: `reskins_builds/NAME/data.json` in the
+    /// builds folder (see `builds_dir`), DATA/../Vorn/Reskin unless set.
     static std::filesystem::path buildDataPath(const std::filesystem::path& path);
+    /// The lock file that advances of the reskin's build number take turns on: the record's
+    /// folder with ".lock" added (`reskins_builds/NAME.lock`).
+    static std::filesystem::path buildLockPath(const std::filesystem::path& path);
 };
 
 }  // namespace Core

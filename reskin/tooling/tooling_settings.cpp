@@ -8,6 +8,11 @@ std::filesystem::path& stored_data_path() {
     return path;
 }
 
+std::filesystem::path& stored_builds_dir() {
+    static std::filesystem::path path;
+    return path;
+}
+
 std::uint64_t& stored_package_size_limit() {
     static std::uint64_t bytes = 2ULL << 30;
     return bytes;
@@ -26,6 +31,14 @@ const std::filesystem::path& data_path() {
 
 void set_data_path(std::filesystem::path path) {
     stored_data_path() = std::move(path);
+}
+
+const std::filesystem::path& builds_dir() {
+    return stored_builds_dir();
+}
+
+void set_builds_dir(std::filesystem::path path) {
+    stored_builds_dir() = std::move(path);
 }
 
 std::uint64_t package_size_limit() {

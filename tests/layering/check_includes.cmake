@@ -1,6 +1,7 @@
 # Fails, naming the file and line, on an #include that points against the direction of the
 # layers: engine <- localization, reskin/runtime <- frontend <- game <- reskin/authoring,
-# scenes <- apps; reskin/tooling sits on the engine's platform layer. Include paths cannot stop
+# scenes <- apps; reskin/tooling sits on the engine's platform layer and the slots' annotation
+# table alone. Include paths cannot stop
 # such an include, since every target sees the repository root.
 # Usage: cmake -DROOT=<repository> -P check_includes.cmake
 
@@ -11,8 +12,10 @@ set(engine ${render} "engine/audio" "engine/ui")
 set(runtime ${engine} "localization" "reskin/runtime")
 set(front ${runtime} "frontend")
 set(board ${front} "game")
-# The tooling reads the slots' annotation table, which is plain data kept with the slots.
-set(tooling ${platform} "reskin/runtime" "reskin/tooling")
+# The tooling reads the slots' annotation table, plain data kept with the slots, and nothing
+# else of reskin/runtime.
+set(slot_table "reskin/runtime/reskin_slot_table[.]hpp")
+set(tooling ${platform} ${slot_table} "reskin/tooling")
 set(authoring ${board} "reskin/tooling" "reskin/authoring")
 
 set(problems "")

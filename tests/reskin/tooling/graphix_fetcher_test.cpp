@@ -14,14 +14,31 @@ using namespace tooling_testing;
 
 namespace {
 
-constexpr const char* two_colour_props = R"({"string_props": [
+// Every colour of the game form: the generated header must give the game each one.
+constexpr const char* full_props = R"({"string_props": [
     {"prop_name": "MemmoryGameColor", "value": "#112233FF"},
-    {"prop_name": "EasyBtnColor", "value": "#445566FF"}]})";
+    {"prop_name": "EasyBtnColor", "value": "#EEE121FF"},
+    {"prop_name": "MediumBtnColor", "value": "#2B4A1CFF"},
+    {"prop_name": "HardBtnColor", "value": "#4E2E4AFF"},
+    {"prop_name": "WonTextColor", "value": "#EEE121FF"},
+    {"prop_name": "ScoringColor", "value": "#EAD848FF"},
+    {"prop_name": "CardBackgroundColor", "value": "#FAF7C6FF"},
+    {"prop_name": "Level6BackCardColor", "value": "#EAD848FF"},
+    {"prop_name": "Level12BackCardColor", "value": "#7F943DFF"},
+    {"prop_name": "Level20BackCardColor", "value": "#445566FF"}]})";
 
-constexpr const char* two_colour_header =
+constexpr const char* full_header =
     "#pragma once\nstruct generated_reskinData {\n"
     "static constexpr const char* MemmoryGameColor = \"#112233FF\";\n"
-    "static constexpr const char* EasyBtnColor = \"#445566FF\";\n};\n";
+    "static constexpr const char* EasyBtnColor = \"#EEE121FF\";\n"
+    "static constexpr const char* MediumBtnColor = \"#2B4A1CFF\";\n"
+    "static constexpr const char* HardBtnColor = \"#4E2E4AFF\";\n"
+    "static constexpr const char* WonTextColor = \"#EEE121FF\";\n"
+    "static constexpr const char* ScoringColor = \"#EAD848FF\";\n"
+    "static constexpr const char* CardBackgroundColor = \"#FAF7C6FF\";\n"
+    "static constexpr const char* Level6BackCardColor = \"#EAD848FF\";\n"
+    "static constexpr const char* Level12BackCardColor = \"#7F943DFF\";\n"
+    "static constexpr const char* Level20BackCardColor = \"#445566FF\";\n};\n";
 
 class graphix_fetcher : public tooling_test {
   protected:
@@ -47,7 +64,7 @@ class graphix_fetcher : public tooling_test {
             {"Assets/Resources/cards_front/new_1.png", png_text(4, 4, 11)},
             {"Assets/Resources/cards_front/new_2.png", png_text(4, 4, 12)},
             {"Assets/GameIcon/Pics/TopLeft.png", png_text(2, 2, 13)},
-            {"props.json", two_colour_props},
+            {"props.json", full_props},
         };
     }
 
@@ -78,7 +95,7 @@ TEST_F(graphix_fetcher, unpacks_the_package_over_the_data_path_and_generates_the
     EXPECT_EQ(read_text(data / "game_backround.png"), item(package, "Assets/game_backround.png"));
     EXPECT_EQ(read_text(data / "GameIcon" / "Pics" / "TopLeft.png"),
               item(package, "Assets/GameIcon/Pics/TopLeft.png"));
-    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), two_colour_header);
+    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), full_header);
     EXPECT_EQ(read_text(data / "Resources" / "Fonts" / "font.ttf"), "font bytes");
     // The package and the picture beside it stay; the staging folder and props file go.
     EXPECT_EQ(snapshot(graphix).size(), 2u);
@@ -104,7 +121,7 @@ TEST_F(graphix_fetcher, the_packages_card_folder_replaces_the_card_set) {
 
 TEST_F(graphix_fetcher, a_package_without_cards_leaves_the_card_set_alone) {
     make_zip(graphix / "zoo.reskin",
-             {{"Assets/score.png", png_text(8, 8, 10)}, {"props.json", two_colour_props}});
+             {{"Assets/score.png", png_text(8, 8, 10)}, {"props.json", full_props}});
     const auto before = snapshot(data / "Resources" / "cards_front");
     Core::GraphixFetcher::Fetch(reskin);
     EXPECT_EQ(snapshot(data / "Resources" / "cards_front"), before);
@@ -160,7 +177,7 @@ TEST_F(graphix_fetcher, a_package_made_with_the_zip_command_is_read) {
     const fs::path staging = root / "made_by_zip";
     write_text(staging / "Assets" / "score.png", png_text(8, 8, 30));
     write_text(staging / "Assets" / "Resources" / "cards_front" / "z.png", png_text(4, 4, 31));
-    write_text(staging / "props.json", two_colour_props);
+    write_text(staging / "props.json", full_props);
     const auto zipped =
         run_process({"zip", "-r", "-q", (graphix / "zoo.reskin").string(), "Assets", "props.json"},
                     root / "zip_run", staging);
@@ -172,7 +189,7 @@ TEST_F(graphix_fetcher, a_package_made_with_the_zip_command_is_read) {
     EXPECT_EQ(read_text(data / "score.png"), png_text(8, 8, 30));
     EXPECT_EQ(read_text(data / "Resources" / "cards_front" / "z.png"), png_text(4, 4, 31));
     EXPECT_FALSE(fs::exists(data / "Resources" / "cards_front" / "old_a.png"));
-    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), two_colour_header);
+    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), full_header);
 }
 
 TEST_F(graphix_fetcher, a_package_with_one_unsafe_entry_is_refused_whole) {
@@ -197,7 +214,7 @@ TEST_F(graphix_fetcher, a_package_with_one_unsafe_entry_is_refused_whole) {
         {{"Assets/generated_reskinData.hpp", picture},
          ": a picture's name must end in .png, .jpg or .jpeg"},
         {{"readme.txt", "hello"}, not_package},
-        {{"Other/props.json", two_colour_props}, not_package},
+        {{"Other/props.json", full_props}, not_package},
         {{"__MACOSX/", ""}, not_package},
     };
     const auto before = snapshot(project);
@@ -321,7 +338,7 @@ TEST_F(graphix_fetcher, a_graphics_folder_that_is_a_link_has_nothing_removed_thr
 
     EXPECT_TRUE(errors().empty()) << errors()[0];
     EXPECT_EQ(snapshot(theirs), theirs_before);
-    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), two_colour_header);
+    EXPECT_EQ(read_text(data / "generated_reskinData.hpp"), full_header);
 }
 
 TEST_F(graphix_fetcher, a_disk_that_fills_during_the_fetch_leaves_the_data_path_as_it_was) {
@@ -375,7 +392,7 @@ TEST_F(graphix_fetcher, a_package_that_clashes_with_the_data_path_or_itself_is_r
         {{"Assets\\score.png", png_text(8, 8, 72)},
          "refused entry \"Assets\\score.png\": it names the same file as entry "
          "\"Assets/score.png\""},
-        {{"./props.json", two_colour_props},
+        {{"./props.json", full_props},
          "refused entry \"./props.json\": it names the same file as entry \"props.json\""},
     };
     const auto before = snapshot(project);
@@ -392,4 +409,69 @@ TEST_F(graphix_fetcher, a_package_that_clashes_with_the_data_path_or_itself_is_r
                                            ": " + c.refusal});
         EXPECT_EQ(snapshot(project), before) << c.entry.name;
     }
+}
+
+TEST_F(graphix_fetcher, a_package_whose_colours_would_not_build_the_game_is_refused_whole) {
+    // The generated header gives the game every colour by name: one missing is a compiler
+    // error in the build, one that is no colour text a colour the game cannot show.
+    std::string props = full_props;
+    props.replace(
+        props.find("{\"prop_name\": \"HardBtnColor\", \"value\": \"#4E2E4AFF\"},"),
+        std::string_view("{\"prop_name\": \"HardBtnColor\", \"value\": \"#4E2E4AFF\"},").size(),
+        "");
+    props.replace(props.find("#EEE121FF"), 9, "#EEE12");
+    auto package = good_package();
+    package.back() = {"props.json", props};
+    make_zip(graphix / "zoo.reskin", package);
+    const auto before = snapshot(project);
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    const std::string lead =
+        "can't extract " + (graphix / "zoo.reskin").string() + ": props.json: ";
+    EXPECT_EQ(errors(), (std::vector<std::string>{
+                            lead + "HardBtnColor is missing",
+                            lead + R"(EasyBtnColor "#EEE12" is not a colour text (#RRGGBBAA))"}));
+    EXPECT_EQ(snapshot(project), before) << "nothing is written";
+    EXPECT_EQ(snapshot(graphix).size(), 1u);
+}
+
+TEST_F(graphix_fetcher, a_picture_of_another_size_or_an_unknown_prop_only_warns) {
+    std::string props = full_props;
+    props.replace(props.rfind("]}"), 2, R"(, {"prop_name": "Sparkle", "value": "#FFFFFFFF"}]})");
+    auto package = good_package();
+    package.back() = {"props.json", props};
+    make_zip(graphix / "zoo.reskin", package);
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    EXPECT_EQ(read_text(data / "score.png"), item(package, "Assets/score.png"));
+    EXPECT_NE(read_text(data / "generated_reskinData.hpp").find("Sparkle"), std::string::npos);
+    EXPECT_EQ(log.infos(),
+              (std::vector<std::string>{
+                  R"(warning: props.json: "Sparkle" is no colour field of the form)",
+                  "warning: Assets/game_backround.png: it is 16 × 8, BackgroundSprite needs "
+                  "2048 × 1000",
+                  "warning: Assets/score.png: it is 8 × 8, ScoreBackground needs 345 × 150",
+                  "warning: Assets/Resources/cards_front/new_1.png: it is 4 × 4, Cards needs "
+                  "pictures of 300 × 300",
+                  "warning: Assets/Resources/cards_front/new_2.png: it is 4 × 4, Cards needs "
+                  "pictures of 300 × 300",
+                  "warning: Assets/Resources/cards_front: it holds 0 pictures of 300 × 300, Cards "
+                  "needs at least 10"}));
+}
+
+TEST_F(graphix_fetcher, a_props_file_that_does_not_parse_is_refused_and_nothing_is_written) {
+    auto package = good_package();
+    package.back() = {"props.json", R"({"string_props": [)"};
+    make_zip(graphix / "zoo.reskin", package);
+    const auto before = snapshot(project);
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(), "can't extract " + (graphix / "zoo.reskin").string() +
+                                   ": props.json is not a props record; nothing is fetched");
+    EXPECT_EQ(snapshot(project), before);
 }

@@ -134,15 +134,25 @@ TEST_F(reskin_tool, an_error_line_makes_the_exit_status_one) {
 
 TEST_F(reskin_tool, fetches_graphics_files_and_generates_a_header) {
     const fs::path reskin = make_reskin("zoo");
-    make_zip(reskin / "graphix" / "zoo.reskin",
-             {{"Assets/score.png", png_text(8, 8, 1)},
-              {"Assets/Resources/cards_front/c1.png", png_text(4, 4, 2)},
-              {"props.json",
-               R"({"string_props": [{"prop_name": "ScoringColor", "value": "#010203FF"}]})"}});
+    // Pictures of their slots' sizes and every colour, so that the fetch has nothing to say.
+    const std::string score = png_text(345, 150, 1);
+    std::vector<zip_item> package = {{"Assets/score.png", score}};
+    for (int i = 0; i < 10; ++i) {
+        package.push_back(
+            {"Assets/Resources/cards_front/c" + std::to_string(i) + ".png", png_text(300, 300, i)});
+    }
+    std::string props = R"({"string_props": [{"prop_name": "ScoringColor", "value": "#010203FF"})";
+    for (const char* name : {"MemmoryGameColor", "EasyBtnColor", "MediumBtnColor", "HardBtnColor",
+                             "WonTextColor", "CardBackgroundColor", "Level6BackCardColor",
+                             "Level12BackCardColor", "Level20BackCardColor"}) {
+        props += R"(, {"prop_name": ")" + std::string(name) + R"(", "value": "#EEE121FF"})";
+    }
+    package.push_back({"props.json", props + "]}"});
+    make_zip(reskin / "graphix" / "zoo.reskin", package);
     auto run = tool({"fetch-graphics", reskin.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "") << "no progress bar when standard error is not a terminal";
-    EXPECT_EQ(read_text(data / "score.png"), png_text(8, 8, 1));
+    EXPECT_EQ(read_text(data / "score.png"), score);
     EXPECT_NE(read_text(data / "generated_reskinData.hpp").find("ScoringColor = \"#010203FF\""),
               std::string::npos);
 
@@ -167,7 +177,7 @@ TEST_F(reskin_tool, fetches_graphics_files_and_generates_a_header) {
     run = tool({"fetch-graphics", reskin.string(), "--size-limit", "100"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("more than the limit of 100 bytes"), std::string::npos) << run.err;
-    EXPECT_EQ(read_text(data / "score.png"), png_text(8, 8, 1));
+    EXPECT_EQ(read_text(data / "score.png"), score);
 
     run = tool({"generate", (root / "core_props.json").string(), "generated/bad-name.hpp"});
     EXPECT_EQ(run.status, 1);

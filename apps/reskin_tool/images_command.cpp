@@ -1,0 +1,100 @@
+#include "apps/reskin_tool/images_command.hpp"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/log.hpp"
+#include "engine/platform/file_io.hpp"
+#include "reskin/tooling/console_config.hpp"
+#include "reskin/tooling/image_renderer.hpp"
+#include "reskin/tooling/image_steps.hpp"
+
+namespace reskin_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One seed for every picture: the store screenshots of two builds of a reskin show one deal.
+constexpr std::uint64_t IMAGES_SEED = 1;
+
+/// A private folder for the game's scripts, preferences and pictures, removed when it goes.
+class work_folder {
+  public:
+    work_folder() {
+        std::error_code code;
+        std::string pattern = (fs::temp_directory_path(code) / "reskin-images-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            _path = pattern;
+        }
+    }
+    ~work_folder() {
+        if (!_path.empty()) {
+            std::string ignored;
+            engine::remove_tree(_path, ignored);
+        }
+    }
+    work_folder(const work_folder&) = delete;
+    work_folder& operator=(const work_folder&) = delete;
+
+    const fs::path& path() const { return _path; }
+
+  private:
+    fs::path _path;
+};
+
+bool is_program(const fs::path& game) {
+    std::error_code code;
+    return fs::is_regular_file(game, code) && ::access(game.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+bool images(const std::vector<std::string>&, const std::string& game) {
+    if (game.empty()) {
+        engine::log_error("images needs --game PATH_TO_MEMORY_GAME");
+        return false;
+    }
+    const fs::path program = engine::normal_absolute(game);
+    if (!is_program(program)) {
+        engine::log_error("not a program: " + program.string());
+        return false;
+    }
+    const auto config = Core::ConsoleConfig::GetConfiguration();
+    if (!config) {
+        engine::log_error("no tool configuration in " +
+                          Core::ConsoleConfig::getConfigurationPath().string());
+        return false;
+    }
+    const auto shots = Core::ImageSteps::plan(*config);
+    if (!shots) {
+        return false;
+    }
+    const work_folder work;
+    if (work.path().empty()) {
+        engine::log_error("can't create a work folder in " + fs::temp_directory_path().string());
+        return false;
+    }
+    Core::ImageRenderer renderer(program, work.path(), IMAGES_SEED);
+    for (const Core::ImageShot& shot : *shots) {
+        switch (renderer.render(shot)) {
+            case Core::ImageRenderer::Outcome::written:
+                std::fputs((shot.file.lexically_normal().string() + "\n").c_str(), stdout);
+                std::fflush(stdout);
+                break;
+            case Core::ImageRenderer::Outcome::no_such_scene:
+                engine::log_error(
+                    fmt::format("{}: the game has no scene named {}", shot.list, shot.scene));
+                return false;
+            case Core::ImageRenderer::Outcome::failed:
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace reskin_tool

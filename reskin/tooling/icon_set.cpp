@@ -1,0 +1,394 @@
+#include "reskin/tooling/icon_set.hpp"
+
+#include <fcntl.h>
+#include <stb_image_resize.h>
+#include <stb_image_write.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "engine/platform/file_io.hpp"
+#include "engine/platform/html_color.hpp"
+#include "engine/platform/json_record.hpp"
+#include "engine/platform/zip_archive.hpp"
+#include "reskin/tooling/static_data_generator.hpp"
+#include "reskin/tooling/utils.hpp"
+
+namespace Core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A source larger than this is no icon: refused from its header, never decoded.
+constexpr int MAX_SOURCE_SIDE = 8192;                     // pixels
+constexpr std::uint64_t MAX_SOURCE_BYTES = 256ULL << 20;  // bytes
+constexpr std::uint64_t MAX_PROPS_BYTES = 1ULL << 20;     // bytes of an icon package's props
+constexpr const char* TOP_LEFT_PROP = "TopLeftColor";
+
+/// Removes a folder tree when it goes, unless released.
+struct folder_guard {
+    fs::path path;
+    ~folder_guard() {
+        std::string ignored;
+        if (!path.empty()) {
+            engine::remove_tree(path, ignored);
+        }
+    }
+};
+
+void append_bytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+bool write_file(const fs::path& staging, const std::string& relative,
+                const std::vector<unsigned char>& bytes, std::string& error) {
+    const fs::path target = staging / relative;
+    std::error_code code;
+    fs::create_directories(target.parent_path(), code);
+    if (code) {
+        error = fmt::format("can't create {}: {}", target.parent_path().string(), code.message());
+        return false;
+    }
+    if (!engine::write_file_bytes(target, bytes, error)) {
+        error = fmt::format("can't write {}: {}", target.string(), error);
+        return false;
+    }
+    return true;
+}
+
+std::string contents_json() {
+    engine::ordered_json images = engine::ordered_json::array();
+    for (const IconSet::IosIcon& icon : IconSet::IosIcons()) {
+        images.push_back({{"size", icon.size},
+                          {"idiom", icon.idiom},
+                          {"filename", IconSet::IosFileName(icon.pixels)},
+                          {"scale", icon.scale}});
+    }
+    const engine::ordered_json contents = {{"images", images},
+                                           {"info", {{"version", 1}, {"author", "reskin-tool"}}}};
+    return contents.dump(2) + "\n";
+}
+
+/// Puts each entry of the new set (a file or folder in `staging`) in place in `output`: exchanged
+/// with an entry of that name (the old one then goes with the staging folder) or renamed where
+/// there is none. Every byte is written before the first rename, and a rename that fails undoes
+/// the ones done, so `output` holds either the previous set or the whole new one; whatever
+/// else the folder holds (other pictures of the build) stays.
+bool move_into_place(const fs::path& staging, const fs::path& output,
+                     const std::vector<std::string>& entries, std::string& error) {
+    std::vector<std::pair<std::string, bool>> done;  // entry, whether it was exchanged
+    for (const std::string& entry : entries) {
+        const fs::path from = staging / entry;
+        const fs::path to = output / entry;
+        std::error_code code;
+        const auto status = fs::symlink_status(to, code);
+        const bool exists = fs::exists(status);
+        const bool same_kind = fs::is_directory(fs::symlink_status(from, code))
+                                   ? fs::is_directory(status)
+                                   : fs::is_regular_file(status);
+        int result = -1;
+        if (exists && !same_kind) {
+            errno = EEXIST;
+        } else {
+            result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                                 exists ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+        }
+        if (result != 0) {
+            error = fmt::format("can't put {} in place: {}", to.string(),
+                                exists && !same_kind ? "something else of that name is there"
+                                                     : std::strerror(errno));
+            for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                const fs::path back_from = staging / it->first;
+                const fs::path back_to = output / it->first;
+                if (it->second) {
+                    ::renameat2(AT_FDCWD, back_from.c_str(), AT_FDCWD, back_to.c_str(),
+                                RENAME_EXCHANGE);
+                } else {
+                    // The entry was new: it goes back into the staging folder, which goes.
+                    ::renameat2(AT_FDCWD, back_to.c_str(), AT_FDCWD, back_from.c_str(),
+                                RENAME_NOREPLACE);
+                }
+            }
+            return false;
+        }
+        done.emplace_back(entry, exists);
+    }
+    return true;
+}
+
+std::optional<engine::color> top_left_of(const StaticDataGenerator::StaticPropsJson& props) {
+    for (const auto& prop : props.string_props) {
+        if (prop.prop_name == TOP_LEFT_PROP) {
+            const engine::optional_color colour = engine::parse_html_color(prop.value);
+            if (colour.has_value) {
+                return colour.value;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+/// The props.json inside an icon package; nothing when it cannot be read.
+std::optional<StaticDataGenerator::StaticPropsJson> package_props(const fs::path& package) {
+    engine::zip_reader reader;
+    std::string error;
+    engine::zip_extract_options options;
+    options.limits.max_bytes = MAX_PROPS_BYTES;
+    if (!reader.open(package, options, error)) {
+        return std::nullopt;
+    }
+    for (const engine::zip_entry& entry : reader.entries()) {
+        if (entry.is_folder || entry.components.size() != 1 ||
+            entry.components[0] != "props.json") {
+            continue;
+        }
+        std::string text;
+        const bool read = reader.read(
+            entry,
+            [&text](std::span<const unsigned char> bytes, std::string&) {
+                text.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                return true;
+            },
+            error);
+        if (!read) {
+            return std::nullopt;
+        }
+        return Utils::parseJsonObj<StaticDataGenerator::StaticPropsJson>(text,
+                                                                         package / "props.json");
+    }
+    return std::nullopt;
+}
+
+/// The newest regular file directly in `folder` whose extension is `extension` (lower case).
+std::optional<fs::path> newest_with(const fs::path& folder, const std::string& extension) {
+    std::optional<fs::path> best;
+    fs::file_time_type best_time;
+    std::error_code code;
+    for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored)) {
+            continue;
+        }
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (ext != extension) {
+            continue;
+        }
+        const fs::file_time_type time = it->last_write_time(ignored);
+        if (!best || time > best_time || (time == best_time && it->path() > *best)) {
+            best = it->path();
+            best_time = time;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+const std::vector<IconSet::AndroidIcon>& IconSet::AndroidIcons() {
+    static const std::vector<AndroidIcon> icons = {{"mipmap-mdpi", 48},
+                                                   {"mipmap-hdpi", 72},
+                                                   {"mipmap-xhdpi", 96},
+                                                   {"mipmap-xxhdpi", 144},
+                                                   {"mipmap-xxxhdpi", 192}};
+    return icons;
+}
+
+const std::vector<IconSet::IosIcon>& IconSet::IosIcons() {
+    static const std::vector<IosIcon> icons = {
+        {"iphone", "20x20", "2x", 40},    {"iphone", "20x20", "3x", 60},
+        {"iphone", "29x29", "2x", 58},    {"iphone", "29x29", "3x", 87},
+        {"iphone", "40x40", "2x", 80},    {"iphone", "40x40", "3x", 120},
+        {"iphone", "60x60", "2x", 120},   {"iphone", "60x60", "3x", 180},
+        {"ipad", "20x20", "1x", 20},      {"ipad", "20x20", "2x", 40},
+        {"ipad", "29x29", "1x", 29},      {"ipad", "29x29", "2x", 58},
+        {"ipad", "40x40", "1x", 40},      {"ipad", "40x40", "2x", 80},
+        {"ipad", "76x76", "1x", 76},      {"ipad", "76x76", "2x", 152},
+        {"ipad", "83.5x83.5", "2x", 167}, {"ios-marketing", "1024x1024", "1x", 1024}};
+    return icons;
+}
+
+std::string IconSet::IosFileName(int pixels) {
+    return fmt::format("Icon-{}.png", pixels);
+}
+
+std::optional<engine::picture> IconSet::ReadSource(const fs::path& path, std::string& error) {
+    const auto bytes = engine::read_file_bytes(path, error, MAX_SOURCE_BYTES);
+    if (!bytes) {
+        error = fmt::format("can't read the icon {}: {}", path.string(), error);
+        return std::nullopt;
+    }
+    const auto size = engine::read_picture_size(*bytes);
+    if (!size) {
+        error = fmt::format("the icon {} is not a PNG or JPEG picture", path.string());
+        return std::nullopt;
+    }
+    if (size->width != size->height || size->width < MIN_SOURCE_SIDE ||
+        size->width > MAX_SOURCE_SIDE) {
+        error = fmt::format(
+            "the icon {} is {}x{}: it must be a square picture of at least {}x{} (and at most "
+            "{}x{})",
+            path.string(), size->width, size->height, MIN_SOURCE_SIDE, MIN_SOURCE_SIDE,
+            MAX_SOURCE_SIDE, MAX_SOURCE_SIDE);
+        return std::nullopt;
+    }
+    std::string decode_error;
+    auto picture = engine::decode_picture(*bytes, decode_error);
+    if (!picture || picture->width != size->width || picture->height != size->height) {
+        error =
+            fmt::format("the icon {} does not decode: {}", path.string(),
+                        decode_error.empty() ? "its size differs from its header" : decode_error);
+        return std::nullopt;
+    }
+    return picture;
+}
+
+engine::picture IconSet::Resize(const engine::picture& source, int side) {
+    engine::picture out{side, side, std::vector<unsigned char>(std::size_t(side) * side * 4)};
+    stbir_resize_uint8_srgb(source.rgba.data(), source.width, source.height, source.width * 4,
+                            out.rgba.data(), side, side, side * 4, 4, 3, 0);
+    return out;
+}
+
+std::vector<unsigned char> IconSet::Flatten(const engine::picture& source,
+                                            engine::color background) {
+    const float a = std::clamp(background.a, 0.0f, 1.0f);
+    const float under[3] = {std::clamp(background.r, 0.0f, 1.0f) * a + (1.0f - a),
+                            std::clamp(background.g, 0.0f, 1.0f) * a + (1.0f - a),
+                            std::clamp(background.b, 0.0f, 1.0f) * a + (1.0f - a)};
+    std::vector<unsigned char> rgb(std::size_t(source.width) * source.height * 3);
+    for (std::size_t i = 0, o = 0; i + 3 < source.rgba.size(); i += 4, o += 3) {
+        const float alpha = static_cast<float>(source.rgba[i + 3]) / 255.0f;
+        for (int c = 0; c < 3; ++c) {
+            const float over = static_cast<float>(source.rgba[i + c]) / 255.0f;
+            const float mixed = over * alpha + under[c] * (1.0f - alpha);
+            rgb[o + c] = static_cast<unsigned char>(std::lround(mixed * 255.0f));
+        }
+    }
+    return rgb;
+}
+
+bool IconSet::EncodePng(const unsigned char* pixels, int side, int channels,
+                        std::vector<unsigned char>& out, std::string& error) {
+    out.clear();
+    if (stbi_write_png_to_func(append_bytes, &out, side, side, channels, pixels, side * channels) ==
+        0) {
+        error = fmt::format("can't encode a {}x{} PNG", side, side);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::string>> IconSet::Write(const engine::picture& source,
+                                                       const fs::path& output,
+                                                       engine::color background,
+                                                       std::string& error) {
+    const fs::path target = engine::normal_absolute(output);
+    std::error_code code;
+    fs::create_directories(target, code);
+    if (code || !fs::is_directory(target, code)) {
+        error = fmt::format("can't write the icons to {}: {}", target.string(),
+                            code ? code.message() : "it is not a folder");
+        return std::nullopt;
+    }
+    // Staged inside the output folder, so that every rename stays on one file system.
+    std::string pattern = (target / ".icon-set-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error =
+            fmt::format("can't create a folder in {}: {}", target.string(), std::strerror(errno));
+        return std::nullopt;
+    }
+    folder_guard staging{pattern};
+    std::vector<std::string> written;
+    std::vector<unsigned char> png;
+    auto emit = [&](const std::string& relative, const unsigned char* pixels, int side,
+                    int channels) {
+        if (!EncodePng(pixels, side, channels, png, error) ||
+            !write_file(staging.path, relative, png, error)) {
+            return false;
+        }
+        written.push_back(relative);
+        return true;
+    };
+
+    for (const AndroidIcon& icon : AndroidIcons()) {
+        const engine::picture resized = Resize(source, icon.pixels);
+        if (!emit(icon.folder + "/" + ANDROID_ICON_NAME, resized.rgba.data(), icon.pixels, 4)) {
+            return std::nullopt;
+        }
+    }
+    const engine::picture store =
+        source.width == STORE_ICON_SIDE ? source : Resize(source, STORE_ICON_SIDE);
+    if (!emit(STORE_ICON_NAME, store.rgba.data(), STORE_ICON_SIDE, 4)) {
+        return std::nullopt;
+    }
+
+    // One store refuses any alpha channel: the picture is flattened once, then resized as RGB.
+    const std::vector<unsigned char> flat = Flatten(source, background);
+    std::set<int> sides;
+    for (const IosIcon& icon : IosIcons()) {
+        sides.insert(icon.pixels);
+    }
+    std::vector<unsigned char> resized;
+    for (const int side : sides) {
+        resized.resize(std::size_t(side) * side * 3);
+        stbir_resize_uint8_srgb(flat.data(), source.width, source.height, source.width * 3,
+                                resized.data(), side, side, side * 3, 3, STBIR_ALPHA_CHANNEL_NONE,
+                                0);
+        if (!emit(std::string(IOS_SET_NAME) + "/" + IosFileName(side), resized.data(), side, 3)) {
+            return std::nullopt;
+        }
+    }
+    const std::string contents = contents_json();
+    const std::vector<unsigned char> contents_bytes(contents.begin(), contents.end());
+    if (!write_file(staging.path, std::string(IOS_SET_NAME) + "/Contents.json", contents_bytes,
+                    error)) {
+        return std::nullopt;
+    }
+    written.push_back(std::string(IOS_SET_NAME) + "/Contents.json");
+    std::vector<std::string> entries;
+    for (const AndroidIcon& icon : AndroidIcons()) {
+        entries.push_back(icon.folder);
+    }
+    entries.push_back(STORE_ICON_NAME);
+    entries.push_back(IOS_SET_NAME);
+    if (!move_into_place(staging.path, target, entries, error)) {
+        return std::nullopt;
+    }
+    // The staging folder now holds the entries of the previous set, which go with it.
+    return written;
+}
+
+std::optional<fs::path> IconSet::NewestPng(const fs::path& folder) {
+    return newest_with(folder, ".png");
+}
+
+std::optional<engine::color> IconSet::IconPropsBackground(const fs::path& icons) {
+    std::error_code code;
+    const fs::path plain = icons / "props.json";
+    if (fs::is_regular_file(plain, code)) {
+        if (const auto props = Utils::getJsonObj<StaticDataGenerator::StaticPropsJson>(plain)) {
+            return top_left_of(*props);
+        }
+        return std::nullopt;
+    }
+    if (const auto package = newest_with(icons, ".icon")) {
+        if (const auto props = package_props(*package)) {
+            return top_left_of(*props);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace Core

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/color.hpp"
+#include "engine/platform/picture.hpp"
+
+namespace Core {
+
+/// The launcher and store icons of a build, made from one square picture of at least 512 × 512:
+/// the Android launcher sizes and the 512 store icon with alpha, and an iOS-style
+/// `AppIcon.appiconset` flattened over a background colour, with no alpha channel at all.
+class IconSet {
+  public:
+    /// An Android launcher icon: its folder and side in pixels.
+    struct AndroidIcon {
+        std::string folder;
+        int pixels = 0;
+    };
+    /// One entry of the asset catalogue's Contents.json.
+    struct IosIcon {
+        std::string idiom;  // "iphone", "ipad", "ios-marketing"
+        std::string size;   // points, "20x20", "83.5x83.5"
+        std::string scale;  // "1x", "2x", "3x"
+        int pixels = 0;     // side of the file
+    };
+
+    /// The least side of a source picture, in pixels.
+    static constexpr int MIN_SOURCE_SIDE = 512;
+    static constexpr const char* ANDROID_ICON_NAME = "ic_launcher.png";
+    static constexpr const char* STORE_ICON_NAME = "playstore-icon.png";
+    static constexpr int STORE_ICON_SIDE = 512;
+    static constexpr const char* IOS_SET_NAME = "AppIcon.appiconset";
+
+    static const std::vector<AndroidIcon>& AndroidIcons();
+    static const std::vector<IosIcon>& IosIcons();
+    /// The file name of an iOS icon of `pixels` a side ("Icon-40.png"); entries of one size
+    /// share it.
+    static std::string IosFileName(int pixels);
+
+    /// Checks and decodes the source: a PNG or JPEG, square, at least 512 × 512. Nothing and
+    /// `error` (one line naming the file and the problem) otherwise.
+    static std::optional<engine::picture> ReadSource(const std::filesystem::path& path,
+                                                     std::string& error);
+
+    /// Resizes RGBA pixels (straight alpha) to `side` × `side` with a real filter (Mitchell
+    /// down, Catmull-Rom up, in sRGB-correct light, weighted by alpha).
+    static engine::picture Resize(const engine::picture& source, int side);
+    /// The picture over an opaque background; the background's own alpha blends it with white.
+    /// Three bytes a pixel (RGB).
+    static std::vector<unsigned char> Flatten(const engine::picture& source,
+                                              engine::color background);
+    /// PNG bytes of `pixels` of `channels` (3: colour type 2, 4: colour type 6) a pixel.
+    static bool EncodePng(const unsigned char* pixels, int side, int channels,
+                          std::vector<unsigned char>& out, std::string& error);
+
+    /// Writes the whole set for `source` into `output` (made or replaced whole): everything is
+    /// written into a fresh folder beside it, which then takes its place in one exchange, so a
+    /// failure leaves the previous set as it was. Returns the files written (relative to
+    /// `output`), or nothing with `error` set.
+    static std::optional<std::vector<std::string>> Write(const engine::picture& source,
+                                                         const std::filesystem::path& output,
+                                                         engine::color background,
+                                                         std::string& error);
+
+    /// The newest PNG file directly in `folder` (by modification time, then name); nothing
+    /// when it holds none.
+    static std::optional<std::filesystem::path> NewestPng(const std::filesystem::path& folder);
+    /// The top-left quarter's colour of the icon props kept in the reskin's icons folder: its
+    /// `props.json`, else the one inside its newest `.icon` package. Nothing when there are no
+    /// icon props or they hold no valid `TopLeftColor`.
+    static std::optional<engine::color> IconPropsBackground(const std::filesystem::path& icons);
+};
+
+}  // namespace Core

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "reskin/tooling/console_config.hpp"
+
+namespace Core {
+
+/// One picture the console's image steps make: a scene rendered by the game in one language
+/// at one window size, written as `SCENE_LANG_WxH.png` into its output folder.
+struct ImageShot {
+    std::string list;  // the configuration's list it comes from ("scenes_for_feature", …)
+    std::string scene;
+    std::string language;  // "en", "ru" or "ar"
+    int width = 0;         // pixels
+    int height = 0;        // pixels
+    std::filesystem::path file;
+    bool turn_a_pair = false;  // a level is shown dealt with one pair turned face up
+};
+
+/// The console's image steps: which pictures the configuration's scene lists ask for, and the
+/// scripts that the game runs headless to draw them.
+class ImageSteps {
+  public:
+    static constexpr const char* LANGUAGES[] = {"en", "ru", "ar"};
+    /// Game time in seconds before a capture: a level deals its cards after 1.5 s and has
+    /// faded in by then; the menu has too.
+    static constexpr double SETTLE_SECONDS = 2.0;
+    /// Game time in seconds after the second card of a pair is clicked: a card turns to its
+    /// face in 0.4 s, and a matched pair starts fading out 0.5 s after the click.
+    static constexpr double PAIR_SECONDS = 0.45;
+    /// Game time in seconds the menu is given before one of its buttons is pressed.
+    static constexpr double MENU_SECONDS = 1.0;
+
+    /// The list's scene names, or its default when it is empty.
+    static std::vector<std::string> scenesOf(const std::vector<std::string>& list,
+                                             std::string_view list_name);
+    /// Every picture of the feature, store screenshot, splash and icon lists, in that order,
+    /// each scene in English, Russian and Arabic; nothing (with an error line) when an output
+    /// folder cannot be had or a scene name cannot make a file name.
+    static std::optional<std::vector<ImageShot>> plan(const ConsoleConfig::Configuration& config);
+
+    /// The start menu's button that opens `scene`, for the levels; nothing for other scenes.
+    /// A level is reached through the menu as a player reaches it, because the menu's boot is
+    /// what gives the level the reskin's colours.
+    static std::optional<std::string> menuButtonOf(std::string_view scene);
+    /// The button of `scene` that saves its own capture (the icon preview's, which keys its
+    /// mask colour out and leaves itself out of the picture), or none.
+    static std::optional<std::string> captureButtonOf(std::string_view scene);
+    /// The script that waits for the scene to settle, answers the save dialog with
+    /// `screenshot`, presses `capture_button` and prints the state.
+    static std::string captureScript(std::string_view screenshot, std::string_view capture_button);
+    /// The script that (through `menu_button` when given) waits for the scene to settle,
+    /// writes `screenshot` and prints the state.
+    static std::string stillScript(std::string_view screenshot,
+                                   const std::optional<std::string>& menu_button);
+    /// The script that waits for the deal, turns the two cards at `pair`, writes `screenshot`
+    /// while both show their faces, and prints the state.
+    static std::string pairScript(std::string_view screenshot,
+                                  const std::optional<std::string>& menu_button,
+                                  const std::pair<std::string, std::string>& pair);
+    /// The paths of two face-down cards of one tag in a state dump, the first such tag in the
+    /// dump's order; nothing when the scene holds no such pair (it is not a dealt level).
+    static std::optional<std::pair<std::string, std::string>> pickPair(std::string_view dump);
+    /// How many cards of a state dump rest on their face; -1 when the dump does not parse.
+    static int facesUp(std::string_view dump);
+};
+
+}  // namespace Core

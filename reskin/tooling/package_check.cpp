@@ -1,0 +1,681 @@
+#include "reskin/tooling/package_check.hpp"
+
+#include <zip.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+
+#include "engine/platform/file_io.hpp"
+#include "engine/platform/html_color.hpp"
+#include "engine/platform/json_record.hpp"
+#include "engine/platform/picture.hpp"
+#include "engine/platform/zip_archive.hpp"
+#include "reskin/tooling/reskin_loader.hpp"
+#include "reskin/tooling/tooling_settings.hpp"
+
+namespace Core {
+namespace {
+
+namespace fs = std::filesystem;
+using Finding = PackageCheck::Finding;
+using Report = PackageCheck::Report;
+using reskinScripts::record_annotation;
+using reskinScripts::slot_annotation;
+using reskinScripts::slot_kind;
+
+constexpr const char* PROPS_FILE = "props.json";
+constexpr const char* ASSETS_FOLDER = "Assets";
+// A PNG's IHDR ends at byte 33; most JPEGs reach their frame header within a few kilobytes,
+// but a camera's EXIF block may hold up to 64 KB before it.
+constexpr std::size_t first_header_read = 64;          // bytes
+constexpr std::size_t max_header_read = 256 * 1024;    // bytes
+constexpr std::uint64_t max_decoded_entry = 64 << 20;  // bytes of a picture decoded for colour
+
+// The colours the game draws over a reskin's colours, from its scenes and shipped art. The
+// captions are the start scene's (scenes/start_scene.cpp): dark purple on the easy button,
+// white on the others. The level buttons' plate (Resources/ui/button.png) is not a slot, so
+// its mean colour over opaque pixels stands here as measured from the shipped art; the button
+// colour tints it. The score plate and the win ribbon are slots: the package's own pictures
+// give their colour, and these measured means of the shipped pictures stand in when the
+// package has no readable picture there.
+constexpr engine::color easy_caption{0.31f, 0.18f, 0.29f, 1.0f};
+constexpr engine::color other_caption{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr engine::color button_plate_mean{0.928f, 0.928f, 0.928f, 1.0f};
+constexpr engine::color shipped_score_plate{0.401f, 0.268f, 0.360f, 1.0f};
+constexpr engine::color shipped_win_ribbon{0.449f, 0.317f, 0.362f, 1.0f};
+
+/// A part of a picture, as fractions of its width and height from its top-left corner.
+struct region {
+    double left, top, right, bottom;
+};
+
+// The score text (230 × 88 units) sits centred on its plate, drawn at 276 × 120 units.
+constexpr region score_text_region{23.0 / 276, 16.0 / 120, 253.0 / 276, 104.0 / 120};
+// The win text (560 × 150 units) sits 32 units below the centre of the 800-unit show picture.
+constexpr region win_text_region{120.0 / 800, 357.0 / 800, 680.0 / 800, 507.0 / 800};
+
+/// Text from a file or an archive, made safe to print on one line: control bytes escaped.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += fmt::format("\\x{:02X}", byte);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& components) {
+    std::string path;
+    for (const std::string& part : components) {
+        path += (path.empty() ? "" : "/") + part;
+    }
+    return path;
+}
+
+std::string lower_extension(const std::string& name) {
+    std::string extension = fs::path(name).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+/// The archive opened a second time with libzip, to read entries' first bytes without
+/// streaming them whole.
+class entry_reader {
+  public:
+    bool open(const fs::path& path) {
+        int error = 0;
+        _archive.reset(zip_open(path.c_str(), ZIP_RDONLY, &error));
+        return _archive != nullptr;
+    }
+
+    /// Reads on from the entry's start until `enough` says the bytes so far do, or `limit`
+    /// bytes are read, or the entry ends; false when it cannot be read.
+    template <class Enough>
+    bool read_until(std::uint64_t index, std::size_t limit, std::vector<unsigned char>& bytes,
+                    const Enough& enough, std::size_t first_read = first_header_read) {
+        std::unique_ptr<zip_file_t, file_closer> file(zip_fopen_index(_archive.get(), index, 0));
+        if (!file) {
+            return false;
+        }
+        std::size_t want = std::min(std::max<std::size_t>(first_read, 1), limit);
+        bytes.clear();
+        while (bytes.size() < limit) {
+            const std::size_t at = bytes.size();
+            bytes.resize(want);
+            const zip_int64_t got = zip_fread(file.get(), bytes.data() + at, want - at);
+            if (got < 0) {
+                return false;
+            }
+            bytes.resize(at + static_cast<std::size_t>(got));
+            if (got == 0 || enough(bytes)) {
+                return true;
+            }
+            want = std::min(limit, want * 4);
+        }
+        return true;
+    }
+
+  private:
+    struct archive_closer {
+        void operator()(zip_t* archive) const { zip_discard(archive); }
+    };
+    struct file_closer {
+        void operator()(zip_file_t* file) const { zip_fclose(file); }
+    };
+    std::unique_ptr<zip_t, archive_closer> _archive;
+};
+
+/// What the check knows of one picture of the package.
+struct picture_entry {
+    const engine::zip_entry* entry;
+    std::string path;  // below the archive's root, joined with '/'
+    engine::picture_size size;
+};
+
+/// The package's findings are written with `prefix` before each entry (the package's place in
+/// a reskin folder), and its readable colours kept for the contrast rule.
+struct package_context {
+    const record_annotation& record;
+    std::string prefix;
+    Report& report;
+    std::vector<picture_entry> pictures;
+    std::optional<StaticDataGenerator::StaticPropsJson> props;
+
+    void problem(const std::string& entry, std::string what) {
+        report.problems.push_back({prefix + entry, std::move(what)});
+    }
+    void warning(const std::string& entry, std::string what) {
+        report.warnings.push_back({prefix + entry, std::move(what)});
+    }
+};
+
+std::string size_text(engine::picture_size size) {
+    return fmt::format("{} × {}", size.width, size.height);
+}
+
+std::string size_text(const slot_annotation& slot) {
+    return fmt::format("{} × {}", slot.width, slot.height);
+}
+
+/// Reads a picture entry's size from its header alone; nothing and `why` when it cannot.
+std::optional<engine::picture_size> header_size(entry_reader& reader,
+                                                const engine::zip_entry& entry, std::string& why) {
+    std::vector<unsigned char> bytes;
+    std::optional<engine::picture_size> size;
+    const bool read = reader.read_until(entry.index, max_header_read, bytes,
+                                        [&](const std::vector<unsigned char>& so_far) {
+                                            size = engine::read_picture_size(so_far);
+                                            return size.has_value();
+                                        });
+    if (!read) {
+        why = "it cannot be read from the archive";
+        return std::nullopt;
+    }
+    if (!size) {
+        why = bytes.size() >= max_header_read
+                  ? fmt::format("its picture header is not within its first {} bytes",
+                                max_header_read)
+                  : "its picture header is cut short or damaged";
+    }
+    return size;
+}
+
+/// Judges every entry by its place and its header; pictures are kept for the slot rules.
+void check_entries(const engine::zip_reader& zip, entry_reader& reader, package_context& ctx,
+                   const engine::zip_entry*& props_entry) {
+    for (const engine::zip_entry& entry : zip.entries()) {
+        const std::string path = joined(entry.components);
+        if (entry.components.size() == 1 && path == PROPS_FILE && !entry.is_folder) {
+            props_entry = &entry;
+            continue;
+        }
+        if (entry.components[0] != ASSETS_FOLDER) {
+            ctx.problem(path, "a package holds only the folder \"Assets\" and \"props.json\"");
+            continue;
+        }
+        if (entry.is_folder) {
+            continue;
+        }
+        if (engine::detect_picture_format(entry.head) == engine::picture_format::unknown) {
+            ctx.problem(path, "it is not a PNG or JPEG picture");
+            continue;
+        }
+        const std::string extension = lower_extension(entry.components.back());
+        if (extension != ".png" && extension != ".jpg" && extension != ".jpeg") {
+            ctx.problem(path, "a picture's name must end in .png, .jpg or .jpeg");
+            continue;
+        }
+        // A picture whose size is not known, or not to be trusted, keeps its place as 0 × 0, so
+        // that its slot is not reported missing as well.
+        std::string why;
+        const std::optional<engine::picture_size> size = header_size(reader, entry, why);
+        if (!size) {
+            ctx.problem(path, why);
+            ctx.pictures.push_back({&entry, path, {}});
+            continue;
+        }
+        if (!engine::picture_within_limits(*size)) {
+            ctx.problem(path, fmt::format("it is {}, past the limits of {} pixels a side and {} "
+                                          "megapixels that the game decodes",
+                                          size_text(*size), engine::max_picture_side,
+                                          engine::max_picture_pixels >> 20));
+            ctx.pictures.push_back({&entry, path, {}});
+            continue;
+        }
+        ctx.pictures.push_back({&entry, path, *size});
+    }
+}
+
+void check_slots(package_context& ctx) {
+    std::vector<PackageCheck::Picture> pictures;
+    for (const picture_entry& p : ctx.pictures) {
+        pictures.push_back({p.path, p.size.width, p.size.height});
+    }
+    std::vector<Finding> problems;
+    std::vector<Finding> warnings;
+    PackageCheck::CheckPictures(pictures, ctx.record, true, problems, warnings);
+    for (Finding& f : problems) {
+        ctx.problem(f.entry, std::move(f.problem));
+    }
+    for (Finding& f : warnings) {
+        ctx.warning(f.entry, std::move(f.problem));
+    }
+}
+
+bool directly_in(const std::string& path, std::string_view folder) {
+    return path.size() > folder.size() + 1 && path.starts_with(folder) &&
+           path[folder.size()] == '/' && path.find('/', folder.size() + 1) == std::string::npos;
+}
+
+std::string size_text(const PackageCheck::Picture& p) {
+    return fmt::format("{} × {}", p.width, p.height);
+}
+
+/// The props file read out of the package (at most the JSON file limit) and parsed.
+void read_props(entry_reader& reader, const engine::zip_entry* props_entry, package_context& ctx) {
+    if (props_entry == nullptr) {
+        ctx.problem(PROPS_FILE, "missing: the package's colours are in it");
+        return;
+    }
+    std::vector<unsigned char> bytes;
+    const std::size_t limit = engine::max_json_file_bytes + 1;
+    if (!reader.read_until(props_entry->index, limit, bytes,
+                           [](const std::vector<unsigned char>&) { return false; })) {
+        ctx.problem(PROPS_FILE, "it cannot be read from the archive");
+        return;
+    }
+    if (bytes.size() >= limit) {
+        ctx.problem(PROPS_FILE, fmt::format("it is larger than the limit of {} bytes",
+                                            engine::max_json_file_bytes));
+        return;
+    }
+    std::string error;
+    const auto json = engine::parse_json(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+    if (!json) {
+        ctx.problem(PROPS_FILE, "it is not JSON: " + error);
+        return;
+    }
+    try {
+        StaticDataGenerator::StaticPropsJson props;
+        from_json(*json, props);
+        ctx.props = std::move(props);
+    } catch (const std::exception& failure) {
+        ctx.problem(PROPS_FILE,
+                    "it is not a props record: " + engine::describe_json_failure(failure));
+    }
+}
+
+/// The mean colour of a picture's opaque pixels (alpha at least half) within `part`.
+std::optional<engine::color> mean_opaque_color(const engine::picture& pic, region part) {
+    const int x0 = static_cast<int>(part.left * pic.width);
+    const int x1 = static_cast<int>(std::ceil(part.right * pic.width));
+    const int y0 = static_cast<int>(part.top * pic.height);
+    const int y1 = static_cast<int>(std::ceil(part.bottom * pic.height));
+    double sum[3] = {0, 0, 0};
+    std::uint64_t count = 0;
+    for (int y = std::max(0, y0); y < std::min(pic.height, y1); ++y) {
+        const unsigned char* row = pic.rgba.data() + static_cast<std::size_t>(y) * pic.width * 4;
+        for (int x = std::max(0, x0); x < std::min(pic.width, x1); ++x) {
+            const unsigned char* px = row + static_cast<std::size_t>(x) * 4;
+            if (px[3] >= 128) {
+                sum[0] += px[0];
+                sum[1] += px[1];
+                sum[2] += px[2];
+                ++count;
+            }
+        }
+    }
+    if (count == 0) {
+        return std::nullopt;
+    }
+    const auto channel = [&](int i) { return static_cast<float>(sum[i] / count / 255.0); };
+    return engine::color{channel(0), channel(1), channel(2), 1.0f};
+}
+
+/// The colour under a text drawn on the package's picture at `path`, or `fallback` when the
+/// package has no such picture of its slot's size or it does not decode.
+engine::color background_of(entry_reader& reader, const package_context& ctx, std::string_view path,
+                            region part, engine::color fallback) {
+    for (const slot_annotation& slot : ctx.record.fields) {
+        if (slot.export_path != path) {
+            continue;
+        }
+        for (const picture_entry& p : ctx.pictures) {
+            if (p.path != path || p.size.width != slot.width || p.size.height != slot.height ||
+                p.entry->size > max_decoded_entry) {
+                continue;
+            }
+            std::vector<unsigned char> bytes;
+            std::string error;
+            // The header's declared size is only where the reading starts, never trusted.
+            if (!reader.read_until(
+                    p.entry->index, max_decoded_entry, bytes,
+                    [](const std::vector<unsigned char>&) { return false; },
+                    static_cast<std::size_t>(p.entry->size) + 1)) {
+                return fallback;
+            }
+            if (const auto pic = engine::decode_picture(bytes, error)) {
+                return mean_opaque_color(*pic, part).value_or(fallback);
+            }
+        }
+    }
+    return fallback;
+}
+
+/// Warns where a colour of the package leaves the text drawn on it hard to read.
+void check_contrast(entry_reader& reader, package_context& ctx) {
+    if (!ctx.props || &ctx.record != &reskinScripts::game_record) {
+        return;
+    }
+    std::map<std::string, engine::color> colors;
+    for (const auto& prop : ctx.props->string_props) {
+        const engine::optional_color parsed = engine::parse_html_color(prop.value);
+        if (parsed.has_value) {
+            colors.emplace(prop.prop_name, parsed.value);
+        }
+    }
+    struct pair {
+        const char* prop;
+        const char* against;  // the text drawn on the colour, or what the text is drawn on
+        engine::color other;
+    };
+    const auto tinted = [](engine::color tint) {
+        return engine::color{tint.r * button_plate_mean.r, tint.g * button_plate_mean.g,
+                             tint.b * button_plate_mean.b, 1.0f};
+    };
+    std::vector<pair> pairs;
+    for (const auto& [prop, caption] :
+         {std::pair{"EasyBtnColor", easy_caption}, std::pair{"MediumBtnColor", other_caption},
+          std::pair{"HardBtnColor", other_caption}}) {
+        if (const auto it = colors.find(prop); it != colors.end()) {
+            pairs.push_back({prop, "its caption", caption});
+            colors[prop] = tinted(it->second);
+        }
+    }
+    if (colors.contains("ScoringColor")) {
+        pairs.push_back({"ScoringColor", "the score plate",
+                         background_of(reader, ctx, "Assets/score.png", score_text_region,
+                                       shipped_score_plate)});
+    }
+    if (colors.contains("WonTextColor")) {
+        pairs.push_back({"WonTextColor", "its ribbon",
+                         background_of(reader, ctx, "Assets/you_won.png", win_text_region,
+                                       shipped_win_ribbon)});
+    }
+    for (const pair& p : pairs) {
+        const engine::color mine = colors.at(p.prop);
+        const double ratio = PackageCheck::ContrastRatio(mine, p.other);
+        if (ratio < PackageCheck::MIN_CONTRAST) {
+            ctx.warning(PROPS_FILE,
+                        fmt::format("{} against {} ({}) has a contrast of {:.2f}:1, below {}:1",
+                                    p.prop, p.against, engine::format_html_color(p.other), ratio,
+                                    PackageCheck::MIN_CONTRAST));
+        }
+    }
+}
+
+void check_package(const fs::path& path, const record_annotation& record, const std::string& prefix,
+                   Report& report) {
+    package_context ctx{record, prefix, report, {}, {}};
+    engine::zip_extract_options options;
+    options.limits.max_bytes = package_size_limit();
+    engine::zip_reader zip;
+    std::string error;
+    if (!zip.open(path, options, error)) {
+        ctx.problem("", "it cannot be read as a package: " + error);
+        return;
+    }
+    entry_reader reader;
+    if (!reader.open(path)) {
+        ctx.problem("", "it cannot be read as a package");
+        return;
+    }
+    const engine::zip_entry* props_entry = nullptr;
+    check_entries(zip, reader, ctx, props_entry);
+    check_slots(ctx);
+    read_props(reader, props_entry, ctx);
+    if (ctx.props) {
+        std::vector<Finding> colours;
+        PackageCheck::CheckColors(*ctx.props, record, colours, colours);
+        for (Finding& f : colours) {
+            ctx.problem(f.entry, std::move(f.problem));
+        }
+    }
+    check_contrast(reader, ctx);
+}
+
+/// A JSON file of the reskin folder, read as the loader reads it, each of `keys` present as a
+/// non-empty text. Values are never shown: the key store data holds passwords.
+template <class Record>
+void check_folder_json(const fs::path& folder, const char* file,
+                       std::initializer_list<const char*> keys, Report& report) {
+    std::string error;
+    const auto bytes = engine::read_file_bytes(folder / file, error, engine::max_json_file_bytes);
+    if (!bytes) {
+        report.problems.push_back({file, "it cannot be read: " + error});
+        return;
+    }
+    const auto json = engine::parse_json(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), error);
+    if (!json) {
+        report.problems.push_back({file, "it is not JSON: " + error});
+        return;
+    }
+    try {
+        Record record;
+        from_json(*json, record);
+    } catch (const std::exception& failure) {
+        report.problems.push_back({file, engine::describe_json_failure(failure)});
+        return;
+    }
+    for (const char* key : keys) {
+        const auto it = json->find(key);
+        if (it == json->end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
+            report.problems.push_back(
+                {file, fmt::format("the field \"{}\" is missing or empty", key)});
+        }
+    }
+}
+
+void check_reskin_folder(const fs::path& folder, Report& report) {
+    check_folder_json<ReskinLoader::NamesJson>(folder, ReskinLoader::NAMES_DATA_FILE,
+                                               {"app_name", "company_name", "bundle_id"}, report);
+    check_folder_json<ReskinLoader::KeystoreJson>(folder, ReskinLoader::KEY_STORE_DATA_FILE,
+                                                  {"keystore_pass", "keyalias_pass", "alias_name"},
+                                                  report);
+    std::error_code code;
+    if (!fs::is_regular_file(folder / ReskinLoader::KEY_STORE_FILE, code)) {
+        report.problems.push_back(
+            {ReskinLoader::KEY_STORE_FILE, "missing: the build is signed with it"});
+    }
+    // The package that fetch-graphics takes: the first by name ending exactly in ".reskin".
+    std::vector<fs::path> packages;
+    for (fs::directory_iterator it(folder / "graphix", code), end; !code && it != end;
+         it.increment(code)) {
+        if (it->is_regular_file(code) && it->path().extension() == ".reskin") {
+            packages.push_back(it->path());
+        }
+    }
+    if (packages.empty()) {
+        report.problems.push_back({"graphix", "no .reskin package in it"});
+        return;
+    }
+    const fs::path package = *std::min_element(packages.begin(), packages.end());
+    check_package(package, reskinScripts::game_record,
+                  "graphix/" + printable(package.filename().string()) + "/", report);
+}
+
+double linear_channel(float channel) {
+    const double c = std::clamp(static_cast<double>(channel), 0.0, 1.0);
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double relative_luminance(const engine::color& c) {
+    return 0.2126 * linear_channel(c.r) + 0.7152 * linear_channel(c.g) +
+           0.0722 * linear_channel(c.b);
+}
+
+engine::ordered_json findings_json(const std::vector<Finding>& findings) {
+    engine::ordered_json list = engine::ordered_json::array();
+    for (const Finding& f : findings) {
+        engine::ordered_json item;
+        item["entry"] = f.entry;
+        item["problem"] = f.problem;
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+}  // namespace
+
+void PackageCheck::CheckPictures(const std::vector<Picture>& pictures,
+                                 const record_annotation& record, bool whole_package,
+                                 std::vector<Finding>& problems, std::vector<Finding>& warnings) {
+    std::set<std::string> used;
+    for (const slot_annotation& slot : record.fields) {
+        const std::string export_path(slot.export_path);
+        const auto fits = [&](const Picture& p) {
+            return p.width == slot.width && p.height == slot.height;
+        };
+        // 0 × 0: a picture already reported for its header, judged no further.
+        const auto judged = [](const Picture& p) { return p.width == 0 || p.height == 0; };
+        if (slot.kind == slot_kind::sprite) {
+            const auto found =
+                std::find_if(pictures.begin(), pictures.end(),
+                             [&](const Picture& p) { return p.path == export_path; });
+            if (found == pictures.end()) {
+                if (whole_package) {
+                    problems.push_back({export_path, fmt::format("missing: {} needs a {} picture",
+                                                                 slot.name, size_text(slot))});
+                }
+                continue;
+            }
+            used.insert(export_path);
+            if (!judged(*found) && !fits(*found)) {
+                problems.push_back(
+                    {export_path, fmt::format("it is {}, {} needs {}", size_text(*found), slot.name,
+                                              size_text(slot))});
+            }
+        } else if (slot.kind == slot_kind::sprites_folder) {
+            int fitting = 0;
+            bool any = false;
+            for (const Picture& p : pictures) {
+                if (!directly_in(p.path, export_path)) {
+                    continue;
+                }
+                any = true;
+                used.insert(p.path);
+                if (fits(p)) {
+                    ++fitting;
+                } else if (!judged(p)) {
+                    problems.push_back(
+                        {p.path, fmt::format("it is {}, {} needs pictures of {}", size_text(p),
+                                             slot.name, size_text(slot))});
+                }
+            }
+            if (fitting < slot.least_count && (any || whole_package)) {
+                problems.push_back(
+                    {export_path, fmt::format("it holds {} picture{} of {}, {} needs at least {}",
+                                              fitting, fitting == 1 ? "" : "s", size_text(slot),
+                                              slot.name, slot.least_count)});
+            }
+        }
+    }
+    if (!whole_package) {
+        return;
+    }
+    for (const Picture& p : pictures) {
+        if (!used.contains(p.path)) {
+            warnings.push_back({p.path, "no slot of the form uses it; it is copied as it is"});
+        }
+    }
+}
+
+void PackageCheck::CheckColors(const StaticDataGenerator::StaticPropsJson& props,
+                               const record_annotation& record, std::vector<Finding>& bad,
+                               std::vector<Finding>& unknown) {
+    std::map<std::string, int> given;
+    for (const auto& prop : props.string_props) {
+        ++given[prop.prop_name];
+    }
+    std::set<std::string_view> known;
+    for (const slot_annotation& slot : record.fields) {
+        if (slot.kind != slot_kind::color) {
+            continue;
+        }
+        const std::string name(slot.prop_name);
+        known.insert(slot.prop_name);
+        const auto it = given.find(name);
+        if (it == given.end()) {
+            bad.push_back({PROPS_FILE, fmt::format("{} is missing", name)});
+        } else if (it->second > 1) {
+            bad.push_back({PROPS_FILE, fmt::format("{} is given {} times", name, it->second)});
+        }
+    }
+    for (const auto& prop : props.string_props) {
+        if (!known.contains(prop.prop_name)) {
+            unknown.push_back({PROPS_FILE, fmt::format("\"{}\" is no colour field of the form",
+                                                       printable(prop.prop_name))});
+        } else if (!engine::parse_html_color(prop.value).has_value) {
+            bad.push_back({PROPS_FILE, fmt::format("{} \"{}\" is not a colour text (#RRGGBBAA)",
+                                                   prop.prop_name, printable(prop.value))});
+        }
+    }
+    for (const auto& prop : props.int_props) {
+        unknown.push_back({PROPS_FILE, fmt::format("\"{}\" is no colour field of the form",
+                                                   printable(prop.prop_name))});
+    }
+}
+
+double PackageCheck::ContrastRatio(const engine::color& a, const engine::color& b) {
+    const double la = relative_luminance(a);
+    const double lb = relative_luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+PackageCheck::Report PackageCheck::Check(const fs::path& path) {
+    Report report;
+    report.path = path.string();
+    std::error_code code;
+    if (fs::is_directory(path, code)) {
+        report.kind = "reskin_folder";
+        check_reskin_folder(path, report);
+    } else if (!fs::is_regular_file(path, code)) {
+        report.kind = "unknown";
+        report.problems.push_back({"", "no package or reskin folder there"});
+    } else if (path.extension() == ".reskin") {
+        report.kind = "reskin";
+        check_package(path, reskinScripts::game_record, "", report);
+    } else if (path.extension() == ".icon") {
+        report.kind = "icon";
+        check_package(path, reskinScripts::icon_record, "", report);
+    } else {
+        report.kind = "unknown";
+        report.problems.push_back(
+            {"", "a package's name ends in .reskin (a game) or .icon (an icon)"});
+    }
+    return report;
+}
+
+std::string PackageCheck::ToJson(const Report& report) {
+    engine::ordered_json json;
+    json["path"] = report.path;
+    json["kind"] = report.kind;
+    json["problems"] = findings_json(report.problems);
+    json["warnings"] = findings_json(report.warnings);
+    return engine::dump_json(json, engine::json_readable_indent) + "\n";
+}
+
+std::string PackageCheck::ToText(const Report& report) {
+    std::string text;
+    const auto line = [&](const char* lead, const Finding& f) {
+        text += fmt::format("{}{}{}\n", lead, f.entry.empty() ? printable(report.path) : f.entry,
+                            ": " + f.problem);
+    };
+    for (const Finding& f : report.problems) {
+        line("", f);
+    }
+    for (const Finding& f : report.warnings) {
+        line("warning: ", f);
+    }
+    text += fmt::format("{}: {} problem{}, {} warning{}\n", printable(report.path),
+                        report.problems.size(), report.problems.size() == 1 ? "" : "s",
+                        report.warnings.size(), report.warnings.size() == 1 ? "" : "s");
+    return text;
+}
+
+}  // namespace Core

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/color.hpp"
+#include "reskin/runtime/reskin_slot_table.hpp"
+#include "reskin/tooling/static_data_generator.hpp"
+
+namespace Core {
+
+/// Checks a game package (".reskin"), an icon package (".icon") or a reskin folder against the
+/// rules of the slots' annotation table, reporting every problem rather than the first.
+class PackageCheck {
+  public:
+    /// One finding: what it concerns (an entry of the package, a file of the folder, or
+    /// "props.json") and what is wrong with it.
+    struct Finding {
+        std::string entry;
+        std::string problem;
+    };
+
+    /// What a check found. A report with no problems is clean; warnings do not make it dirty.
+    struct Report {
+        std::string path;  // as given
+        std::string kind;  // "reskin", "icon", "reskin_folder", or "unknown"
+        std::vector<Finding> problems;
+        std::vector<Finding> warnings;
+
+        bool clean() const { return problems.empty(); }
+    };
+
+    /// Below this WCAG contrast ratio a colour leaves the text drawn on it hard to read.
+    static constexpr double MIN_CONTRAST = 3.0;
+
+    /// Checks the package or folder at `path`; never throws, never logs, and never shows a
+    /// password of the folder's key store data.
+    static Report Check(const std::filesystem::path& path);
+
+    /// The colour part of the check: every colour field of `record` present once in `props`
+    /// and parsing as a colour text (else a finding in `bad`, since the game's build needs each
+    /// one), and no other prop (else a finding in `unknown`). Each with the entry "props.json".
+    static void CheckColors(const StaticDataGenerator::StaticPropsJson& props,
+                            const reskinScripts::record_annotation& record,
+                            std::vector<Finding>& bad, std::vector<Finding>& unknown);
+
+    /// A picture of a package, as its header gives its size (0 × 0: a picture whose header
+    /// was found wanting and reported already).
+    struct Picture {
+        std::string path;  // below the package's root, '/' between parts ("Assets/score.png")
+        int width = 0;     // pixels
+        int height = 0;    // pixels
+    };
+
+    /// The picture part: each picture slot's picture of its size, each folder slot's pictures
+    /// of its size and at least its least count of them; findings go to `problems`. With
+    /// `whole_package`, a slot without a picture is a problem too and a picture that no slot
+    /// uses is a warning.
+    static void CheckPictures(const std::vector<Picture>& pictures,
+                              const reskinScripts::record_annotation& record, bool whole_package,
+                              std::vector<Finding>& problems, std::vector<Finding>& warnings);
+
+    /// The WCAG contrast ratio of two colours (1 to 21); alpha is not considered.
+    static double ContrastRatio(const engine::color& a, const engine::color& b);
+
+    /// The report as one JSON object: {"path", "kind", "problems": [{"entry", "problem"}],
+    /// "warnings": [{"entry", "problem"}]}.
+    static std::string ToJson(const Report& report);
+
+    /// The report as text: one line a problem, "ENTRY: PROBLEM", then one a warning,
+    /// "warning: ENTRY: PROBLEM", then a closing line that counts them.
+    static std::string ToText(const Report& report);
+};
+
+}  // namespace Core

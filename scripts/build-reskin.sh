@@ -1,0 +1,360 @@
+#!/usr/bin/env bash
+# One reskin through the whole production line, as one CI job: a fresh git worktree of the
+# project's HEAD (so that jobs on one machine never share assets/), then check, update-version,
+# load, fetch-graphics, fetch-files, a build of memory-game and reskin-tool alone, a scripted
+# smoke run, the image steps and a desktop archive. Prints one JSON summary on standard output;
+# progress and the tools' own lines go to standard error. Stops at the first failing step with
+# its status.
+set -uo pipefail
+
+usage="Usage: scripts/build-reskin.sh RESKIN_DIR [--builds-dir DIR] [--out DIR] [--build-dir DIR]"
+help_text="$usage
+
+Builds the reskin folder RESKIN_DIR in a fresh git worktree of the project's HEAD, made in a
+private temporary folder and removed at the end (also on failure and on SIGINT or SIGTERM).
+
+  --builds-dir DIR  where the build numbers are kept (reskins_builds/NAME/data.json); default
+                    \$RESKIN_BUILDS_DIR, else the project's Vorn/Reskin
+  --out DIR         where the reskin's output folder NAME/ is copied (images, apks);
+                    default the project's output/
+  --build-dir DIR   a build folder kept between runs, so that a rebuild is incremental
+                    (default: a fresh one, removed at the end)
+  -h, --help        show this text
+
+Exit status: 0 when every step passed, 2 for a usage error, else the failing step's status."
+
+die_usage() {
+  echo "build-reskin.sh: $1" >&2
+  echo "$usage" >&2
+  exit 2
+}
+
+reskin=""
+builds_dir="${RESKIN_BUILDS_DIR:-}"
+out_dir=""
+build_dir=""
+while (($# > 0)); do
+  case "$1" in
+    -h | --help)
+      echo "$help_text"
+      exit 0
+      ;;
+    --builds-dir | --out | --build-dir)
+      (($# >= 2)) && [[ -n "$2" ]] || die_usage "$1 needs a folder"
+      case "$1" in
+        --builds-dir) builds_dir=$2 ;;
+        --out) out_dir=$2 ;;
+        --build-dir) build_dir=$2 ;;
+      esac
+      shift 2
+      ;;
+    --*) die_usage "unknown option $1" ;;
+    *)
+      [[ -z "$reskin" ]] || die_usage "one RESKIN_DIR only, not also $1"
+      reskin=$1
+      shift
+      ;;
+  esac
+done
+[[ -n "$reskin" ]] || die_usage "no RESKIN_DIR given"
+[[ -d "$reskin" ]] || die_usage "not a reskin folder: $reskin"
+
+repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel 2>/dev/null) ||
+  die_usage "$(dirname "$0")/.. is not a git checkout of the project"
+reskin=$(cd "$reskin" && pwd)
+name=$(basename "$reskin")
+builds_dir=$(realpath -m "${builds_dir:-$repo/Vorn/Reskin}")
+out_dir=$(realpath -m "${out_dir:-$repo/output}")
+[[ -z "$build_dir" ]] || build_dir=$(realpath -m "$build_dir")
+
+# Everything private to the job (the worktree, the secrets file, a cold build) lives here.
+job=$(mktemp -d "${TMPDIR:-/tmp}/reskin-job.XXXXXX") || exit 1
+chmod 700 "$job"
+tree="$job/tree"
+
+# --- the summary --------------------------------------------------------------------------
+
+json_string() {
+  local s
+  s=$(printf '%s' "$1" | tr -d '\000-\010\013\014\016-\037')
+  s=${s//\\/\\\\}
+  s=${s//\"/\\\"}
+  s=${s//$'\n'/\\n}
+  s=${s//$'\t'/\\t}
+  s=${s//$'\r'/\\r}
+  printf '"%s"' "$s"
+}
+
+version=""
+build_id=""
+failed_step=""
+status=0
+steps_json=""
+files=()
+summary_printed=0
+
+print_summary() {
+  ((summary_printed)) && return
+  summary_printed=1
+  local files_json="" f
+  for f in "${files[@]}"; do
+    files_json+="${files_json:+,}$(json_string "$f")"
+  done
+  printf '{"reskin":%s,"version":%s,"build_id":%s,"status":%s,"failed_step":%s,' \
+    "$(json_string "$name")" "$( [[ -n "$version" ]] && json_string "$version" || echo null)" \
+    "${build_id:-null}" "$( ((status == 0)) && echo '"ok"' || echo '"failed"')" \
+    "$( [[ -n "$failed_step" ]] && json_string "$failed_step" || echo null)"
+  printf '"exit_status":%d,"files":[%s],"seconds":{%s}}\n' "$status" "$files_json" "$steps_json"
+}
+
+cleanup() {
+  trap - EXIT INT TERM
+  if [[ -d "$tree" ]]; then
+    git -C "$repo" worktree remove --force "$tree" >/dev/null 2>&1 || true
+  fi
+  git -C "$repo" worktree prune >/dev/null 2>&1 || true
+  [[ -z "$build_dir" ]] || rm -f "$build_dir/source"
+  rm -rf "$job"
+}
+
+on_exit() {
+  print_summary
+  cleanup
+}
+
+on_signal() {
+  status=$1
+  [[ -n "$failed_step" ]] || failed_step="${current_step:-start} (interrupted)"
+  on_exit
+  exit "$status"
+}
+
+trap on_exit EXIT
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
+
+# Runs one step: its name, then the command. Its time goes into the summary; a failure ends the
+# job with the step's status.
+current_step=""
+step() {
+  local label=$1
+  shift
+  current_step=$label
+  echo "== $label" >&2
+  local started=$EPOCHREALTIME
+  "$@"
+  local result=$?
+  local seconds
+  seconds=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
+  steps_json+="${steps_json:+,}$(json_string "$label"):$seconds"
+  if ((result != 0)); then
+    echo "build-reskin.sh: step $label failed with status $result" >&2
+    failed_step=$label
+    status=$result
+    exit "$result"
+  fi
+}
+
+# --- the steps ----------------------------------------------------------------------------
+
+data="$tree/assets"
+cmake_dir="${build_dir:+$build_dir/cmake}"
+cmake_dir="${cmake_dir:-$job/build}"
+tool="$cmake_dir/apps/reskin-tool"
+game="$cmake_dir/apps/memory-game"
+# CMake keeps the source folder's path in its cache: a kept build folder sees each job's
+# worktree through one link of its own.
+source_dir="${build_dir:+$build_dir/source}"
+source_dir="${source_dir:-$tree}"
+
+# Compile jobs at once: RESKIN_JOB_PARALLEL, else one a core.
+jobs="${RESKIN_JOB_PARALLEL:-$(nproc)}"
+
+run_tool() {
+  "$tool" --data-path "$data" --builds-dir "$builds_dir" "$@"
+}
+
+make_worktree() {
+  git -C "$repo" worktree add --quiet --detach "$tree" HEAD >&2 || return
+  if [[ -n "$build_dir" ]]; then
+    mkdir -p "$build_dir" && ln -sfn "$tree" "$build_dir/source"
+  fi
+}
+
+# The content hash of every file of the worktree (tracked or new, not ignored), one
+# "HASH<TAB>PATH" a line.
+tree_manifest() {
+  (
+    cd "$tree" || exit 1
+    git ls-files -co --exclude-standard >"$job/files.txt" &&
+      git hash-object --stdin-paths <"$job/files.txt" | paste - "$job/files.txt"
+  )
+}
+
+# A fresh worktree gives every file a new time, which would rebuild everything: the files
+# whose content is what the kept build folder was last built from get an old time back, so
+# only what changed is rebuilt.
+restore_times() {
+  local last="$build_dir/built-tree.txt"
+  [[ -n "$build_dir" && -f "$last" ]] || return 0
+  tree_manifest >"$job/now.txt" || return
+  awk -F'\t' 'NR == FNR { built[$2] = $1; next } built[$2] == $1 { print $2 }' \
+    "$last" "$job/now.txt" | (cd "$tree" && xargs -r -d '\n' touch -h -d @946684800 --)
+}
+
+remember_tree() {
+  [[ -n "$build_dir" ]] || return 0
+  tree_manifest >"$build_dir/built-tree.txt.new" && mv "$build_dir/built-tree.txt.new" "$build_dir/built-tree.txt"
+}
+
+configure() {
+  cmake -S "$source_dir" -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMEMORY_TESTS=OFF -DMEMORY_BENCH=OFF "$@" >&2
+}
+
+build_tool() {
+  restore_times && configure && cmake --build "$cmake_dir" --parallel "$jobs" --target reskin-tool >&2
+}
+
+check() {
+  "$tool" check "$reskin" >&2
+}
+
+update_version() {
+  run_tool update-version "$reskin" >&2
+}
+
+field_of() {
+  sed -n "s/^ *\"$1\": *\"\{0,1\}\([^\"]*\)\"\{0,1\},\{0,1\}$/\1/p" "$job/build-config.json" | head -n 1
+}
+
+load() {
+  run_tool load "$reskin" --secrets-file "$job/secrets.json" >"$job/build-config.json" || return
+  version=$(field_of version)
+  build_id=$(field_of build_id)
+  app_name=$(field_of app_name)
+  [[ "$build_id" =~ ^[0-9]+$ ]] || {
+    echo "load: no build number in the build configuration" >&2
+    return 1
+  }
+  run_tool config set-reskin "$reskin" >/dev/null && run_tool dirs >"$job/dirs.txt"
+}
+
+fetch_graphics() {
+  run_tool fetch-graphics "$reskin" >&2
+}
+
+fetch_files() {
+  if [[ ! -f "$reskin/fetch.json" ]]; then
+    echo "fetch-files: skipped, $name has no fetch.json" >&2
+    return 0
+  fi
+  run_tool fetch-files "$reskin/fetch.json" "$reskin" >&2
+}
+
+build_game() {
+  # The archive is named after the app; its name keeps to file-name characters.
+  local app_file
+  app_file=$(printf '%s' "${app_name:-$name}" | tr -c 'A-Za-z0-9._-' '_')
+  restore_times &&
+    configure -DMEMORY_APP_NAME="$app_file" -DMEMORY_APP_VERSION="$version" &&
+    cmake --build "$cmake_dir" --parallel "$jobs" --target memory-game reskin-tool >&2 &&
+    remember_tree
+}
+
+# The menu and each level, dealt: every dump must name its scene and hold its cards.
+smoke() {
+  local script="$job/smoke.txt"
+  cat >"$script" <<'EOF'
+wait 1
+dump
+click main_canvas/easy
+wait 2
+dump
+key back
+wait 1
+click main_canvas/normal
+wait 2
+dump
+key back
+wait 1
+click main_canvas/hard
+wait 2
+dump
+quit
+EOF
+  "$game" --headless --data-path "$data" --prefs "$job/smoke.sqlite3" \
+    --probe-url http://127.0.0.1:9/ --seed 1 --script "$script" >"$job/smoke.out" \
+    2>"$job/smoke.err"
+  local result=$?
+  if ((result != 0)) || [[ -s "$job/smoke.err" ]]; then
+    echo "smoke: the game ended with status $result and wrote:" >&2
+    cat "$job/smoke.err" >&2
+    return $((result != 0 ? result : 1))
+  fi
+  local expected=("start_scene 0" "6_cards 6" "12_cards 12" "20_cards 20") i=0 line
+  while IFS= read -r line; do
+    local scene cards
+    scene=$(printf '%s' "$line" | sed -n 's/^{"scene":"\([^"]*\)".*/\1/p')
+    cards=$(printf '%s' "$line" | grep -o '"card":{' | wc -l)
+    if [[ "$scene $cards" != "${expected[i]:-}" ]]; then
+      echo "smoke: dump $((i + 1)) shows '$scene' with $cards cards, not '${expected[i]:-nothing}'" >&2
+      return 1
+    fi
+    i=$((i + 1))
+  done <"$job/smoke.out"
+  ((i == ${#expected[@]})) || {
+    echo "smoke: $i dumps, not ${#expected[@]}" >&2
+    return 1
+  }
+}
+
+images() {
+  run_tool images --game "$game" >"$job/images.txt" || return
+  local f
+  while IFS= read -r f; do
+    files+=("$out_dir/$name/${f#*/output/"$name"/}")
+  done <"$job/images.txt"
+}
+
+package() {
+  local apk_dir
+  apk_dir=$(sed -n 's/^ApkDir\t//p' "$job/dirs.txt")
+  [[ -n "$apk_dir" ]] || {
+    echo "package: no ApkDir" >&2
+    return 1
+  }
+  (cd "$cmake_dir" && cpack -G TGZ -B "$job/package" >&2) || return
+  local archive
+  for archive in "$job"/package/*.tar.gz; do
+    [[ -f "$archive" ]] || {
+      echo "package: cpack wrote no archive" >&2
+      return 1
+    }
+    cp "$archive" "$apk_dir/" || return
+    files+=("$out_dir/$name/apks/$(basename "$archive")")
+  done
+  # The reskin's output replaces what an earlier job left for it.
+  mkdir -p "$out_dir" && rm -rf "${out_dir:?}/$name" &&
+    cp -R "$tree/output/$name" "$out_dir/$name"
+}
+
+# Two jobs on one kept build folder take turns.
+if [[ -n "$build_dir" ]]; then
+  mkdir -p "$build_dir" || exit 1
+  exec 9>"$build_dir/.lock"
+  flock 9
+fi
+
+step worktree make_worktree
+step build-tool build_tool
+step check check
+step update-version update_version
+step load load
+step fetch-graphics fetch_graphics
+step fetch-files fetch_files
+step build build_game
+step smoke smoke
+step images images
+step package package
+current_step=""

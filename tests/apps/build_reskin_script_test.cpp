@@ -1,0 +1,116 @@
+// scripts/build-reskin.sh in its quick parts: its command line, and a job whose step fails.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/apps/program_runner.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path source_dir = fs::path(MEMORY_SOURCE_ASSETS).parent_path();
+const std::string script = (source_dir / "scripts" / "build-reskin.sh").string();
+
+class build_reskin_script : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "build_reskin_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        root = name;
+        fs::create_directories(root / "reskins" / "zoo");
+        fs::create_directories(root / "tmp");
+    }
+    void TearDown() override {
+        std::error_code code;
+        fs::remove_all(root, code);
+    }
+
+    test_programs::run_result git(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"-C", (root / "repo").string(), "-c", "user.name=t",
+                                        "-c", "user.email=t@localhost"};
+        all.insert(all.end(), args.begin(), args.end());
+        return test_programs::run("/usr/bin/git", all, root);
+    }
+
+    /// A repository holding the job script and a top CMakeLists.txt of the given text.
+    void make_repository(const std::string& cmake_lists) {
+        fs::create_directories(root / "repo" / "scripts");
+        fs::copy_file(script, root / "repo" / "scripts" / "build-reskin.sh");
+        std::ofstream(root / "repo" / "CMakeLists.txt") << cmake_lists;
+        ASSERT_EQ(git({"init", "-q"}).status, 0);
+        ASSERT_EQ(git({"add", "-A"}).status, 0);
+        ASSERT_EQ(git({"commit", "-q", "-m", "a tree"}).status, 0);
+    }
+
+    /// Runs the repository's copy of the script with its temporary folder in root/tmp.
+    test_programs::run_result job(const std::vector<std::string>& args) {
+        return test_programs::spawn((root / "repo" / "scripts" / "build-reskin.sh").string(), args,
+                                    root, {}, {"TMPDIR=" + (root / "tmp").string()})
+            .wait(std::chrono::minutes(5));
+    }
+
+    fs::path root;
+};
+
+TEST_F(build_reskin_script, a_wrong_command_line_is_a_usage_error_naming_the_problem) {
+    const std::string zoo = (root / "reskins" / "zoo").string();
+    struct bad_line {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<bad_line> cases = {
+        {{}, "no RESKIN_DIR given"},
+        {{zoo, "--bogus"}, "unknown option --bogus"},
+        {{(root / "nothing").string()}, "not a reskin folder: " + (root / "nothing").string()},
+        {{zoo, zoo}, "one RESKIN_DIR only, not also " + zoo},
+        {{zoo, "--out"}, "--out needs a folder"},
+        {{zoo, "--builds-dir", ""}, "--builds-dir needs a folder"},
+    };
+    for (const bad_line& c : cases) {
+        const test_programs::run_result run = test_programs::run(script, c.args, root);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_NE(run.err.find("build-reskin.sh: " + c.message + "\n"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("Usage: scripts/build-reskin.sh RESKIN_DIR"), std::string::npos);
+        EXPECT_EQ(run.out, "") << c.message;
+    }
+}
+
+TEST_F(build_reskin_script, a_failing_step_is_named_in_the_summary_and_its_worktree_removed) {
+    make_repository("message(FATAL_ERROR \"this tree does not configure\")\n");
+    const test_programs::run_result run =
+        job({(root / "reskins" / "zoo").string(), "--builds-dir", (root / "builds").string(),
+             "--out", (root / "out").string(), "--build-dir", (root / "build").string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("this tree does not configure"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("build-reskin.sh: step build-tool failed with status 1"),
+              std::string::npos);
+
+    const nlohmann::json summary = nlohmann::json::parse(run.out);
+    EXPECT_EQ(summary["reskin"], "zoo");
+    EXPECT_EQ(summary["status"], "failed");
+    EXPECT_EQ(summary["failed_step"], "build-tool");
+    EXPECT_EQ(summary["exit_status"], 1);
+    EXPECT_TRUE(summary["version"].is_null());
+    EXPECT_EQ(summary["files"], nlohmann::json::array());
+    EXPECT_TRUE(summary["seconds"].contains("worktree"));
+    EXPECT_TRUE(summary["seconds"].contains("build-tool"));
+    EXPECT_FALSE(summary["seconds"].contains("check"));
+
+    // Nothing of the job is left: no worktree, no private folder, no link to either.
+    const test_programs::run_result worktrees = git({"worktree", "list", "--porcelain"});
+    EXPECT_EQ(worktrees.out.find("worktree ", 1), std::string::npos) << worktrees.out;
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "build" / "source")));
+    EXPECT_FALSE(fs::exists(root / "out"));
+    EXPECT_FALSE(fs::exists(root / "builds"));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The launcher and store icon set: its sizes, its alpha rules, its filter, its refusals and
+// its all-or-nothing replacement of the previous set.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/platform/file_io.hpp"
+#include "engine/platform/picture.hpp"
+#include "engine/testing/temp_folder.hpp"
+#include "reskin/tooling/icon_set.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Core::IconSet;
+
+/// A 512 source: opaque red on the left half, fully transparent on the right.
+engine::picture half_clear(int side = 512) {
+    engine::picture p{side, side, {}};
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const bool left = x < side / 2;
+            p.rgba.insert(p.rgba.end(), {static_cast<unsigned char>(left ? 255 : 0), 0, 0,
+                                         static_cast<unsigned char>(left ? 255 : 0)});
+        }
+    }
+    return p;
+}
+
+void write_png(const fs::path& path, const engine::picture& p) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ASSERT_TRUE(engine::encode_png(p, bytes, error)) << error;
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(engine::write_file_bytes(path, bytes, error)) << error;
+}
+
+/// The PNG's width, height and colour type, from its header.
+struct png_header {
+    int width = 0, height = 0, colour_type = -1;
+};
+png_header header_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b(26);
+    in.read(reinterpret_cast<char*>(b.data()), 26);
+    auto be = [&](int at) { return b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]; };
+    return {be(16), be(20), b[25]};
+}
+
+engine::picture decode(const fs::path& path) {
+    std::string error;
+    auto bytes = engine::read_file_bytes(path, error);
+    auto p = bytes ? engine::decode_picture(*bytes, error) : std::nullopt;
+    EXPECT_TRUE(p) << path << ": " << error;
+    return p ? *p : engine::picture{};
+}
+
+class icon_set : public ::testing::Test {
+  protected:
+    engine::testing::temp_folder folder{"icon_set"};
+    fs::path out = folder / "icons";
+};
+
+TEST_F(icon_set, writes_every_android_and_ios_size_with_the_right_alpha_rule) {
+    std::string error;
+    const auto written = IconSet::Write(half_clear(), out, engine::white, error);
+    ASSERT_TRUE(written) << error;
+    struct expected_file {
+        std::string path;
+        int side;
+        int colour_type;  // 6: RGBA, 2: RGB without alpha
+    };
+    std::vector<expected_file> expected = {
+        {"mipmap-mdpi/ic_launcher.png", 48, 6},     {"mipmap-hdpi/ic_launcher.png", 72, 6},
+        {"mipmap-xhdpi/ic_launcher.png", 96, 6},    {"mipmap-xxhdpi/ic_launcher.png", 144, 6},
+        {"mipmap-xxxhdpi/ic_launcher.png", 192, 6}, {"playstore-icon.png", 512, 6}};
+    for (int side : {20, 29, 40, 58, 60, 76, 80, 87, 120, 152, 167, 180, 1024}) {
+        expected.push_back({"AppIcon.appiconset/Icon-" + std::to_string(side) + ".png", side, 2});
+    }
+    for (const expected_file& f : expected) {
+        SCOPED_TRACE(f.path);
+        const png_header h = header_of(out / f.path);
+        EXPECT_EQ(h.width, f.side);
+        EXPECT_EQ(h.height, f.side);
+        EXPECT_EQ(h.colour_type, f.colour_type);
+    }
+    EXPECT_EQ(written->size(), expected.size() + 1);  // and Contents.json
+    // The transparent half stays transparent on Android and turns white on iOS.
+    EXPECT_EQ(decode(out / "mipmap-xxxhdpi/ic_launcher.png").rgba[(10 * 192 + 180) * 4 + 3], 0);
+    const engine::picture marketing = decode(out / "AppIcon.appiconset/Icon-1024.png");
+    const std::size_t right = (10 * 1024 + 1000) * 4, left = (10 * 1024 + 20) * 4;
+    EXPECT_EQ(marketing.rgba[right], 255);
+    EXPECT_EQ(marketing.rgba[right + 1], 255);
+    EXPECT_EQ(marketing.rgba[left + 1], 0);
+}
+
+TEST_F(icon_set, contents_json_lists_each_idiom_and_scale_with_a_file_that_is_there) {
+    std::string error;
+    ASSERT_TRUE(IconSet::Write(half_clear(), out, engine::white, error)) << error;
+    std::ifstream in(out / "AppIcon.appiconset/Contents.json");
+    const nlohmann::json contents = nlohmann::json::parse(in);
+    std::set<std::string> entries;
+    for (const auto& image : contents["images"]) {
+        const std::string file = image["filename"];
+        const double points = std::stod(image["size"].get<std::string>());
+        const int scale = image["scale"].get<std::string>()[0] - '0';
+        EXPECT_EQ(header_of(out / "AppIcon.appiconset" / file).width,
+                  static_cast<int>(points * scale))
+            << file;
+        entries.insert(image["idiom"].get<std::string>() + " " + image["size"].get<std::string>() +
+                       " " + image["scale"].get<std::string>());
+    }
+    EXPECT_EQ(entries.size(), 18u);
+    EXPECT_TRUE(entries.count("ios-marketing 1024x1024 1x"));
+    EXPECT_TRUE(entries.count("ipad 83.5x83.5 2x"));
+    EXPECT_TRUE(entries.count("iphone 60x60 3x"));
+    EXPECT_EQ(contents["info"]["version"], 1);
+}
+
+TEST_F(icon_set, flattens_over_the_background_colour_given) {
+    std::string error;
+    ASSERT_TRUE(IconSet::Write(half_clear(), out, {0.0f, 0.0f, 1.0f, 1.0f}, error)) << error;
+    const engine::picture small = decode(out / "AppIcon.appiconset/Icon-40.png");
+    const std::size_t right = (20 * 40 + 36) * 4;
+    EXPECT_EQ(small.rgba[right], 0);
+    EXPECT_EQ(small.rgba[right + 2], 255);
+}
+
+TEST_F(icon_set, downscales_with_a_filter_that_averages_not_with_nearest_neighbour) {
+    // One-pixel black and white columns: any pick of source pixels is black or white, a real
+    // filter gives grey.
+    engine::picture stripes{512, 512, {}};
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            const unsigned char v = x % 2 == 0 ? 0 : 255;
+            stripes.rgba.insert(stripes.rgba.end(), {v, v, v, 255});
+        }
+    }
+    const engine::picture small = IconSet::Resize(stripes, 48);
+    for (int x : {5, 17, 30, 41}) {
+        const int v = small.rgba[(24 * 48 + x) * 4];
+        EXPECT_GT(v, 100) << x;
+        EXPECT_LT(v, 230) << x;
+    }
+}
+
+TEST_F(icon_set, refuses_a_source_that_is_not_a_square_of_at_least_512) {
+    struct source_case {
+        const char* name;
+        int width, height;
+    };
+    const source_case table[] = {
+        {"too small", 256, 256}, {"not square", 512, 600}, {"wide", 1024, 512}};
+    for (const source_case& c : table) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder / (std::string(c.name) + ".png");
+        write_png(path, engine::picture{
+                            c.width, c.height,
+                            std::vector<unsigned char>(std::size_t(c.width) * c.height * 4, 128)});
+        std::string error;
+        EXPECT_FALSE(IconSet::ReadSource(path, error));
+        EXPECT_EQ(error, "the icon " + path.string() + " is " + std::to_string(c.width) + "x" +
+                             std::to_string(c.height) +
+                             ": it must be a square picture of at least 512x512 (and at most "
+                             "8192x8192)");
+    }
+    std::ofstream(folder / "text.png") << "no picture";
+    std::string error;
+    EXPECT_FALSE(IconSet::ReadSource(folder / "text.png", error));
+    EXPECT_NE(error.find("is not a PNG or JPEG picture"), std::string::npos) << error;
+    EXPECT_FALSE(IconSet::ReadSource(folder / "missing.png", error));
+    EXPECT_NE(error.find("can't read the icon"), std::string::npos) << error;
+
+    write_png(folder / "big.png", half_clear(1024));
+    EXPECT_TRUE(IconSet::ReadSource(folder / "big.png", error)) << error;
+}
+
+TEST_F(icon_set, a_failed_run_leaves_the_previous_set_whole_and_other_files_alone) {
+    std::string error;
+    ASSERT_TRUE(IconSet::Write(half_clear(), out, engine::white, error)) << error;
+    const std::string before = std::to_string(fs::file_size(out / "mipmap-mdpi/ic_launcher.png"));
+    std::ofstream(out / "notes.txt") << "the designer's";
+    // A file where the set puts a folder: the run fails after the first entries are in place.
+    fs::remove_all(out / "mipmap-xhdpi");
+    std::ofstream(out / "mipmap-xhdpi") << "in the way";
+
+    engine::picture other = half_clear();
+    std::fill(other.rgba.begin(), other.rgba.end(), 77);
+    EXPECT_FALSE(IconSet::Write(other, out, engine::white, error));
+    EXPECT_NE(error.find("mipmap-xhdpi"), std::string::npos) << error;
+    EXPECT_EQ(std::to_string(fs::file_size(out / "mipmap-mdpi/ic_launcher.png")), before);
+    EXPECT_EQ(decode(out / "mipmap-hdpi/ic_launcher.png").rgba[3], 255) << "the old picture";
+    EXPECT_TRUE(fs::is_regular_file(out / "notes.txt"));
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_NE(entry.path().filename().string().rfind(".icon-set-", 0), 0u)
+            << "a staging folder was left: " << entry.path();
+    }
+
+    // Once the way is clear, a new run replaces the whole set and keeps the other files.
+    fs::remove(out / "mipmap-xhdpi");
+    ASSERT_TRUE(IconSet::Write(other, out, engine::white, error)) << error;
+    EXPECT_EQ(decode(out / "mipmap-hdpi/ic_launcher.png").rgba[3], 77);
+    EXPECT_TRUE(fs::is_regular_file(out / "notes.txt"));
+}
+
+TEST_F(icon_set, the_default_background_is_the_icon_props_top_left_colour) {
+    const fs::path icons = folder / "reskin_icons";
+    fs::create_directories(icons);
+    EXPECT_FALSE(IconSet::IconPropsBackground(icons));
+    std::ofstream(icons / "props.json")
+        << R"({"string_props": [{"prop_name": "RightLeftColor", "value": "#00FF00FF"},
+                                {"prop_name": "TopLeftColor", "value": "#3A7BD5FF"}]})";
+    const auto colour = IconSet::IconPropsBackground(icons);
+    ASSERT_TRUE(colour);
+    EXPECT_FLOAT_EQ(colour->r, 0x3A / 255.0f);
+    EXPECT_FLOAT_EQ(colour->b, 0xD5 / 255.0f);
+}
+
+TEST_F(icon_set, the_newest_png_of_a_folder_is_the_default_source) {
+    const fs::path icons = folder / "pick";
+    EXPECT_FALSE(IconSet::NewestPng(icons));
+    write_png(icons / "old.png", half_clear(8));
+    write_png(icons / "new.PNG", half_clear(8));
+    std::ofstream(icons / "newest.txt") << "not a png";
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(icons / "old.png", now - std::chrono::hours(2));
+    fs::last_write_time(icons / "new.PNG", now - std::chrono::hours(1));
+    EXPECT_EQ(IconSet::NewestPng(icons), icons / "new.PNG");
+}
+
+}  // namespace
