@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "apps/reskin_tool/tool_configuration.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/file_io.hpp"
 #include "reskin/tooling/console_config.hpp"
@@ -64,10 +65,8 @@ bool images(const std::vector<std::string>&, const std::string& game) {
         engine::log_error("not a program: " + program.string());
         return false;
     }
-    const auto config = Core::ConsoleConfig::GetConfiguration();
+    const auto config = read_tool_configuration();
     if (!config) {
-        engine::log_error("no tool configuration in " +
-                          Core::ConsoleConfig::getConfigurationPath().string());
         return false;
     }
     const auto shots = Core::ImageSteps::plan(*config);

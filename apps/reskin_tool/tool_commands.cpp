@@ -14,6 +14,7 @@
 #include "apps/reskin_tool/icons_command.hpp"
 #include "apps/reskin_tool/images_command.hpp"
 #include "apps/reskin_tool/progress_bar.hpp"
+#include "apps/reskin_tool/tool_configuration.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/json_record.hpp"
@@ -114,10 +115,8 @@ bool config_show(const std::vector<std::string>&, const std::string&) {
     if (!ensure_configuration_folder()) {
         return false;
     }
-    const auto config = Core::ConsoleConfig::GetConfiguration();
+    const auto config = read_tool_configuration();
     if (!config) {
-        engine::log_error("no tool configuration in " +
-                          Core::ConsoleConfig::getConfigurationPath().string());
         return false;
     }
     engine::ordered_json json;
@@ -150,10 +149,8 @@ bool config_set_reskin(const std::vector<std::string>& args, const std::string&)
     if (!ensure_configuration_folder()) {
         return false;
     }
-    auto config = Core::ConsoleConfig::GetConfiguration();
+    auto config = read_tool_configuration();
     if (!config) {
-        engine::log_error("no tool configuration in " +
-                          Core::ConsoleConfig::getConfigurationPath().string());
         return false;
     }
     config->current_reskin = reskin.string();
