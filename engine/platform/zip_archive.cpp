@@ -18,7 +18,10 @@
 namespace engine {
 namespace {
 
-constexpr std::size_t head_size = 16;              // bytes of content shown to the rule
+// Bytes of content shown to the rule: a PNG's header chunk ends at byte 33, so a PNG's size is
+// known without reading the entry again.
+constexpr std::size_t head_size = 33;
+
 constexpr std::size_t copy_buffer_size = 1 << 18;  // bytes
 
 struct archive_closer {

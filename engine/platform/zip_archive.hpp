@@ -28,7 +28,7 @@ struct zip_entry {
     std::vector<std::string> components;  // split on '/' and '\', empty and "." parts dropped
     bool is_folder = false;
     std::uint64_t size = 0;           // bytes, as the header declares (not trusted for limits)
-    std::vector<unsigned char> head;  // the first bytes of a file's content (up to 16)
+    std::vector<unsigned char> head;  // the first bytes of a file's content (up to 33)
     std::uint64_t index = 0;          // the entry's position in the archive
 };
 

@@ -173,8 +173,12 @@ std::string size_text(const slot_annotation& slot) {
 /// Reads a picture entry's size from its header alone; nothing and `why` when it cannot.
 std::optional<engine::picture_size> header_size(entry_reader& reader,
                                                 const engine::zip_entry& entry, std::string& why) {
+    // A PNG's size is in the bytes the archive's judge read already.
+    std::optional<engine::picture_size> size = engine::read_picture_size(entry.head);
+    if (size) {
+        return size;
+    }
     std::vector<unsigned char> bytes;
-    std::optional<engine::picture_size> size;
     const bool read = reader.read_until(entry.index, max_header_read, bytes,
                                         [&](const std::vector<unsigned char>& so_far) {
                                             size = engine::read_picture_size(so_far);
