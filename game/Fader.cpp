@@ -8,11 +8,17 @@ namespace {
 constexpr const char* color_property = "_Color";
 }
 
+void Fader::Reserve(std::size_t renderers) {
+    _reserved_renderers.reserve(renderers);
+    _reserved_colors.reserve(renderers);
+}
+
 void Fader::load_renderers() {
     if (_rendererObjects) {
         return;
     }
-    _rendererObjects.emplace();
+    _rendererObjects.emplace(std::move(_reserved_renderers));
+    _rendererObjects->clear();
     _transform->get_components_in_children(*_rendererObjects, false);
 }
 
@@ -20,7 +26,8 @@ void Fader::load_colors() {
     if (_colors) {
         return;
     }
-    _colors.emplace();
+    _colors.emplace(std::move(_reserved_colors));
+    _colors->clear();
     _colors->reserve(_rendererObjects->size());
     for (engine::renderer* r : *_rendererObjects) {
         const auto& m = r->get_material();

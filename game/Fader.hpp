@@ -25,6 +25,11 @@ class Fader {
     /// The largest "_Color" alpha among the renderers; 0 when none has the property.
     float _MaxAlpha();
 
+    /// Sets aside room for `renderers` renderers and their colours, so that a fade started
+    /// later (a matched card's) finds its lists without allocating; what it fades is still
+    /// looked up when it starts.
+    void Reserve(std::size_t renderers);
+
   private:
     engine::routine _fadeSequence(float fadingOutTime, std::function<void()> finish_cb);
     void load_renderers();
@@ -33,4 +38,6 @@ class Fader {
     engine::object* _transform;
     std::optional<std::vector<engine::renderer*>> _rendererObjects;
     std::optional<std::vector<engine::color>> _colors;
+    std::vector<engine::renderer*> _reserved_renderers;
+    std::vector<engine::color> _reserved_colors;
 };

@@ -1,11 +1,22 @@
 #include "game/card.hpp"
 
+#include <vector>
+
 #include "engine/core/log.hpp"
+#include "engine/core/object.hpp"
+#include "engine/render/renderer.hpp"
 
 void card::awake() {
     if (_fade_out_go == nullptr || _front == nullptr || _back == nullptr ||
         _front_edge == nullptr || _front_bg == nullptr || _pratic_sys == nullptr) {
         engine::log_error("card '" + owner().name() + "' is missing a scene reference");
+    }
+    if (_fade_out_go != nullptr) {
+        // Room for every renderer under the card; the fade still finds them when it starts.
+        std::vector<engine::renderer*> renderers;
+        _fade_out_go->get_components_in_children(renderers, true);
+        _next_fader = std::make_unique<Fader>(*_fade_out_go);
+        _next_fader->Reserve(renderers.size());
     }
 }
 
@@ -54,7 +65,7 @@ void card::update() {
         _fade_out = false;
         // A fade still running belongs to the fader that is replaced: stop it first.
         _fade_routine.reset();
-        _fader = std::make_unique<Fader>(*_fade_out_go);
+        _fader = _next_fader ? std::move(_next_fader) : std::make_unique<Fader>(*_fade_out_go);
         _fade_routine = start_owned_routine(_fader->FadeOut(FADE_OUT_DURATION));
     }
 }

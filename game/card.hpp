@@ -58,5 +58,7 @@ class card : public engine::component {
   private:
     // The fade's routine uses the fader, so the card keeps it as long as it can run.
     std::unique_ptr<Fader> _fader;
+    // Made when the card wakes, so that the fade of a match allocates nothing in its frame.
+    std::unique_ptr<Fader> _next_fader;
     engine::routine_handle _fade_routine;
 };

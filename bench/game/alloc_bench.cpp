@@ -31,18 +31,34 @@ void* __libc_realloc(void*, std::size_t);
 
 namespace {
 std::atomic<long long> g_allocations{0};
+// While a phase is measured, each allocation passes through this function: a debugger
+// breakpoint on it (`gdb -ex 'break alloc_bench_allocation_seen'`) shows who allocates.
+std::atomic<bool> g_measuring{false};
+}  // namespace
+
+extern "C" __attribute__((noinline)) void alloc_bench_allocation_seen() {
+    asm volatile("");
 }
 
-extern "C" void* malloc(std::size_t size) {
+namespace {
+void count_allocation() {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_measuring.load(std::memory_order_relaxed)) {
+        alloc_bench_allocation_seen();
+    }
+}
+}  // namespace
+
+extern "C" void* malloc(std::size_t size) {
+    count_allocation();
     return __libc_malloc(size);
 }
 extern "C" void* calloc(std::size_t n, std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    count_allocation();
     return __libc_calloc(n, size);
 }
 extern "C" void* realloc(void* p, std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    count_allocation();
     return __libc_realloc(p, size);
 }
 
@@ -50,19 +66,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Steps `frames` drawn frames and prints the allocations they made, per frame.
+/// Steps `frames` drawn frames and prints the allocations they made, per frame. A frame that
+/// ends with a scene load (the win show's new deal) builds a whole scene, which allocates by
+/// nature: its allocations are printed apart and the frame is left out of the figure.
 void measure(bench::headless_world& w, const char* phase, int frames,
              const std::function<void(int)>& each_frame = {}) {
-    const long long before = g_allocations.load();
+    long long in_frames = 0;
+    long long in_loads = 0;
+    int counted = 0;
+    int loads = 0;
     for (int i = 0; i < frames; ++i) {
+        const std::uint64_t loads_before = w.world->scene_load_count();
+        const long long before = g_allocations.load();
+        g_measuring = true;
         if (each_frame) {
             each_frame(i);
         }
         w.frame();
+        g_measuring = false;
+        const long long made = g_allocations.load() - before;
+        if (w.world->scene_load_count() != loads_before) {
+            in_loads += made;
+            ++loads;
+        } else {
+            in_frames += made;
+            ++counted;
+        }
     }
     const double per_frame =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
-    std::printf("figure: %-44s %8.2f allocations a frame (target 0)\n", phase, per_frame);
+        counted > 0 ? static_cast<double>(in_frames) / static_cast<double>(counted) : 0.0;
+    std::printf("figure: %-44s %8.2f allocations a frame (target 0), %lld in %d frames\n", phase,
+                per_frame, in_frames, counted);
+    if (loads > 0) {
+        std::printf("        %-44s %8lld allocations in %d scene load(s), not counted above\n",
+                    "", in_loads, loads);
+    }
 }
 
 main_cards& board(bench::headless_world& w) {

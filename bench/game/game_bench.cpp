@@ -228,6 +228,76 @@ void BM_raw_4k_write_and_fsync(benchmark::State& state) {
 }
 BENCHMARK(BM_raw_4k_write_and_fsync)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+/// Sessions of ten saves, as a player's evening goes: a fresh preferences file opened (its
+/// integrity check and WAL set-up not timed), ten SetScore calls timed, the store closed (its
+/// checkpoint not timed), five sessions a file. Each round alternates with ten raw 4 KB writes
+/// + fsync on a file of the same folder: a careful C program that must not lose a score does
+/// no less than one write and one fsync a save, so that is the fair floor.
+struct session_ratios {
+    std::vector<double> ratios;  // per round: median SetScore / median raw write
+    double store_median_us = 0.0;
+    double raw_median_us = 0.0;
+};
+session_ratios& sessions() {
+    static session_ratios s;
+    return s;
+}
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_SetScore_sessions_of_ten_saves_vs_raw_fsync(benchmark::State& state) {
+    constexpr int rounds = 12;
+    constexpr int sessions_a_file = 5;
+    constexpr int saves_a_session = 10;
+    session_ratios& out = sessions();
+    std::vector<double> all_store, all_raw;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            const fs::path file =
+                scratch_folder() / ("session_" + std::to_string(round) + ".sqlite3");
+            std::vector<double> store_us, raw_us;
+            for (int session = 0; session < sessions_a_file; ++session) {
+                engine::preferences::set_path(file);
+                user_data& data = user_data::Instance();
+                (void)data.GetScore(user_data::CARDS_GAME::TWENTY);  // opens the store
+                for (int i = 0; i < saves_a_session; ++i) {
+                    const auto begin = std::chrono::steady_clock::now();
+                    data.SetScore(user_data::CARDS_GAME::TWENTY, round * 1000 + session * 10 + i);
+                    store_us.push_back(std::chrono::duration<double, std::micro>(
+                                           std::chrono::steady_clock::now() - begin)
+                                           .count());
+                }
+                engine::preferences::close_instance();
+                const fs::path raw = scratch_folder() / ("raw_" + std::to_string(round) + ".bin");
+                const int fd = ::open(raw.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+                std::vector<char> block(4096, 'x');
+                for (int i = 0; i < saves_a_session; ++i) {
+                    const auto begin = std::chrono::steady_clock::now();
+                    block[0] = static_cast<char>(i);
+                    benchmark::DoNotOptimize(::pwrite(fd, block.data(), block.size(), 0));
+                    ::fsync(fd);
+                    raw_us.push_back(std::chrono::duration<double, std::micro>(
+                                         std::chrono::steady_clock::now() - begin)
+                                         .count());
+                }
+                ::close(fd);
+            }
+            out.ratios.push_back(median_of(store_us) / median_of(raw_us));
+            all_store.insert(all_store.end(), store_us.begin(), store_us.end());
+            all_raw.insert(all_raw.end(), raw_us.begin(), raw_us.end());
+        }
+    }
+    out.store_median_us = median_of(all_store);
+    out.raw_median_us = median_of(all_raw);
+    state.counters["median_ratio"] = median_of(out.ratios);
+}
+BENCHMARK(BM_SetScore_sessions_of_ten_saves_vs_raw_fsync)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 /// The child process: plays the 20-card level to its win, its new deal and half a new game,
 /// drawing every frame, then ends. Its peak memory is read by the parent.
 int play_20_cards() {
@@ -371,6 +441,13 @@ int main(int argc, char** argv) {
                 which, s.median_us, r.median_us, s.median_us / r.median_us, s.p99_us, r.p99_us,
                 s.p99_us / r.p99_us);
         }
+    }
+    if (const session_ratios& r = sessions(); !r.ratios.empty()) {
+        const auto [low, high] = std::minmax_element(r.ratios.begin(), r.ratios.end());
+        std::printf(
+            "ratio: SetScore in sessions of 10 saves on a fresh file / raw 4 KB write + fsync: "
+            "median %.3f (range %.3f-%.3f over %zu rounds; %.1f / %.1f us) (target <= 2)\n",
+            median_of(r.ratios), *low, *high, r.ratios.size(), r.store_median_us, r.raw_median_us);
     }
     std::printf(
         "figure: peak memory of a process playing the 20-card level = %.1f MB (target <= 64 "

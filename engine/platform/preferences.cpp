@@ -204,6 +204,12 @@ preferences::open_result preferences::open_file(std::string& error) {
         error = "the file is read-only";
         return open_result::failed;
     }
+    // A new file gets small pages: a save then appends a 1 KB frame to the journal, so most
+    // saves sync one block of a file that seldom grows, about what one raw write costs. A file
+    // made with other pages keeps them (the setting only applies before the first table).
+    if ((rc = run(_db, "PRAGMA page_size=1024")) != SQLITE_OK) {
+        return fail(rc);
+    }
     // The first statement reads the header, which is where a file that is no database shows.
     std::string mode;
     if ((rc = run(_db, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) {
@@ -212,6 +218,7 @@ preferences::open_result preferences::open_file(std::string& error) {
     if ((rc = run(_db, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
         return fail(rc);
     }
+
     // Damage inside the file shows only when its pages are read; the store is small, so all
     // of it is checked once here rather than failing a save later.
     std::string check;
@@ -386,13 +393,25 @@ bool preferences::delete_key(std::string_view key) {
 }
 
 bool preferences::change_value(std::string_view key, change value) {
-    _unsaved.insert_or_assign(std::string(key), std::move(value));
-    if (_begin == nullptr) {
-        log_error(fmt::format("preferences: cannot save \"{}\" (no store); kept in memory", key));
-        return false;
-    }
     std::string error;
-    if (save_changes(_save_timeout, error)) {
+    bool saved = false;
+    if (_unsaved.empty() && _begin != nullptr) {
+        // Nothing kept: the change goes straight to the file and is kept only if that fails
+        // (a save after a match then allocates nothing of its own).
+        saved = save_one(key, value, error);
+        if (!saved) {
+            _unsaved.insert_or_assign(std::string(key), std::move(value));
+        }
+    } else {
+        _unsaved.insert_or_assign(std::string(key), std::move(value));
+        if (_begin == nullptr) {
+            log_error(
+                fmt::format("preferences: cannot save \"{}\" (no store); kept in memory", key));
+            return false;
+        }
+        saved = save_changes(_save_timeout, error);
+    }
+    if (saved) {
         if (_saves_failing) {
             _saves_failing = false;
             log_info("preferences: the changes kept in memory are saved");
@@ -422,6 +441,35 @@ bool preferences::retry_saves() {
     return true;
 }
 
+bool preferences::write_change(std::string_view key, const change& value) {
+    sqlite3_stmt* statement = std::holds_alternative<std::monostate>(value) ? _delete : _upsert;
+    bind_key(statement, key);
+    if (const auto* number = std::get_if<std::int64_t>(&value)) {
+        sqlite3_bind_int64(statement, 2, *number);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        // A text's data pointer may be null when it is empty; SQLite would then store NULL.
+        sqlite3_bind_text(statement, 2, text->empty() ? "" : text->data(),
+                          static_cast<int>(text->size()), SQLITE_STATIC);
+    }
+    return step_once(statement) == SQLITE_DONE;
+}
+
+bool preferences::save_one(std::string_view key, const change& value, std::string& error) {
+    _reads_since_attempt = 0;
+    if (step_once(_begin) != SQLITE_DONE) {
+        error = sqlite3_errmsg(_db);
+        return false;
+    }
+    if (!write_change(key, value) || step_once(_commit) != SQLITE_DONE) {
+        error = sqlite3_errmsg(_db);
+        if (sqlite3_get_autocommit(_db) == 0) {
+            step_once(_rollback);
+        }
+        return false;
+    }
+    return true;
+}
+
 bool preferences::save_changes(std::chrono::milliseconds timeout, std::string& error) {
     _reads_since_attempt = 0;
     if (_unsaved.empty()) {
@@ -444,16 +492,7 @@ bool preferences::save_changes(std::chrono::milliseconds timeout, std::string& e
         return fail(false);
     }
     for (const auto& [key, value] : _unsaved) {
-        sqlite3_stmt* statement = std::holds_alternative<std::monostate>(value) ? _delete : _upsert;
-        bind_key(statement, key);
-        if (const auto* number = std::get_if<std::int64_t>(&value)) {
-            sqlite3_bind_int64(statement, 2, *number);
-        } else if (const auto* text = std::get_if<std::string>(&value)) {
-            // A text's data pointer may be null when it is empty; SQLite would then store NULL.
-            sqlite3_bind_text(statement, 2, text->empty() ? "" : text->data(),
-                              static_cast<int>(text->size()), SQLITE_STATIC);
-        }
-        if (step_once(statement) != SQLITE_DONE) {
+        if (!write_change(key, value)) {
             return fail(true);
         }
     }

@@ -89,6 +89,10 @@ class preferences {
     /// the lock; on failure they stay kept and `error` says why.
     bool save_changes(std::chrono::milliseconds timeout, std::string& error);
     void retry_now_and_then();
+    /// Binds and steps the statement that writes one change; true when it is done.
+    bool write_change(std::string_view key, const change& value);
+    /// Writes one change in its own transaction (the busy timeout is the save timeout).
+    bool save_one(std::string_view key, const change& value, std::string& error);
     const change* unsaved(std::string_view key) const;
     void log_read_error(std::string_view key);
 

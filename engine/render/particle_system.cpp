@@ -62,10 +62,19 @@ void particle_system::update() {
 }
 
 void particle_system::draw(painter& painter_ref) const {
-    if (!enabled || _alive == 0 || is_empty(particle_sprite)) {
+    if (!enabled || is_empty(particle_sprite)) {
         return;
     }
     const auto& tex = *particle_sprite->get_texture();
+    if (_sent_ahead != &tex) {
+        // Unseen, so that the back-end has the picture before the first burst's frame.
+        _sent_ahead = &tex;
+        painter_ref.draw_texture(tex, particle_sprite->source(), {1.0f, 1.0f}, {0.5f, 0.5f},
+                                 owner().to_pixels(), {1.0f, 1.0f, 1.0f, 0.0f});
+    }
+    if (_alive == 0) {
+        return;
+    }
     for (const auto& p : _particles) {
         if (!p.alive) {
             continue;

@@ -55,6 +55,7 @@ class particle_system : public renderer {
     };
     std::array<particle, capacity> _particles{};
     int _alive = 0;
+    mutable const texture* _sent_ahead = nullptr;  // the picture last sent to the back-end
 };
 
 }  // namespace engine

@@ -32,6 +32,32 @@ bool all_opaque(const std::vector<unsigned char>& rgba) {
 
 }  // namespace
 
+void sdl_painter::keep_spare(SDL_Texture* copy) {
+    if (_spare_count == _spare.size()) {
+        // The oldest spare goes; the rest move up.
+        SDL_DestroyTexture(_spare[0].texture);
+        std::move(_spare.begin() + 1, _spare.end(), _spare.begin());
+        --_spare_count;
+    }
+    int w = 0, h = 0;
+    SDL_QueryTexture(copy, nullptr, nullptr, &w, &h);
+    _spare[_spare_count++] = {copy, w, h};
+}
+
+SDL_Texture* sdl_painter::take_spare(int w, int h) {
+    for (std::size_t i = 0; i < _spare_count; ++i) {
+        if (_spare[i].w == w && _spare[i].h == h) {
+            SDL_Texture* found = _spare[i].texture;
+            std::move(_spare.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      _spare.begin() + static_cast<std::ptrdiff_t>(_spare_count),
+                      _spare.begin() + static_cast<std::ptrdiff_t>(i));
+            --_spare_count;
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 void sdl_painter::begin_frame(std::uint64_t frame) {
     _frame = frame;
     SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
@@ -43,6 +69,7 @@ SDL_Texture* sdl_painter::upload(const texture& tex) {
     if (cache == nullptr || cache->renderer != _renderer) {
         auto fresh = std::make_unique<texture::native_cache>();
         fresh->renderer = _renderer;
+        fresh->baked.reserve(baked_per_texture);  // filled and reused, never grown mid-scene
         const_cast<texture&>(tex).set_native(std::move(fresh));
         cache = tex.native();
     }
@@ -81,14 +108,19 @@ SDL_Texture* sdl_painter::baked(const texture& tex, int w, int h, std::uint32_t 
             copies.emplace_back();
             entry = &copies.back();
         } else {
-            // The request seen longest ago gives way.
-            entry = &*std::min_element(
-                copies.begin(), copies.end(),
-                [](const auto& l, const auto& r) { return l.last_frame < r.last_frame; });
+            // A passing request (a card turning draws a new width each frame) gives way before
+            // any baked copy, so that what comes to rest again finds its copy; then the request
+            // seen longest ago.
+            entry =
+                &*std::min_element(copies.begin(), copies.end(), [](const auto& l, const auto& r) {
+                    if ((l.copy == nullptr) != (r.copy == nullptr)) {
+                        return l.copy == nullptr;
+                    }
+                    return l.last_frame < r.last_frame;
+                });
             if (entry->copy != nullptr) {
-                SDL_DestroyTexture(entry->copy);
+                keep_spare(entry->copy);
             }
-            *entry = {};
         }
         *entry = baked_copy{w, h, tint, nullptr, 0, 0};
     }
@@ -108,8 +140,11 @@ SDL_Texture* sdl_painter::bake(const texture& tex, int w, int h, SDL_Color tint)
     const auto* cache = tex.native();
     // Scaled and tinted once through a render target, from the uploaded copy (the pixels may
     // be gone); the copy keeps the picture's own alpha times the tint's.
-    SDL_Texture* out =
-        SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* out = take_spare(w, h);
+    if (out == nullptr) {
+        out =
+            SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    }
     if (out == nullptr) {
         return nullptr;
     }
@@ -136,11 +171,12 @@ SDL_Texture* sdl_painter::bake(const texture& tex, int w, int h, SDL_Color tint)
 
 void sdl_painter::draw_texture(const texture& tex, rect source, vec2 size, vec2 pivot,
                                const affine2d& m, color tint) {
-    if (tint.a <= 0.0f || size.x == 0.0f || size.y == 0.0f) {
+    if (size.x == 0.0f || size.y == 0.0f) {
         return;
     }
+    // An unseen draw still uploads: a picture can be sent ahead of the frame that shows it.
     SDL_Texture* sdl_tex = upload(tex);
-    if (sdl_tex == nullptr) {
+    if (sdl_tex == nullptr || tint.a <= 0.0f) {
         return;
     }
     const float x0 = -pivot.x * size.x, x1 = x0 + size.x;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 
 #include "engine/core/drawable.hpp"
@@ -34,6 +35,17 @@ class sdl_painter final : public painter {
     /// The baked copy for this size and tint once the request has held for a few frames.
     SDL_Texture* baked(const texture& tex, int w, int h, std::uint32_t tint);
     SDL_Texture* bake(const texture& tex, int w, int h, SDL_Color tint);
+    /// Copies that gave way are kept a while, so that a new copy of the same size reuses one.
+    void keep_spare(SDL_Texture* copy);
+    SDL_Texture* take_spare(int w, int h);
+
+    struct spare_copy {
+        SDL_Texture* texture = nullptr;
+        int w = 0;
+        int h = 0;
+    };
+    std::array<spare_copy, 8> _spare{};
+    std::size_t _spare_count = 0;
 
     SDL_Renderer* _renderer;
     bool _software;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,9 @@ class text : public ui_graphic {
     void draw(painter& p) const override;
 
   private:
+    /// Draws a number from the font's glyph pictures; false when the text is drawn whole.
+    bool draw_as_glyphs(painter& p, const affine2d& m, float ppu, int px) const;
+
     std::string _content;
     std::string _font_path;
     float _font_size = 40.0f;
@@ -62,6 +66,13 @@ class text : public ui_graphic {
     mutable bool _drawn_once = false;
     mutable bool _drawn_wrap = false;
     mutable int _drawn_wrap_px = 0;  // the width the lines were broken for, in pixels
+    // The face a number is laid out in, kept while the font and pixel size stay.
+    mutable std::shared_ptr<font> _face;
+    mutable std::string _face_path;
+    mutable int _face_px = 0;
+    mutable bool _face_tried = false;
+    mutable std::uint32_t _uploaded_rgb = 0;  // the colour whose glyphs were sent ahead
+    mutable const font* _uploaded_face = nullptr;
 };
 
 }  // namespace engine

@@ -1,10 +1,16 @@
 #include "reskin/tooling/files_fetcher.hpp"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -19,52 +25,64 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t max_decode_threads = 8;  // pictures decoded at once, at most
-constexpr std::size_t max_batch_entries = 64;  // entries judged ahead of the one at its turn
+constexpr std::size_t max_decode_threads = 8;   // pictures decoded at once, at most
+constexpr std::size_t max_ahead_entries = 64;   // entries judged ahead of the one at its turn
+constexpr std::size_t max_pending_copies = 32;  // copies put in place (and synced) together
 constexpr std::uint64_t decoded_bytes_per_pixel = 4;
 
+/// The two folders every entry is checked against, resolved once for a whole list.
+struct fetch_roots {
+    explicit fetch_roots(const fs::path& cur_reskin)
+        : reskin(cur_reskin), data(engine::normal_absolute(data_path())) {
+        std::error_code code;
+        const fs::path resolved = fs::weakly_canonical(fs::absolute(cur_reskin, code), code);
+        if (!code) {
+            reskin_resolved = resolved;
+        }
+    }
+
+    fs::path reskin;           // the reskin folder as given, for the lines
+    fs::path reskin_resolved;  // links resolved; empty when it cannot be resolved
+    fs::path data;             // the data path made absolute and normal
+    engine::file_transaction data_folders{data_path()};  // reaches the data path's folders
+};
+
 // Resolves links too, so a link inside the reskin folder cannot reach outside it.
-bool resolves_inside(const fs::path& path, const fs::path& folder) {
+bool resolves_inside(const fs::path& path, const fs::path& resolved_root) {
+    if (resolved_root.empty()) {
+        return false;
+    }
     std::error_code code;
     const fs::path resolved = fs::weakly_canonical(fs::absolute(path, code), code);
-    if (code) {
-        return false;
-    }
-    const fs::path root = fs::weakly_canonical(fs::absolute(folder, code), code);
-    if (code) {
-        return false;
-    }
-    return engine::path_is_inside(resolved, root);
+    return !code && engine::path_is_inside(resolved, resolved_root);
 }
 
 /// The destination's components below the data path, when it lies inside it.
-std::optional<std::vector<std::string>> destination_parts(const fs::path& dest) {
-    const fs::path root = engine::normal_absolute(data_path());
+std::optional<std::vector<std::string>> destination_parts(const fs::path& dest,
+                                                          const fs::path& data_root) {
     const fs::path full = engine::normal_absolute(dest);
-    if (!engine::path_is_inside(full, root)) {
+    if (!engine::path_is_inside(full, data_root)) {
         return std::nullopt;
     }
     std::string ignored;
-    return engine::split_relative(full.lexically_relative(root).string(), ignored);
+    return engine::split_relative(full.lexically_relative(data_root).string(), ignored);
 }
 
 /// Why the list stops at this entry before its type is looked at: a source outside the reskin
 /// folder, a destination outside the data path or reached through a link, a missing source.
 /// Empty when it may be fetched.
-std::string entry_problem(const fs::path& source, const fs::path& dest,
-                          const fs::path& cur_reskin) {
-    if (!resolves_inside(source, cur_reskin)) {
+std::string entry_problem(const fs::path& source, const fs::path& dest, const fetch_roots& roots) {
+    if (!resolves_inside(source, roots.reskin_resolved)) {
         return fmt::format("refused {}: it lies outside the reskin folder {}", source.string(),
-                           cur_reskin.string());
+                           roots.reskin.string());
     }
-    const std::optional<std::vector<std::string>> parts = destination_parts(dest);
+    const std::optional<std::vector<std::string>> parts = destination_parts(dest, roots.data);
     if (!parts) {
         return fmt::format("refused {}: it lies outside the data path {}", dest.string(),
                            data_path().string());
     }
     // A link anywhere on the way would let the copy write outside the data path.
-    const engine::file_transaction target(data_path());
-    if (const std::string why = target.file_problem(*parts);
+    if (const std::string why = roots.data_folders.file_problem(*parts);
         why.find("symbolic link") != std::string::npos) {
         return fmt::format("refused {}: {}", dest.string(), why);
     }
@@ -79,10 +97,14 @@ std::string entry_problem(const fs::path& source, const fs::path& dest,
 struct image_check {
     bool read = false;
     std::string read_error;
-    std::vector<unsigned char> bytes;  // what is copied when the picture passes
+    std::vector<unsigned char> bytes;            // what is copied when the picture passes
+    std::optional<engine::picture_size> header;  // the size its header gives, sniffed once
+    bool complete = false;                       // the bytes run to the format's end mark
     engine::picture_size size;  // 0 by 0 when it does not decode; the header's when too large
     std::string decode_error;
-    bool checked = false;  // decoded (or judged by its header), not only read
+    bool queued = false;     // handed to the decoders
+    bool checked = false;    // decoded (or judged by its header), not only read
+    std::uint64_t cost = 0;  // memory counted against the budget while it is in flight
 };
 
 image_check read_image(const fs::path& source) {
@@ -90,19 +112,19 @@ image_check read_image(const fs::path& source) {
     if (auto bytes = engine::read_file_bytes(source, check.read_error)) {
         check.read = true;
         check.bytes = std::move(*bytes);
+        check.header = engine::read_picture_size(check.bytes);
+        check.complete = check.header && engine::picture_is_complete(check.bytes);
     }
     return check;
 }
 
 void decode_image(image_check& check) {
-    check.checked = true;
     if (!check.read) {
         return;
     }
     // A picture too large to decode is judged by the size its header gives.
-    if (const auto header = engine::read_picture_size(check.bytes);
-        header && !engine::picture_within_limits(*header)) {
-        check.size = *header;
+    if (check.header && !engine::picture_within_limits(*check.header)) {
+        check.size = *check.header;
         return;
     }
     if (const auto decoded = engine::decode_picture_size(check.bytes, check.decode_error)) {
@@ -112,139 +134,317 @@ void decode_image(image_check& check) {
 
 /// Memory a picture takes while it is checked: its file and, decoded, its pixels.
 std::uint64_t checking_cost(const image_check& check) {
-    const auto header = engine::read_picture_size(check.bytes);
-    const std::uint64_t pixels =
-        header && engine::picture_within_limits(*header)
-            ? static_cast<std::uint64_t>(header->width) * static_cast<std::uint64_t>(header->height)
-            : 0;
+    const std::uint64_t pixels = check.header && engine::picture_within_limits(*check.header)
+                                     ? static_cast<std::uint64_t>(check.header->width) *
+                                           static_cast<std::uint64_t>(check.header->height)
+                                     : 0;
     return check.bytes.size() + pixels * decoded_bytes_per_pixel;
 }
 
 /// True when the headers already show that the picture passes, so the entries after it will
 /// be reached; any doubt (wrong size, cut file, unreadable) ends the look-ahead at it.
 bool surely_passes(const image_check& check, const FilesFetcher::SingleDataJson& entry) {
-    if (!check.read) {
-        return false;
-    }
-    const auto header = engine::read_picture_size(check.bytes);
-    return header && header->width == entry.width && header->height == entry.height &&
-           engine::picture_within_limits(*header) && engine::picture_is_complete(check.bytes);
+    return check.read && check.header && check.header->width == entry.width &&
+           check.header->height == entry.height && engine::picture_within_limits(*check.header) &&
+           check.complete;
 }
 
-/// Decodes several pictures at once, since decoding is most of a fetch's time, but only the
-/// pictures the list surely reaches from `from` on (never past an entry where it may stop) and
-/// only as many as the memory budget holds (one at least): the header sizes tell each one's
-/// cost before it is decoded. The picture that would pass the budget is kept read, undecoded,
-/// for the next batch. The entries are still judged one by one in list order, so the lines and
-/// the stops are the same as decoding each at its turn.
-void check_images_ahead(const std::vector<FilesFetcher::SingleDataJson>& entries, std::size_t from,
-                        const fs::path& cur_reskin, std::map<std::size_t, image_check>& checks) {
-    std::vector<std::size_t> batch;
-    std::uint64_t cost = 0;
-    for (std::size_t i = from; i < entries.size() && i < from + max_batch_entries; ++i) {
-        const FilesFetcher::SingleDataJson& entry = entries[i];
-        const fs::path source = cur_reskin / entry.source;
-        if (i > from && !entry_problem(source, data_path() / entry.dest, cur_reskin).empty()) {
-            break;
+/// True when the picture decoded at the entry's size.
+bool image_passes(const FilesFetcher::SingleDataJson& entry, const image_check& check) {
+    // An undecodable file reports 0 by 0, which an entry without a size would otherwise accept.
+    return check.read && check.decode_error.empty() && check.size.width == entry.width &&
+           check.size.height == entry.height;
+}
+
+/// Decodes pictures on worker threads while the main thread judges and copies the ones before
+/// them. Started on the first picture handed to it; the workers end with it.
+class decoder_pool {
+  public:
+    decoder_pool() = default;
+    decoder_pool(const decoder_pool&) = delete;
+    decoder_pool& operator=(const decoder_pool&) = delete;
+    ~decoder_pool() {
+        {
+            const std::lock_guard lock(_mutex);
+            _stopping = true;
         }
-        if (entry.type == "file") {
-            // A copy that may fail stops the list after the next entry: no look past it.
-            std::string ignored;
-            const auto parts = destination_parts(data_path() / entry.dest);
-            if (!engine::open_regular_file(source, ignored) || !parts ||
-                !engine::open_folder_below(
-                    data_path(), std::span<const std::string>(*parts).first(parts->size() - 1),
-                    nullptr, ignored)) {
-                break;
+        _work.notify_all();
+        for (std::thread& thread : _threads) {
+            thread.join();
+        }
+    }
+
+    /// Queues the picture; it must stay in place until `wait` has returned for it.
+    void submit(image_check& check) {
+        if (_threads.empty()) {
+            const std::size_t workers = std::min<std::size_t>(
+                std::max(1u, std::thread::hardware_concurrency()), max_decode_threads);
+            for (std::size_t t = 0; t < workers; ++t) {
+                _threads.emplace_back([this] { run(); });
             }
-            continue;
         }
-        if (entry.type != "image") {
-            continue;
+        {
+            const std::lock_guard lock(_mutex);
+            _queue.push_back(&check);
         }
-        // A picture read before, past the budget of the last batch, is not read again.
-        const auto kept = checks.find(i);
-        image_check check = kept != checks.end() ? std::move(kept->second) : read_image(source);
-        const std::uint64_t picture_cost = checking_cost(check);
-        if (i > from && cost + picture_cost > decode_memory_budget()) {
-            checks[i] = std::move(check);
-            break;
-        }
-        cost += picture_cost;
-        const bool passes = surely_passes(check, entry);
-        checks[i] = std::move(check);
-        batch.push_back(i);
-        if (!passes) {
-            break;
+        _work.notify_one();
+    }
+
+    /// Returns once the picture is decoded.
+    void wait(const image_check& check) {
+        std::unique_lock lock(_mutex);
+        _done.wait(lock, [&] { return check.checked; });
+    }
+
+  private:
+    void run() {
+        for (;;) {
+            image_check* check = nullptr;
+            {
+                std::unique_lock lock(_mutex);
+                _work.wait(lock, [&] { return _stopping || !_queue.empty(); });
+                if (_stopping) {
+                    return;  // the list stopped: what is still queued is not needed
+                }
+                check = _queue.front();
+                _queue.pop_front();
+            }
+            decode_image(*check);
+            {
+                const std::lock_guard lock(_mutex);
+                check->checked = true;
+            }
+            _done.notify_all();
         }
     }
-    const std::size_t workers = std::min<std::size_t>(
-        {batch.size(), std::max(1u, std::thread::hardware_concurrency()), max_decode_threads});
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t at = next++; at < batch.size(); at = next++) {
-            decode_image(checks[batch[at]]);
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t t = 1; t < workers; ++t) {
-        threads.emplace_back(work);
+
+    std::mutex _mutex;
+    std::condition_variable _work;
+    std::condition_variable _done;
+    std::deque<image_check*> _queue;
+    bool _stopping = false;
+    std::vector<std::thread> _threads;
+};
+
+/// The lines that say why the picture does not pass.
+void log_image_failure(const fs::path& source, const FilesFetcher::SingleDataJson& entry,
+                       const image_check& check) {
+    if (!check.read) {
+        engine::log_error(check.read_error + "\ncan't read " + source.string());
+        return;
     }
-    work();
-    for (std::thread& thread : threads) {
-        thread.join();
+    if (!check.decode_error.empty()) {
+        engine::log_error(fmt::format("can't decode {}: {}", source.string(), check.decode_error));
     }
+    if (check.size.width != entry.width || check.size.height != entry.height) {
+        engine::log_error(
+            fmt::format("the size of the image is incorrect \nvalue: {}X{}  should be: {}X{}",
+                        check.size.width, check.size.height, entry.width, entry.height));
+    }
+}
+
+/// Stages a copy beside the destination in `target`, never through a link; the destination's
+/// folder must be there already (it is never made). False with its line when it cannot.
+bool stage_destination(engine::file_transaction& target, const fs::path& source,
+                       const fs::path& dest,
+                       const engine::file_transaction::content_writer& write) {
+    const std::optional<std::vector<std::string>> parts =
+        destination_parts(dest, engine::normal_absolute(data_path()));
+    std::string error;
+    if (!parts ||
+        !engine::open_folder_below(data_path(),
+                                   std::span<const std::string>(*parts).first(parts->size() - 1),
+                                   nullptr, error) ||
+        !target.stage(*parts, write, error)) {
+        engine::log_error("can't replace " + source.string() + " to " + dest.string());
+        return false;
+    }
+    return true;
 }
 
 /// Copies through a file beside the destination moved into place, never through a link.
 bool write_destination(const fs::path& source, const fs::path& dest,
                        const engine::file_transaction::content_writer& write) {
-    const auto fail = [&] {
+    engine::file_transaction target(data_path());
+    if (!stage_destination(target, source, dest, write)) {
+        return false;
+    }
+    if (std::string error; !target.commit(error)) {
         engine::log_error("can't replace " + source.string() + " to " + dest.string());
         return false;
-    };
-    const std::optional<std::vector<std::string>> parts = destination_parts(dest);
-    if (!parts) {
-        return fail();
-    }
-    std::string error;
-    // The destination's folder must be there already; it is never made.
-    const auto folder = std::span<const std::string>(*parts).first(parts->size() - 1);
-    if (!engine::open_folder_below(data_path(), folder, nullptr, error)) {
-        return fail();
-    }
-    engine::file_transaction target(data_path());
-    if (!target.stage(*parts, write, error) || !target.commit(error)) {
-        return fail();
     }
     return true;
 }
 
-bool write_checked_image(const fs::path& source, const fs::path& dest,
-                         const FilesFetcher::SingleDataJson& entry, const image_check& check) {
-    if (!check.read) {
-        engine::log_error(check.read_error + "\ncan't read " + source.string());
-        return false;
+/// A fetch list worked through in order: the pictures ahead are read and judged by their
+/// headers on this thread and decoded on the workers; meanwhile each picture that passed is
+/// written beside its destination at its turn, and the copies are put in place (synced
+/// together) in groups, so the copies run behind the checks.
+class list_fetch {
+  public:
+    list_fetch(const std::vector<FilesFetcher::SingleDataJson>& entries, const fs::path& cur_reskin)
+        : _entries(entries), _roots(cur_reskin) {}
+
+    void run() {
+        bool ok = true;
+        for (std::size_t i = 0; i < _entries.size(); ++i) {
+            const FilesFetcher::SingleDataJson& entry = _entries[i];
+            const fs::path source = _roots.reskin / entry.source;
+            const fs::path dest = data_path() / entry.dest;
+            if (const std::string problem = entry_problem(source, dest, _roots); !problem.empty()) {
+                ok = put_in_place() && ok;
+                engine::log_error(problem);
+                ok = false;
+            }
+            if (!ok) {
+                break;
+            }
+            if (entry.type == "image") {
+                ok = fetch_image(i, source, dest);
+            } else if (entry.type == "file") {
+                ok = put_in_place() && FilesFetcher::FetchFile(source, dest, entry);
+            }
+        }
+        if (ok) {
+            put_in_place();
+        }
     }
-    const bool decoded = check.decode_error.empty();
-    if (!decoded) {
-        engine::log_error(fmt::format("can't decode {}: {}", source.string(), check.decode_error));
-    }
-    const bool right_size = check.size.width == entry.width && check.size.height == entry.height;
-    // An undecodable file reports 0 by 0, which an entry without a size would otherwise accept.
-    if (decoded && right_size) {
+
+  private:
+    bool fetch_image(std::size_t i, const fs::path& source, const fs::path& dest) {
+        look_ahead(i);
+        const auto found = _checks.find(i);
+        image_check& check = found->second;
+        if (!check.queued) {
+            submit(check);
+        }
+        _pool.wait(check);
+        _pending_cost += check.cost;
+        if (!image_passes(_entries[i], check)) {
+            put_in_place();  // the copies before it stay, as when each is written at its turn
+            log_image_failure(source, _entries[i], check);
+            _checks.erase(found);
+            return false;
+        }
+        if (!_pending) {
+            _pending = std::make_unique<engine::file_transaction>(data_path());
+        }
         // The bytes that were checked are the bytes copied.
-        return write_destination(source, dest, [&](int fd, std::string& error) {
-            return engine::write_all(fd, check.bytes, error);
+        const bool staged = stage_destination(*_pending, source, dest, [&](int fd, std::string& e) {
+            return engine::write_all(fd, check.bytes, e);
         });
+        _checks.erase(found);
+        if (!staged) {
+            put_in_place();
+            return false;
+        }
+        _pending_copies.push_back({source, dest});
+        // The copies are put in place in groups (synced together), and before a picture past
+        // the memory budget is read.
+        return _pending_copies.size() < max_pending_copies && !_budget_blocked ? true
+                                                                               : put_in_place();
     }
-    if (!right_size) {
-        engine::log_error(
-            fmt::format("the size of the image is incorrect \nvalue: {}X{}  should be: {}X{}",
-                        check.size.width, check.size.height, entry.width, entry.height));
+
+    /// Puts the staged copies in place; false with a line for each when that fails.
+    bool put_in_place() {
+        bool ok = true;
+        if (_pending && !_pending_copies.empty()) {
+            std::string error;
+            ok = _pending->commit(error);
+            if (!ok) {
+                for (const pending_copy& copy : _pending_copies) {
+                    engine::log_error("can't replace " + copy.source.string() + " to " +
+                                      copy.dest.string());
+                }
+            }
+        }
+        _pending.reset();
+        _pending_copies.clear();
+        _in_flight -= _pending_cost;
+        _pending_cost = 0;
+        return ok;
     }
-    return false;
-}
+
+    void submit(image_check& check) {
+        check.queued = true;
+        check.cost = checking_cost(check);
+        _in_flight += check.cost;
+        _pool.submit(check);
+    }
+
+    /// Reads, judges by their headers and queues the pictures the list surely reaches from
+    /// entry `from` on (never past an entry where it may stop), as many as the memory budget
+    /// holds (one at least): a picture that would pass the budget is kept read, undecoded,
+    /// until the copies before it are in place.
+    void look_ahead(std::size_t from) {
+        _budget_blocked = false;
+        if (from < _resume_at) {
+            return;  // everything up to the doubtful entry is queued already
+        }
+        std::size_t j = std::max(_next, from);
+        for (; j < _entries.size() && j < from + max_ahead_entries; ++j) {
+            const FilesFetcher::SingleDataJson& entry = _entries[j];
+            const fs::path source = _roots.reskin / entry.source;
+            if (j > from && !entry_problem(source, data_path() / entry.dest, _roots).empty()) {
+                _resume_at = j;
+                break;
+            }
+            if (entry.type == "file") {
+                // A copy that may fail stops the list after the next entry: no look past it.
+                if (!file_copy_may_pass(source, data_path() / entry.dest)) {
+                    _resume_at = j + 1;
+                    break;
+                }
+                continue;
+            }
+            if (entry.type != "image") {
+                continue;
+            }
+            // A picture read before, past the budget, is not read again.
+            auto kept = _checks.find(j);
+            if (kept == _checks.end()) {
+                kept = _checks.emplace(j, read_image(source)).first;
+            }
+            image_check& check = kept->second;
+            if (j > from && _in_flight + checking_cost(check) > decode_memory_budget()) {
+                _budget_blocked = true;
+                break;
+            }
+            submit(check);
+            if (!surely_passes(check, entry)) {
+                _resume_at = j + 1;
+                ++j;
+                break;
+            }
+        }
+        _next = j;
+    }
+
+    bool file_copy_may_pass(const fs::path& source, const fs::path& dest) const {
+        std::string ignored;
+        const auto parts = destination_parts(dest, _roots.data);
+        return engine::open_regular_file(source, ignored) && parts &&
+               engine::open_folder_below(
+                   data_path(), std::span<const std::string>(*parts).first(parts->size() - 1),
+                   nullptr, ignored);
+    }
+
+    const std::vector<FilesFetcher::SingleDataJson>& _entries;
+    fetch_roots _roots;
+    std::map<std::size_t, image_check> _checks;  // read ahead; nodes stay while decoded
+    std::size_t _next = 0;                       // the first entry the look-ahead has not judged
+    std::size_t _resume_at = 0;    // the look-ahead goes on once the list reaches this entry
+    std::uint64_t _in_flight = 0;  // memory of the pictures read and not yet in place
+    std::uint64_t _pending_cost = 0;
+    bool _budget_blocked = false;  // the look-ahead waits for memory the copies hold
+    struct pending_copy {
+        fs::path source;
+        fs::path dest;
+    };
+    std::unique_ptr<engine::file_transaction> _pending;  // the copies staged, not in place
+    std::vector<pending_copy> _pending_copies;
+    decoder_pool _pool;  // last: its workers end before the pictures they decode go
+};
 
 }  // namespace
 
@@ -253,39 +453,20 @@ void FilesFetcher::Fetch(const fs::path& files_fetch, const fs::path& cur_reskin
     if (!list) {
         return;
     }
-    std::map<std::size_t, image_check> checks;
-    bool ok = true;
-    for (std::size_t i = 0; i < list->fetch.size(); ++i) {
-        const SingleDataJson& entry = list->fetch[i];
-        const fs::path source = cur_reskin / entry.source;
-        const fs::path dest = data_path() / entry.dest;
-        if (const std::string problem = entry_problem(source, dest, cur_reskin); !problem.empty()) {
-            engine::log_error(problem);
-            ok = false;
-        }
-        if (!ok) {
-            break;
-        }
-        if (entry.type == "image") {
-            if (const auto found = checks.find(i);
-                found == checks.end() || !found->second.checked) {
-                check_images_ahead(list->fetch, i, cur_reskin, checks);
-            }
-            ok = write_checked_image(source, dest, entry, checks[i]);
-            checks.erase(i);
-        } else if (entry.type == "file") {
-            ok = FetchFile(source, dest, entry);
-        } else {
-            ok = true;
-        }
-    }
+    list_fetch(list->fetch, cur_reskin).run();
 }
 
 bool FilesFetcher::FetchImage(const fs::path& source_full_path, const fs::path& dest_full_path,
                               const SingleDataJson& singleData) {
     image_check check = read_image(source_full_path);
     decode_image(check);
-    return write_checked_image(source_full_path, dest_full_path, singleData, check);
+    if (!image_passes(singleData, check)) {
+        log_image_failure(source_full_path, singleData, check);
+        return false;
+    }
+    return write_destination(source_full_path, dest_full_path, [&](int fd, std::string& error) {
+        return engine::write_all(fd, check.bytes, error);
+    });
 }
 
 bool FilesFetcher::FetchFile(const fs::path& source_full_path, const fs::path& dest_full_path,

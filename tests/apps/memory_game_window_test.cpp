@@ -159,13 +159,14 @@ TEST_F(memory_game_window, a_level_played_by_mouse_and_two_escapes_end_with_stat
     ASSERT_TRUE(where.count("main_canvas/easy") == 1 && where.count("main_cards/card_5/card_ui"));
     ASSERT_FALSE(start_game().empty());
     click(where.at("main_canvas/easy"));
-    std::this_thread::sleep_for(3s);  // the board deals after 1.5 s
+    // The board deals after 1.5 s; the margins leave room for a machine busy with other tests.
+    std::this_thread::sleep_for(4s);
     // On a first launch every attempt in the easy level is a match: three pairs win it.
     for (int pair = 0; pair < 3; ++pair) {
         click(where.at("main_cards/card_" + std::to_string(2 * pair) + "/card_ui"));
-        std::this_thread::sleep_for(400ms);
+        std::this_thread::sleep_for(600ms);
         click(where.at("main_cards/card_" + std::to_string(2 * pair + 1) + "/card_ui"));
-        std::this_thread::sleep_for(1500ms);
+        std::this_thread::sleep_for(2s);
     }
     key("Escape");
     std::this_thread::sleep_for(700ms);

@@ -208,6 +208,10 @@ TEST_F(user_data_test, long_values_round_trip_as_decimal_text) {
 }
 
 TEST_F(user_data_test, the_instance_is_one_object_for_the_process) {
+    // The instance may have been made by an earlier test, on an earlier file: it holds no
+    // store of its own, so it reads and writes the file open now.
     EXPECT_EQ(&user_data::Instance(), &user_data::Instance());
-    EXPECT_TRUE(prefs().has_key("rul"));
+    user_data::Instance().SetScore(user_data::CARDS_GAME::TWENTY, 17);
+    EXPECT_EQ(prefs().get_int("s20", -1), 17);
+    EXPECT_EQ(user_data::Instance().GetScore(user_data::CARDS_GAME::TWENTY), 17);
 }

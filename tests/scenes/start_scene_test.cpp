@@ -4,7 +4,6 @@
 #include <string>
 
 #include "engine/platform/app_services.hpp"
-#include "engine/platform/html_color.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/platform/web_request.hpp"
 #include "engine/render/resources.hpp"
@@ -15,9 +14,11 @@
 #include "frontend/firebase_init.hpp"
 #include "frontend/main_canvas.hpp"
 #include "frontend/user_data.hpp"
+#include "reskin/generated_reskinData.hpp"
 #include "reskin/runtime/ReskinRunTimeManager.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "scenes/registry.hpp"
+#include "tests/reskin/tree_look.hpp"
 
 namespace {
 
@@ -72,16 +73,15 @@ struct start_scene_test : ::testing::Test {
     }
 };
 
-engine::color rgba(const char* text) {
-    return engine::parse_html_color(text).value;
-}
-
 TEST_F(start_scene_test, boot_fills_only_the_empty_colour_slots_once_per_process) {
     RunTimeReskinData::MediumBtnColor = {true, {0.1f, 0.2f, 0.3f, 1.0f}};
     ASSERT_TRUE(h->load("start_scene"));
     EXPECT_TRUE(RunTimeReskinData::MemmoryGameColor.has_value);
-    EXPECT_EQ(RunTimeReskinData::EasyBtnColor.value, rgba("#EEE121FF"));
-    EXPECT_EQ(RunTimeReskinData::Level20BackCardColor.value, rgba("#8F839EFF"));
+    // The compiled-in defaults of the tree's look, whichever reskin it holds.
+    EXPECT_EQ(RunTimeReskinData::EasyBtnColor.value,
+              tree_look::colour_of(generated_reskinData::EasyBtnColor));
+    EXPECT_EQ(RunTimeReskinData::Level20BackCardColor.value,
+              tree_look::colour_of(generated_reskinData::Level20BackCardColor));
     EXPECT_EQ(RunTimeReskinData::MediumBtnColor.value, (engine::color{0.1f, 0.2f, 0.3f, 1.0f}));
     EXPECT_TRUE(engine::is_empty(RunTimeReskinData::BackgroundSprite));
     EXPECT_FALSE(RunTimeReskinData::Cards.has_value());
@@ -97,8 +97,10 @@ TEST_F(start_scene_test, the_menu_takes_its_colours_from_the_slots) {
     RunTimeReskinData::HardBtnColor = {true, {1.0f, 0.0f, 0.0f, 1.0f}};
     h->load("start_scene");
     EXPECT_EQ(menu().ButtonCSprite->get_color(), (engine::color{1.0f, 0.0f, 0.0f, 1.0f}));
-    EXPECT_EQ(menu().ButtonASprite->get_color(), rgba("#EEE121FF"));
-    EXPECT_EQ(menu().MemoryGameText->get_color(), rgba("#EEE121FF"));
+    EXPECT_EQ(menu().ButtonASprite->get_color(),
+              tree_look::colour_of(generated_reskinData::EasyBtnColor));
+    EXPECT_EQ(menu().MemoryGameText->get_color(),
+              tree_look::colour_of(generated_reskinData::MemmoryGameColor));
 }
 
 TEST_F(start_scene_test, the_launch_count_grows_once_per_process_across_menu_visits) {

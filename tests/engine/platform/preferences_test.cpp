@@ -179,6 +179,58 @@ TEST_F(preferences_test, values_survive_a_reopen_in_a_wal_database) {
     sqlite3_close(db);
 }
 
+/// The page size of the file, read by a connection of its own; 0 if it cannot be read.
+int page_size_of(const fs::path& file) {
+    sqlite3* db = nullptr;
+    int size = 0;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            size = sqlite3_column_int(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return size;
+}
+
+TEST_F(preferences_test,
+       a_file_of_an_earlier_version_keeps_its_pages_and_a_new_one_gets_small_ones) {
+    // What earlier versions made: 4 KB pages, a WAL journal, the same table.
+    const fs::path earlier = _file.parent_path() / "earlier.sqlite3";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(earlier.c_str(), &db), SQLITE_OK);
+        for (const char* sql :
+             {"PRAGMA page_size=4096", "PRAGMA journal_mode=WAL",
+              "CREATE TABLE preferences(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) "
+              "WITHOUT ROWID",
+              "INSERT INTO preferences VALUES('s20', 31), ('rul', '638501616000000000')"}) {
+            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        }
+        sqlite3_close(db);
+    }
+    engine::log_capture log;
+    {
+        engine::preferences store(earlier);
+        EXPECT_FALSE(store.in_memory());
+        EXPECT_EQ(store.get_int("s20", -1), 31);
+        EXPECT_EQ(store.get_text("rul", ""), "638501616000000000");
+        EXPECT_TRUE(store.set_int("s20", 32));
+    }
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_EQ(stored_int(earlier, "s20"), 32);
+    EXPECT_EQ(page_size_of(earlier), 4096);
+
+    {
+        engine::preferences fresh(_file);
+        fresh.set_int("s6", 1);
+    }
+    EXPECT_EQ(stored_int(_file, "s6"), 1);
+    EXPECT_EQ(page_size_of(_file), 1024);
+}
+
 TEST_F(preferences_test, the_process_wide_store_opens_on_first_use_at_the_path_set) {
     engine::preferences::set_path(_file);
     EXPECT_FALSE(fs::exists(_file));

@@ -15,6 +15,7 @@
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "reskin/runtime/sprite_applier.hpp"
 #include "reskin/runtime/updateReskinData.hpp"
+#include "tests/reskin/tree_look.hpp"
 
 namespace {
 
@@ -135,8 +136,9 @@ TEST(update_reskin_data, fills_empty_colour_slots_with_the_shipped_defaults_and_
     RunTimeReskinData::WonTextColor = {true, {0.5f, 0.5f, 0.5f, 1.0f}};
     updateReskinData();
     EXPECT_TRUE(RunTimeReskinData::ScoringColor.has_value);
-    EXPECT_FLOAT_EQ(RunTimeReskinData::ScoringColor.value.r, 0xEA / 255.0f);
-    EXPECT_FLOAT_EQ(RunTimeReskinData::ScoringColor.value.a, 1.0f);
+    EXPECT_EQ(RunTimeReskinData::ScoringColor.value,
+              tree_look::colour_of(generated_reskinData::ScoringColor))
+        << generated_reskinData::ScoringColor;
     EXPECT_EQ(RunTimeReskinData::WonTextColor.value, (engine::color{0.5f, 0.5f, 0.5f, 1.0f}));
 }
 

@@ -9,6 +9,7 @@
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "reskin/runtime/sprite_applier.hpp"
 #include "reskin/runtime/updateReskinData.hpp"
+#include "tests/reskin/tree_look.hpp"
 
 namespace {
 
@@ -41,14 +42,9 @@ TEST(boot_fill, every_colour_slot_takes_the_default_of_its_own_name_and_no_pictu
     for (const pair_case& p : pairs) {
         EXPECT_TRUE(p.slot.has_value) << p.name;
         EXPECT_EQ(p.slot.value, parsed(p.generated)) << p.name;
-    }
-    // The shipped yellow of the title, the easy button and the win text: #EEE121FF.
-    for (const engine::optional_color* yellow :
-         {&R::EasyBtnColor, &R::MemmoryGameColor, &R::WonTextColor}) {
-        EXPECT_FLOAT_EQ(yellow->value.r, 238.0f / 255.0f);
-        EXPECT_FLOAT_EQ(yellow->value.g, 225.0f / 255.0f);
-        EXPECT_FLOAT_EQ(yellow->value.b, 33.0f / 255.0f);
-        EXPECT_FLOAT_EQ(yellow->value.a, 1.0f);
+        // The colour the tree's header spells, decoded apart from the parser: whichever look
+        // the tree holds, the slot carries its channels.
+        EXPECT_EQ(p.slot.value, tree_look::colour_of(p.generated)) << p.name << " " << p.generated;
     }
     for (const engine::sprite_ptr* picture :
          {&R::BackgroundSprite, &R::ScoreBackground, &R::RateUsBackground, &R::YouWonBackground,

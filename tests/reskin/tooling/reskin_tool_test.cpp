@@ -241,7 +241,7 @@ TEST_F(reskin_tool, an_installed_copy_needs_the_data_path) {
                       root / "run");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_text(data / "generated_reskinData.hpp"),
-              read_text(MEMORY_SOURCE_ASSETS "/generated_reskinData.hpp"));
+              read_text(RESKIN_TOOLING_TEST_DATA "/shipped_header.txt"));
 }
 
 TEST_F(reskin_tool, update_version_and_load_refuse_what_is_not_a_reskin_folder) {

@@ -24,7 +24,8 @@ TEST_F(static_data_generator, the_shipped_props_give_the_shipped_header_byte_for
                                         "generated_reskinData.hpp");
     EXPECT_TRUE(errors().empty());
     const std::string generated = read_text(data / "generated_reskinData.hpp");
-    EXPECT_EQ(generated, read_text(MEMORY_SOURCE_ASSETS "/generated_reskinData.hpp"));
+    // The shipped look's header as committed, kept beside its props: assets/ may hold a reskin.
+    EXPECT_EQ(generated, read_text(RESKIN_TOOLING_TEST_DATA "/shipped_header.txt"));
     EXPECT_EQ(std::count(generated.begin(), generated.end(), '\n'), 13);
     EXPECT_NE(generated.substr(0, 3), "\xEF\xBB\xBF");
 }

@@ -16,7 +16,7 @@ static_assert(escaping_reskinData::smallest == -2147483647 - 1);
 
 TEST(generated_header, the_shipped_props_generate_the_shipped_header_byte_for_byte) {
     EXPECT_EQ(tooling_testing::read_text(GENERATED_HEADERS_DIR "/generated_reskinData.hpp"),
-              tooling_testing::read_text(MEMORY_SOURCE_ASSETS "/generated_reskinData.hpp"));
+              tooling_testing::read_text(RESKIN_TOOLING_TEST_DATA "/shipped_header.txt"));
     EXPECT_STREQ(generated_reskinData::MemmoryGameColor, "#EEE121FF");
     EXPECT_STREQ(generated_reskinData::Level20BackCardColor, "#8F839EFF");
 }
