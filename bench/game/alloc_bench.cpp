@@ -98,8 +98,8 @@ void measure(bench::headless_world& w, const char* phase, int frames,
     std::printf("figure: %-44s %8.2f allocations a frame (target 0), %lld in %d frames\n", phase,
                 per_frame, in_frames, counted);
     if (loads > 0) {
-        std::printf("        %-44s %8lld allocations in %d scene load(s), not counted above\n",
-                    "", in_loads, loads);
+        std::printf("        %-44s %8lld allocations in %d scene load(s), not counted above\n", "",
+                    in_loads, loads);
     }
 }
 
