@@ -194,9 +194,15 @@ tree_manifest() {
 # A fresh worktree gives every file a new time, which would rebuild everything: the files
 # whose content is what the kept build folder was last built from get an old time back, so
 # only what changed is rebuilt.
+# The record is taken out of the build folder at the first build of the job: a build that then
+# fails leaves none, so the next job rebuilds whatever this one compiled from other sources.
 restore_times() {
-  local last="$build_dir/built-tree.txt"
-  [[ -n "$build_dir" && -f "$last" ]] || return 0
+  local last="$job/built-tree.txt"
+  [[ -n "$build_dir" ]] || return 0
+  if [[ -f "$build_dir/built-tree.txt" ]]; then
+    mv "$build_dir/built-tree.txt" "$last" || return
+  fi
+  [[ -f "$last" ]] || return 0
   tree_manifest >"$job/now.txt" || return
   awk -F'\t' 'NR == FNR { built[$2] = $1; next } built[$2] == $1 { print $2 }' \
     "$last" "$job/now.txt" | (cd "$tree" && xargs -r -d '\n' touch -h -d @946684800 --)
@@ -334,9 +340,18 @@ package() {
     cp "$archive" "$apk_dir/" || return
     files+=("$out_dir/$name/apks/$(basename "$archive")")
   done
-  # The reskin's output replaces what an earlier job left for it.
-  mkdir -p "$out_dir" && rm -rf "${out_dir:?}/$name" &&
-    cp -R "$tree/output/$name" "$out_dir/$name"
+  # The reskin's output replaces what an earlier job left for it, once it is copied whole: a
+  # copy that fails (a full disk) leaves the earlier output as it was.
+  local fresh="$out_dir/.$name.new" stale="$out_dir/.$name.old"
+  mkdir -p "$out_dir" && rm -rf "$fresh" "$stale" &&
+    cp -R "$tree/output/$name" "$fresh" || {
+    rm -rf "$fresh"
+    return 1
+  }
+  if [[ -e "$out_dir/$name" ]]; then
+    mv "$out_dir/$name" "$stale" || return
+  fi
+  mv "$fresh" "$out_dir/$name" && rm -rf "$stale"
 }
 
 # Two jobs on one kept build folder take turns.

@@ -1,6 +1,7 @@
 // reskin-tool against its baselines, measured in the same run:
-//   fetch-graphics of a 64 MB package of pictures  vs  unzip -o -q + cp -r of its Assets tree
-//   fetch-files of a list of 200 pictures          vs  decoding the same files with SDL2_image
+//   fetch-graphics of a 10 MB package of pictures  vs  a libzip extractor of its Assets tree
+//   fetch-files of a list of 200 pictures          vs  SDL2_image decodes on as many threads,
+//                                                      and vs the same decodes plus durable copies
 // Prints each ratio beside its target after the benchmark table.
 #include <SDL.h>
 #include <SDL_image.h>
@@ -8,15 +9,22 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <fmt/format.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/platform/file_io.hpp"
@@ -30,7 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t package_bytes = 64ULL << 20;  // bytes of pictures in the package
+constexpr std::uint64_t package_bytes = 10ULL << 20;  // bytes of pictures in the package
 constexpr int package_picture_side = 512;             // pixels; noise, so about 1 MB a PNG
 constexpr int listed_pictures = 200;                  // pictures in the fetch list
 constexpr int listed_picture_side = 384;              // pixels
@@ -39,7 +47,6 @@ struct bench_files {
     fs::path root;
     fs::path data;       // the data path reskin-tool fetches into
     fs::path data_copy;  // the baseline's copy of the data path
-    fs::path staging;    // where the baseline unzips
     fs::path reskin;
     fs::path package;
     fs::path fetch_list;
@@ -117,7 +124,6 @@ void make_files() {
     f.root = pattern;
     f.data = f.root / "project" / "assets";
     f.data_copy = f.root / "baseline" / "assets";
-    f.staging = f.root / "baseline" / "unzipped";
     f.reskin = f.root / "reskins" / "bench";
     f.package = f.reskin / "graphix" / "bench.reskin";
     fs::create_directories(f.data / "Resources" / "cards_front");
@@ -142,8 +148,16 @@ void make_files() {
         }
         packed += png.size();
     }
-    const std::string props =
-        R"({"string_props": [{"prop_name": "MemmoryGameColor", "value": "#EEE121FF"}]})";
+    // Every colour of the game form, or the package is refused whole.
+    std::string props = R"({"string_props": [)";
+    for (const char* name :
+         {"MemmoryGameColor", "EasyBtnColor", "MediumBtnColor", "HardBtnColor", "WonTextColor",
+          "ScoringColor", "CardBackgroundColor", "Level6BackCardColor", "Level12BackCardColor",
+          "Level20BackCardColor"}) {
+        props += fmt::format(R"({}{{"prop_name": "{}", "value": "#EEE121FF"}})",
+                             props.back() == '[' ? "" : ", ", name);
+    }
+    props += "]}";
     if (!writer.add_bytes(
             "props.json",
             std::span(reinterpret_cast<const unsigned char*>(props.data()), props.size()), error) ||
@@ -155,6 +169,7 @@ void make_files() {
     engine::ordered_json list;
     list["fetch"] = engine::ordered_json::array();
     fs::create_directories(f.data / "fetched");
+    fs::create_directories(f.data_copy / "fetched");
     for (int i = 0; i < listed_pictures; ++i) {
         const fs::path source = fs::path("store") / fmt::format("shot_{}.png", i);
         write(f.reskin / source, png_of(listed_picture_side, random, 24));
@@ -184,11 +199,57 @@ void fetch_graphics_with_reskin_tool(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * package_bytes));
 }
 
-void unzip_and_cp_baseline(benchmark::State& state) {
+/// The floor for fetch-graphics: what a C programmer would write with libzip to put a
+/// package's Assets tree into the data path as safely as the tool does: each file streamed out
+/// of the archive into a new file beside its target (no second copy through a staging
+/// folder), one syncfs for them all, then each renamed into place. It does no checks of the
+/// package, the pictures or the props, so no extractor with the same durability can be faster.
+void extract_with_libzip(const fs::path& package, const fs::path& data) {
+    int error = 0;
+    zip_t* archive = zip_open(package.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        fail("libzip can't open " + package.string());
+    }
+    const std::string prefix = "Assets/";
+    std::vector<std::pair<fs::path, fs::path>> staged;  // temporary, target
+    std::vector<char> buffer(1 << 20);
+    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const std::string name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        if (name.rfind(prefix, 0) != 0 || name.back() == '/') {
+            continue;
+        }
+        const fs::path target = data / name.substr(prefix.size());
+        fs::create_directories(target.parent_path());
+        const fs::path temporary = target.parent_path() / ("." + target.filename().string());
+        const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        zip_file_t* in = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        if (out < 0 || in == nullptr) {
+            fail("libzip can't extract " + name);
+        }
+        for (zip_int64_t got; (got = zip_fread(in, buffer.data(), buffer.size())) > 0;) {
+            if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got) {
+                fail("can't write " + temporary.string());
+            }
+        }
+        zip_fclose(in);
+        ::close(out);
+        staged.emplace_back(temporary, target);
+    }
+    zip_close(archive);
+    const int folder = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::syncfs(folder);
+    for (const auto& [temporary, target] : staged) {
+        ::rename(temporary.c_str(), target.c_str());
+    }
+    ::syncfs(folder);
+    ::close(folder);
+}
+
+void libzip_extract_baseline(benchmark::State& state) {
     const bench_files& f = files();
     for (auto _ : state) {
-        run({"unzip", "-o", "-q", f.package.string(), "-d", f.staging.string()});
-        run({"cp", "-r", (f.staging / "Assets").string() + "/.", f.data_copy.string()});
+        extract_with_libzip(f.package, f.data_copy);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * package_bytes));
 }
@@ -201,18 +262,158 @@ void fetch_files_with_reskin_tool(benchmark::State& state) {
     }
 }
 
-void sdl_image_decode_baseline(benchmark::State& state) {
-    const bench_files& f = files();
-    for (auto _ : state) {
-        for (const fs::path& path : f.listed) {
-            SDL_Surface* surface = IMG_LoadPNG_RW(SDL_RWFromFile(path.c_str(), "rb"));
+/// The threads reskin-tool decodes on: as many as the machine has, at most eight.
+unsigned decode_threads() {
+    return std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+/// The floor for fetch-files: the list's pictures decoded with SDL2_image on as many threads
+/// as the tool uses, each thread taking the next file, with no checks and no copies. Any
+/// fetch must at least decode each picture once to learn its true size, so no program doing
+/// the same job on the same threads can be faster.
+void decode_on_threads(const std::vector<fs::path>& paths, unsigned threads) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        for (std::size_t at = next++; at < paths.size(); at = next++) {
+            SDL_Surface* surface = IMG_LoadPNG_RW(SDL_RWFromFile(paths[at].c_str(), "rb"));
             if (surface == nullptr) {
-                fail("SDL_image can't decode " + path.string());
+                failed = true;
+                continue;
             }
             benchmark::DoNotOptimize(surface->w);
             SDL_FreeSurface(surface);
         }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
     }
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    if (failed) {
+        fail("SDL_image can't decode a listed picture");
+    }
+}
+
+void sdl_image_decode_baseline(benchmark::State& state) {
+    const bench_files& f = files();
+    for (auto _ : state) {
+        decode_on_threads(f.listed, decode_threads());
+    }
+    state.counters["threads"] = decode_threads();
+}
+
+/// The floor for a fetch that leaves its copies durable, as a C programmer would write it:
+/// on as many threads as the tool uses, each thread reads the next listed file whole, decodes
+/// it from memory with SDL2_image, checks its size and writes the same bytes to a new file
+/// beside its destination, its write-back started at once; then one syncfs for all of them and a
+/// rename of each into place, and one fsync of the folder. It does none of the tool's checks of
+/// paths, links, headers or the memory budget and keeps no order, so no fetch with the same
+/// durability can be faster.
+void decode_and_copy_on_threads(const std::vector<fs::path>& paths, const fs::path& folder,
+                                unsigned threads) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        std::vector<unsigned char> bytes;
+        for (std::size_t at = next++; at < paths.size(); at = next++) {
+            const int in = ::open(paths[at].c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            if (in < 0 || ::fstat(in, &info) != 0) {
+                failed = true;
+                continue;
+            }
+            bytes.resize(static_cast<std::size_t>(info.st_size));
+            const bool read_all = ::read(in, bytes.data(), bytes.size()) == info.st_size;
+            ::close(in);
+            SDL_Surface* surface =
+                read_all ? IMG_LoadPNG_RW(SDL_RWFromConstMem(bytes.data(), bytes.size())) : nullptr;
+            if (surface == nullptr || surface->w != listed_picture_side ||
+                surface->h != listed_picture_side) {
+                failed = true;
+                SDL_FreeSurface(surface);
+                continue;
+            }
+            SDL_FreeSurface(surface);
+            const fs::path temporary = folder / fmt::format(".shot_{}.png.tmp", at);
+            const int out =
+                ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out < 0 ||
+                ::write(out, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+                failed = true;
+            }
+            // Starts the copy's write-back now, so the one sync at the end has little left.
+            ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+            ::close(out);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+    if (failed) {
+        fail("the baseline can't decode or copy a listed picture");
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::syncfs(dir);
+    for (std::size_t at = 0; at < paths.size(); ++at) {
+        const fs::path temporary = folder / fmt::format(".shot_{}.png.tmp", at);
+        ::rename(temporary.c_str(), (folder / fmt::format("shot_{}.png", at)).c_str());
+    }
+    ::fsync(dir);
+    ::close(dir);
+}
+
+void sdl_image_decode_write_sync_baseline(benchmark::State& state) {
+    const bench_files& f = files();
+    for (auto _ : state) {
+        decode_and_copy_on_threads(f.listed, f.data_copy / "fetched", decode_threads());
+    }
+    state.counters["threads"] = decode_threads();
+}
+
+double seconds_of(const std::function<void()>& run_once) {
+    const auto begin = std::chrono::steady_clock::now();
+    run_once();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+/// Runs the tool and its baseline one after the other, `rounds` times (the order swapped each
+/// round, so neither always runs on a warmer cache), and prints the median ratio and its range.
+void alternate(const char* name, const std::function<void()>& tool,
+               const std::function<void()>& baseline, int rounds, double target) {
+    std::vector<double> ratios, tool_s, base_s;
+    for (int round = 0; round < rounds; ++round) {
+        double t = 0, b = 0;
+        if (round % 2 == 0) {
+            t = seconds_of(tool);
+            b = seconds_of(baseline);
+        } else {
+            b = seconds_of(baseline);
+            t = seconds_of(tool);
+        }
+        tool_s.push_back(t);
+        base_s.push_back(b);
+        ratios.push_back(t / b);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    const double value = median(ratios);
+    std::printf(
+        "ratio: %s: median %.3f (range %.3f-%.3f over %d alternating rounds; %.1f / %.1f "
+        "ms) (target <= %.1f) %s\n",
+        name, value, *low, *high, rounds, median(tool_s) * 1e3, median(base_s) * 1e3, target,
+        value <= target ? "ok" : "OVER TARGET");
 }
 
 /// Shows the usual table and keeps each benchmark's real time for the ratios.
@@ -234,12 +435,18 @@ BENCHMARK(fetch_graphics_with_reskin_tool)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);
-BENCHMARK(unzip_and_cp_baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(libzip_extract_baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(fetch_files_with_reskin_tool)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(sdl_image_decode_baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(sdl_image_decode_write_sync_baseline)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // Once, before any thread decodes: the loaders set themselves up on first use unlocked.
+    IMG_Init(IMG_INIT_PNG);
     make_files();
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -253,8 +460,36 @@ int main(int argc, char** argv) {
         std::printf("%-32s / %-28s = %.3f (target <= %.1f) %s\n", tool, baseline, value, target,
                     value <= target ? "ok" : "OVER TARGET");
     };
-    ratio("fetch_graphics_with_reskin_tool", "unzip_and_cp_baseline", 1.2);
+    ratio("fetch_graphics_with_reskin_tool", "libzip_extract_baseline", 1.2);
     ratio("fetch_files_with_reskin_tool", "sdl_image_decode_baseline", 1.1);
+    ratio("fetch_files_with_reskin_tool", "sdl_image_decode_write_sync_baseline", 1.1);
+    {
+        const bench_files& f = files();
+        alternate(
+            "fetch-files of 200 pictures / SDL2_image decodes on the same threads",
+            [&] {
+                run({RESKIN_TOOL_PATH, "--data-path", f.data.string(), "fetch-files",
+                     f.fetch_list.string(), f.reskin.string()});
+            },
+            [&] { decode_on_threads(f.listed, decode_threads()); }, 11, 1.1);
+        alternate(
+            "fetch-files of 200 pictures / the same decodes plus copies and one sync",
+            [&] {
+                run({RESKIN_TOOL_PATH, "--data-path", f.data.string(), "fetch-files",
+                     f.fetch_list.string(), f.reskin.string()});
+            },
+            [&] {
+                decode_and_copy_on_threads(f.listed, f.data_copy / "fetched", decode_threads());
+            },
+            11, 1.1);
+        alternate(
+            "fetch-graphics of a 10 MB package / libzip extractor",
+            [&] {
+                run({RESKIN_TOOL_PATH, "--data-path", f.data.string(), "fetch-graphics",
+                     f.reskin.string()});
+            },
+            [&] { extract_with_libzip(f.package, f.data_copy); }, 11, 1.2);
+    }
     if (std::getenv("TOOLING_BENCH_KEEP") == nullptr) {
         std::string ignored;
         engine::remove_tree(files().root, ignored);

@@ -401,4 +401,8 @@ bool encode_jpeg(const picture& pic, int quality, std::vector<unsigned char>& ou
     return encode_with(pic, out, error, save_jpeg, quality);
 }
 
+void end_picture_thread() {
+    SDL_TLSCleanup();
+}
+
 }  // namespace engine

@@ -57,4 +57,9 @@ bool encode_png(const picture& pic, std::vector<unsigned char>& out, std::string
 bool encode_jpeg(const picture& pic, int quality, std::vector<unsigned char>& out,
                  std::string& error);
 
+/// Frees what decoding left with the calling thread (SDL keeps the last error's text per thread
+/// and frees it by itself only for threads it started): a worker thread of ours that decoded
+/// calls this before it ends.
+void end_picture_thread();
+
 }  // namespace engine

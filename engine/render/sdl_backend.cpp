@@ -220,6 +220,7 @@ void sdl_backend::draw(world& w) {
     if (w.scene_load_count() != _drawn_scene) {
         // Baked copies fit the sizes and tints of the scene that went.
         release_all_baked_copies();
+        _impl->painter->release_spares();
         _drawn_scene = w.scene_load_count();
     }
     _impl->painter->begin_frame(w.frame_count());
@@ -322,6 +323,8 @@ void sdl_backend::resize(world& w, int width, int height) {
             return;
         }
         release_all_native_textures();
+        // The painter's kept copies belong to the old renderer: they go before it does.
+        _impl->painter.reset();
         SDL_DestroyRenderer(_impl->renderer);
         SDL_FreeSurface(_impl->surface);
         _impl->surface = surface;

@@ -44,6 +44,13 @@ void sdl_painter::keep_spare(SDL_Texture* copy) {
     _spare[_spare_count++] = {copy, w, h};
 }
 
+void sdl_painter::release_spares() {
+    for (std::size_t i = 0; i < _spare_count; ++i) {
+        SDL_DestroyTexture(_spare[i].texture);
+    }
+    _spare_count = 0;
+}
+
 SDL_Texture* sdl_painter::take_spare(int w, int h) {
     for (std::size_t i = 0; i < _spare_count; ++i) {
         if (_spare[i].w == w && _spare[i].h == h) {

@@ -29,6 +29,11 @@ class sdl_painter final : public painter {
     void fill_rect(vec2 size, vec2 pivot, const affine2d& to_pixels, color tint) override;
     int width() const override { return _width; }
     int height() const override { return _height; }
+    /// Frees the copies kept for reuse (a new scene draws other sizes).
+    void release_spares();
+    ~sdl_painter() override { release_spares(); }
+    sdl_painter(const sdl_painter&) = delete;
+    sdl_painter& operator=(const sdl_painter&) = delete;
 
   private:
     SDL_Texture* upload(const texture& tex);

@@ -50,6 +50,20 @@ std::uint32_t rgb_bytes(const color& c) {
 
 }  // namespace
 
+vec2 text::centre_of(vec2 size) const {
+    const vec2 box = _rect->size;
+    const vec2 pivot = _rect->pivot;
+    float x = (0.5f - pivot.x) * box.x;
+    if (alignment == font::align::left) {
+        x = -pivot.x * box.x + size.x * 0.5f;
+    } else if (alignment == font::align::right) {
+        x = (1.0f - pivot.x) * box.x - size.x * 0.5f;
+    }
+    const float y = vertical_alignment == vertical::top ? (1.0f - pivot.y) * box.y - size.y * 0.5f
+                                                        : (0.5f - pivot.y) * box.y;
+    return {x, y};
+}
+
 bool text::draw_as_glyphs(painter& p, const affine2d& m, float ppu, int px) const {
     if (!_face_tried || _face_path != _font_path || _face_px != px) {
         _face_tried = true;
@@ -81,15 +95,7 @@ bool text::draw_as_glyphs(painter& p, const affine2d& m, float ppu, int px) cons
                            {1.0f, 1.0f}, {0.5f, 0.5f}, m, {1.0f, 1.0f, 1.0f, 0.0f});
         }
     }
-    const vec2 pivot = _rect->pivot;
-    float x = (0.5f - pivot.x) * box.x;
-    if (alignment == font::align::left) {
-        x = -pivot.x * box.x + size.x * 0.5f;
-    } else if (alignment == font::align::right) {
-        x = (1.0f - pivot.x) * box.x - size.x * 0.5f;
-    }
-    const float y = vertical_alignment == vertical::top ? (1.0f - pivot.y) * box.y - size.y * 0.5f
-                                                        : (0.5f - pivot.y) * box.y;
+    const auto [x, y] = centre_of(size);
     const float left = x - size.x * 0.5f;
     for (std::size_t i = 0; i < run.count; ++i) {
         const texture& g = *run.glyphs[i];
@@ -142,15 +148,7 @@ void text::draw(painter& p) const {
         const float s = box.x / size.x;
         size = {size.x * s, size.y * s};
     }
-    const vec2 pivot = _rect->pivot;
-    float x = (0.5f - pivot.x) * box.x;
-    if (alignment == font::align::left) {
-        x = -pivot.x * box.x + size.x * 0.5f;
-    } else if (alignment == font::align::right) {
-        x = (1.0f - pivot.x) * box.x - size.x * 0.5f;
-    }
-    const float y = vertical_alignment == vertical::top ? (1.0f - pivot.y) * box.y - size.y * 0.5f
-                                                        : (0.5f - pivot.y) * box.y;
+    const auto [x, y] = centre_of(size);
     const color c{tint.r, tint.g, tint.b, tint.a * _alpha};
     draw_texture_clipped(
         p, *_drawn,

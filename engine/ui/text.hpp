@@ -47,6 +47,8 @@ class text : public ui_graphic {
   private:
     /// Draws a number from the font's glyph pictures; false when the text is drawn whole.
     bool draw_as_glyphs(painter& p, const affine2d& m, float ppu, int px) const;
+    /// Where a drawn text of `size` goes in the rectangle, by its alignments: its centre.
+    vec2 centre_of(vec2 size) const;
 
     std::string _content;
     std::string _font_path;

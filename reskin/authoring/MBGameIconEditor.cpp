@@ -102,6 +102,17 @@ engine::routine MBGameIconEditor::TakeShootAction() {
     fs::path destination = chosen.paths.front();
     if (!has_png_extension(destination)) {
         destination += ".png";
+        // The dialog asked about replacing the name as typed, not this one.
+        std::error_code code;
+        if (fs::exists(fs::symlink_status(destination, code))) {
+            const std::string line = "Can't save the icon: " + destination.string() +
+                                     " is there already; choose it by its whole name to replace it";
+            engine::log_error(line);
+            show_message(line);
+            show_button(true);
+            _capturing = false;
+            co_return;
+        }
     }
     // The frame is read once it is completely drawn, without the button.
     co_await engine::end_of_frame();

@@ -260,6 +260,8 @@ folder_verdict check_pictures(const std::vector<fs::path>& files, engine::vec2 r
             changed.wait(held,
                          [&] { return stop || next >= files.size() || next < consumed + window; });
             if (stop || next >= files.size()) {
+                held.unlock();
+                engine::end_picture_thread();
                 return;
             }
             const std::size_t i = next++;

@@ -1,9 +1,13 @@
 #include "reskin/tooling/files_fetcher.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -12,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "engine/core/log.hpp"
@@ -133,20 +138,13 @@ void decode_image(image_check& check) {
 }
 
 /// Memory a picture takes while it is checked: its file and, decoded, its pixels.
-std::uint64_t checking_cost(const image_check& check) {
+std::uint64_t checking_cost(const image_check& check, std::uint64_t file_size) {
     const std::uint64_t pixels = check.header && engine::picture_within_limits(*check.header)
                                      ? static_cast<std::uint64_t>(check.header->width) *
                                            static_cast<std::uint64_t>(check.header->height)
                                      : 0;
-    return check.bytes.size() + pixels * decoded_bytes_per_pixel;
-}
-
-/// True when the headers already show that the picture passes, so the entries after it will
-/// be reached; any doubt (wrong size, cut file, unreadable) ends the look-ahead at it.
-bool surely_passes(const image_check& check, const FilesFetcher::SingleDataJson& entry) {
-    return check.read && check.header && check.header->width == entry.width &&
-           check.header->height == entry.height && engine::picture_within_limits(*check.header) &&
-           check.complete;
+    return std::max<std::uint64_t>(file_size, check.bytes.size()) +
+           pixels * decoded_bytes_per_pixel;
 }
 
 /// True when the picture decoded at the entry's size.
@@ -158,24 +156,149 @@ bool image_passes(const FilesFetcher::SingleDataJson& entry, const image_check& 
 
 /// Decodes pictures on worker threads while the main thread judges and copies the ones before
 /// them. Started on the first picture handed to it; the workers end with it.
+/// A picture handed to the workers: its source opened and its first bytes read on the main
+/// thread; the rest read, the picture decoded and, when it passes, written under a temporary
+/// name beside its destination on a worker.
+struct image_job {
+    std::size_t index = 0;  // its entry's place in the list
+    fs::path source;
+    fs::path dest;
+    const FilesFetcher::SingleDataJson* entry = nullptr;
+    engine::unique_fd input;          // open until the worker has read it all
+    std::uint64_t file_size = 0;      // as the open file said
+    image_check check;                // its bytes hold the first bytes until the worker reads
+    engine::unique_fd folder;         // the destination's folder, reached without links
+    std::string leaf;                 // the destination's name in that folder
+    std::string temporary;            // the copy's name there; empty when none was written
+    bool looks_sound = false;         // its header and end mark show it passes (main thread only)
+    bool staged = false;              // the copy is written and waits to be put in place
+    std::uint64_t folder_device = 0;  // the folder's file system, synced once a group
+    std::uint64_t folder_inode = 0;
+};
+
+std::atomic<std::uint64_t> temporary_counter{0};
+
+/// Writes the picture's bytes into a new file beside its destination, never through a link;
+/// the destination's folder must be there already (it is never made).
+bool stage_copy(image_job& job) {
+    const std::optional<std::vector<std::string>> parts =
+        destination_parts(job.dest, engine::normal_absolute(data_path()));
+    std::string error;
+    if (!parts) {
+        return false;
+    }
+    job.folder = engine::open_folder_below(
+        data_path(), std::span<const std::string>(*parts).first(parts->size() - 1), nullptr, error);
+    if (!job.folder) {
+        return false;
+    }
+    job.leaf = parts->back();
+    const std::string& leaf = job.leaf;
+    struct stat info {};
+    if (::fstatat(job.folder.get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(info.st_mode)) {
+        return false;  // a folder or anything else there is never replaced
+    }
+    if (::fstat(job.folder.get(), &info) != 0) {
+        return false;
+    }
+    job.folder_device = info.st_dev;
+    job.folder_inode = info.st_ino;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name =
+            fmt::format(".{}.{}-{}.fetch", leaf, ::getpid(), temporary_counter.fetch_add(1));
+        engine::unique_fd out(::openat(job.folder.get(), name.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!out && errno == EEXIST) {
+            continue;
+        }
+        if (!out) {
+            return false;
+        }
+        if (!engine::write_all(out.get(), job.check.bytes, error)) {
+            ::unlinkat(job.folder.get(), name.c_str(), 0);
+            return false;
+        }
+        // Starts the write-back now, on this worker, so the group's one sync has little left.
+        ::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (!out.close(error)) {
+            ::unlinkat(job.folder.get(), name.c_str(), 0);
+            return false;
+        }
+        job.temporary = std::move(name);
+        return true;
+    }
+    return false;
+}
+
+/// Reads what the main thread did not: the file past its first bytes.
+void read_rest(image_job& job) {
+    image_check& check = job.check;
+    if (!job.input) {
+        return;  // the main thread could not open it, or read it whole
+    }
+    const std::size_t head = check.bytes.size();
+    check.bytes.resize(std::max<std::uint64_t>(job.file_size, head));
+    std::size_t at = head;
+    while (at < check.bytes.size()) {
+        const ssize_t got = ::pread(job.input.get(), check.bytes.data() + at,
+                                    check.bytes.size() - at, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            check.read = false;
+            check.read_error =
+                fmt::format("can't read {}: {}", job.source.string(), std::strerror(errno));
+            check.bytes.clear();
+            job.input = engine::unique_fd();
+            return;
+        }
+        if (got == 0) {
+            break;  // the file grew shorter since it was opened
+        }
+        at += static_cast<std::size_t>(got);
+    }
+    check.bytes.resize(at);
+    job.input = engine::unique_fd();
+    check.header = engine::read_picture_size(check.bytes);
+    check.complete = check.header && engine::picture_is_complete(check.bytes);
+}
+
+/// Reads, decodes and writes the pictures on worker threads while the main thread judges the
+/// entries ahead and puts finished copies in place. A copy is written only once every entry
+/// before it is known to be copied, so no file of an entry past a stop is ever written.
+/// Started on the first picture handed to it; the workers end with it.
 class decoder_pool {
   public:
-    decoder_pool() = default;
+    explicit decoder_pool(const std::vector<FilesFetcher::SingleDataJson>& entries)
+        : _entries(entries) {
+        while (_cleared < _entries.size() && _entries[_cleared].type != "image" &&
+               _entries[_cleared].type != "file") {
+            ++_cleared;
+        }
+    }
     decoder_pool(const decoder_pool&) = delete;
     decoder_pool& operator=(const decoder_pool&) = delete;
-    ~decoder_pool() {
+    ~decoder_pool() { stop(); }
+
+    /// Ends the workers: the queued pictures are dropped and a picture waiting for the ones
+    /// before it is not written.
+    void stop() {
         {
             const std::lock_guard lock(_mutex);
             _stopping = true;
         }
         _work.notify_all();
+        _done.notify_all();
         for (std::thread& thread : _threads) {
             thread.join();
         }
+        _threads.clear();
     }
 
     /// Queues the picture; it must stay in place until `wait` has returned for it.
-    void submit(image_check& check) {
+    void submit(image_job& job) {
         if (_threads.empty()) {
             const std::size_t workers = std::min<std::size_t>(
                 std::max(1u, std::thread::hardware_concurrency()), max_decode_threads);
@@ -185,48 +308,86 @@ class decoder_pool {
         }
         {
             const std::lock_guard lock(_mutex);
-            _queue.push_back(&check);
+            _queue.push_back(&job);
         }
         _work.notify_one();
     }
 
-    /// Returns once the picture is decoded.
-    void wait(const image_check& check) {
+    /// Returns once the picture is decoded and, when it passed, written.
+    void wait(const image_job& job) {
         std::unique_lock lock(_mutex);
-        _done.wait(lock, [&] { return check.checked; });
+        _done.wait(lock, [&] { return job.check.checked; });
+    }
+
+    /// Records that every entry up to `index` is copied (or needs no copy), which lets the
+    /// pictures after it be written.
+    void copied_through(std::size_t index) {
+        {
+            const std::lock_guard lock(_mutex);
+            advance(index);
+        }
+        _done.notify_all();
     }
 
   private:
+    void advance(std::size_t index) {
+        if (_cleared > index) {
+            return;
+        }
+        _cleared = index + 1;
+        // Entries of other types copy nothing and cannot fail.
+        while (_cleared < _entries.size() && _entries[_cleared].type != "image" &&
+               _entries[_cleared].type != "file") {
+            ++_cleared;
+        }
+    }
+
     void run() {
         for (;;) {
-            image_check* check = nullptr;
+            image_job* job = nullptr;
             {
                 std::unique_lock lock(_mutex);
                 _work.wait(lock, [&] { return _stopping || !_queue.empty(); });
                 if (_stopping) {
-                    return;  // the list stopped: what is still queued is not needed
+                    break;  // the list stopped: what is still queued is not needed
                 }
-                check = _queue.front();
+                job = _queue.front();
                 _queue.pop_front();
             }
-            decode_image(*check);
+            read_rest(*job);
+            decode_image(job->check);
+            bool write = image_passes(*job->entry, job->check);
+            if (write) {
+                std::unique_lock lock(_mutex);
+                _done.wait(lock, [&] { return _stopping || _cleared >= job->index; });
+                write = !_stopping;
+            }
+            const bool staged = write && stage_copy(*job);
+            // Freed here, not on the main thread: the copy is on disk now.
+            std::vector<unsigned char>().swap(job->check.bytes);
             {
                 const std::lock_guard lock(_mutex);
-                check->checked = true;
+                job->staged = staged;
+                job->check.checked = true;
+                if (staged) {
+                    advance(job->index);
+                }
             }
             _done.notify_all();
         }
+        engine::end_picture_thread();
     }
 
+    const std::vector<FilesFetcher::SingleDataJson>& _entries;
     std::mutex _mutex;
     std::condition_variable _work;
     std::condition_variable _done;
-    std::deque<image_check*> _queue;
+    std::deque<image_job*> _queue;
+    std::size_t _cleared = 0;  // the first entry not known to be copied
     bool _stopping = false;
     std::vector<std::thread> _threads;
 };
 
-/// The lines that say why the picture does not pass.
 void log_image_failure(const fs::path& source, const FilesFetcher::SingleDataJson& entry,
                        const image_check& check) {
     if (!check.read) {
@@ -280,10 +441,26 @@ bool write_destination(const fs::path& source, const fs::path& dest,
 /// headers on this thread and decoded on the workers; meanwhile each picture that passed is
 /// written beside its destination at its turn, and the copies are put in place (synced
 /// together) in groups, so the copies run behind the checks.
+/// A fetch list worked through in order. This thread judges each entry (paths, links, the
+/// picture's header from its first bytes) and hands the pictures ahead to the workers, which
+/// read, decode and write them; at each picture's turn it puts the written copy in place, in
+/// groups synced together, so nothing but renames runs behind the workers.
 class list_fetch {
   public:
     list_fetch(const std::vector<FilesFetcher::SingleDataJson>& entries, const fs::path& cur_reskin)
-        : _entries(entries), _roots(cur_reskin) {}
+        : _entries(entries), _roots(cur_reskin), _pool(entries) {}
+    list_fetch(const list_fetch&) = delete;
+    list_fetch& operator=(const list_fetch&) = delete;
+    ~list_fetch() {
+        // The workers end first, so no copy is written after its temporary is looked for.
+        _pool.stop();
+        for (const auto& [index, job] : _jobs) {
+            remove_temporary(*job);
+        }
+        for (const auto& job : _pending) {
+            remove_temporary(*job);
+        }
+    }
 
     void run() {
         bool ok = true;
@@ -300,9 +477,12 @@ class list_fetch {
                 break;
             }
             if (entry.type == "image") {
-                ok = fetch_image(i, source, dest);
+                ok = fetch_image(i);
             } else if (entry.type == "file") {
                 ok = put_in_place() && FilesFetcher::FetchFile(source, dest, entry);
+                if (ok) {
+                    _pool.copied_through(i);
+                }
             }
         }
         if (ok) {
@@ -311,71 +491,166 @@ class list_fetch {
     }
 
   private:
-    bool fetch_image(std::size_t i, const fs::path& source, const fs::path& dest) {
-        look_ahead(i);
-        const auto found = _checks.find(i);
-        image_check& check = found->second;
-        if (!check.queued) {
-            submit(check);
+    static void remove_temporary(const image_job& job) {
+        if (job.folder && !job.temporary.empty()) {
+            ::unlinkat(job.folder.get(), job.temporary.c_str(), 0);
         }
-        _pool.wait(check);
-        _pending_cost += check.cost;
-        if (!image_passes(_entries[i], check)) {
-            put_in_place();  // the copies before it stay, as when each is written at its turn
-            log_image_failure(source, _entries[i], check);
-            _checks.erase(found);
-            return false;
-        }
-        if (!_pending) {
-            _pending = std::make_unique<engine::file_transaction>(data_path());
-        }
-        // The bytes that were checked are the bytes copied.
-        const bool staged = stage_destination(*_pending, source, dest, [&](int fd, std::string& e) {
-            return engine::write_all(fd, check.bytes, e);
-        });
-        _checks.erase(found);
-        if (!staged) {
-            put_in_place();
-            return false;
-        }
-        _pending_copies.push_back({source, dest});
-        // The copies are put in place in groups (synced together), and before a picture past
-        // the memory budget is read.
-        return _pending_copies.size() < max_pending_copies && !_budget_blocked ? true
-                                                                               : put_in_place();
     }
 
-    /// Puts the staged copies in place; false with a line for each when that fails.
+    bool fetch_image(std::size_t i) {
+        look_ahead(i);
+        const auto found = _jobs.find(i);
+        image_job& job = *found->second;
+        if (!job.check.queued) {
+            submit(job);
+        }
+        _pool.wait(job);
+        _pending_cost += job.check.cost;
+        if (!image_passes(_entries[i], job.check)) {
+            put_in_place();  // the copies before it stay, as when each is written at its turn
+            log_image_failure(job.source, _entries[i], job.check);
+            _jobs.erase(found);
+            return false;
+        }
+        if (!job.staged) {
+            put_in_place();
+            engine::log_error("can't replace " + job.source.string() + " to " + job.dest.string());
+            _jobs.erase(found);
+            return false;
+        }
+        _pending.push_back(std::move(found->second));
+        _jobs.erase(found);
+        // The copies are put in place in groups (synced together), and before a picture past
+        // the memory budget is read.
+        return _pending.size() < max_pending_copies && !_budget_blocked ? true : put_in_place();
+    }
+
+    /// Puts the written copies in place in list order after one sync of their file systems;
+    /// false with a line for each copy not put in place when a step fails.
     bool put_in_place() {
         bool ok = true;
-        if (_pending && !_pending_copies.empty()) {
-            std::string error;
-            ok = _pending->commit(error);
-            if (!ok) {
-                for (const pending_copy& copy : _pending_copies) {
-                    engine::log_error("can't replace " + copy.source.string() + " to " +
-                                      copy.dest.string());
+        std::size_t placed = 0;
+        if (!_pending.empty()) {
+            std::set<std::uint64_t> devices;
+            for (const auto& job : _pending) {
+                if (devices.insert(job->folder_device).second && ::syncfs(job->folder.get()) != 0) {
+                    ok = false;
+                    break;
+                }
+            }
+            std::set<std::pair<std::uint64_t, std::uint64_t>> folders;
+            for (; ok && placed < _pending.size(); ++placed) {
+                image_job& job = *_pending[placed];
+                if (::renameat(job.folder.get(), job.temporary.c_str(), job.folder.get(),
+                               job.leaf.c_str()) != 0) {
+                    ok = false;
+                    break;
+                }
+                job.temporary.clear();
+                if (folders.insert({job.folder_device, job.folder_inode}).second) {
+                    ::fsync(job.folder.get());  // the new names last too
                 }
             }
         }
-        _pending.reset();
-        _pending_copies.clear();
+        for (std::size_t k = placed; k < _pending.size(); ++k) {
+            engine::log_error("can't replace " + _pending[k]->source.string() + " to " +
+                              _pending[k]->dest.string());
+            remove_temporary(*_pending[k]);
+        }
+        _pending.clear();
         _in_flight -= _pending_cost;
         _pending_cost = 0;
         return ok;
     }
 
-    void submit(image_check& check) {
-        check.queued = true;
-        check.cost = checking_cost(check);
-        _in_flight += check.cost;
-        _pool.submit(check);
+    void submit(image_job& job) {
+        job.check.queued = true;
+        _in_flight += job.check.cost;
+        _pool.submit(job);
     }
 
-    /// Reads, judges by their headers and queues the pictures the list surely reaches from
+    /// Opens the picture and reads its first bytes, enough for the header of a PNG or of
+    /// nearly every JPEG (one whose header lies further on is read on until it is found), and
+    /// its last bytes, which hold the format's end mark unless the file is cut short.
+    std::unique_ptr<image_job> open_image(std::size_t index, const fs::path& source) const {
+        auto job = std::make_unique<image_job>();
+        job->index = index;
+        job->entry = &_entries[index];
+        job->source = source;
+        job->dest = data_path() / _entries[index].dest;
+        image_check& check = job->check;
+        job->input = engine::open_regular_file(source, check.read_error);
+        struct stat info {};
+        if (job->input && ::fstat(job->input.get(), &info) != 0) {
+            check.read_error = std::strerror(errno);
+            job->input = engine::unique_fd();
+        }
+        if (!job->input) {
+            return job;
+        }
+        check.read = true;
+        job->file_size = static_cast<std::uint64_t>(info.st_size);
+        for (const std::size_t head : {std::size_t{4} << 10, std::size_t{64} << 10}) {
+            read_head(*job, head);
+            check.header = engine::read_picture_size(check.bytes);
+            if (check.header || check.bytes.size() >= job->file_size) {
+                break;
+            }
+        }
+        if (!check.header && check.bytes.size() < job->file_size) {
+            read_rest(*job);  // rare: the worker then has nothing left to read
+        }
+        check.cost = checking_cost(check, job->file_size);
+        const FilesFetcher::SingleDataJson& entry = _entries[index];
+        job->looks_sound = check.header && check.header->width == entry.width &&
+                           check.header->height == entry.height &&
+                           engine::picture_within_limits(*check.header) && ends_with_end_mark(*job);
+        return job;
+    }
+
+    /// Reads the file's first `limit` bytes (or all of a shorter file) into its bytes.
+    static void read_head(image_job& job, std::size_t limit) {
+        std::vector<unsigned char>& bytes = job.check.bytes;
+        std::size_t at = bytes.size();
+        bytes.resize(
+            std::max(at, static_cast<std::size_t>(std::min<std::uint64_t>(job.file_size, limit))));
+        while (at < bytes.size()) {
+            const ssize_t got = ::pread(job.input.get(), bytes.data() + at, bytes.size() - at,
+                                        static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;  // the worker reads on and reports what fails
+            }
+            at += static_cast<std::size_t>(got);
+        }
+        bytes.resize(at);
+    }
+
+    /// True when the file ends as a whole PNG (its IEND chunk) or JPEG (its EOI marker) does.
+    static bool ends_with_end_mark(const image_job& job) {
+        const std::vector<unsigned char>& bytes = job.check.bytes;
+        if (!job.input) {
+            return engine::picture_is_complete(bytes);  // read whole already
+        }
+        constexpr std::array<unsigned char, 12> png_end = {0,   0,   0,    0,    'I',  'E',
+                                                           'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+        std::array<unsigned char, png_end.size()> tail{};
+        if (job.file_size < tail.size() ||
+            ::pread(job.input.get(), tail.data(), tail.size(),
+                    static_cast<off_t>(job.file_size - tail.size())) !=
+                static_cast<ssize_t>(tail.size())) {
+            return false;
+        }
+        const bool png = bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P';
+        return png ? tail == png_end : tail[10] == 0xFF && tail[11] == 0xD9;
+    }
+
+    /// Opens, judges by their headers and queues the pictures the list surely reaches from
     /// entry `from` on (never past an entry where it may stop), as many as the memory budget
-    /// holds (one at least): a picture that would pass the budget is kept read, undecoded,
-    /// until the copies before it are in place.
+    /// holds (one at least): a picture that would pass the budget is kept open, unread past
+    /// its first bytes, until the copies before it are in place.
     void look_ahead(std::size_t from) {
         _budget_blocked = false;
         if (from < _resume_at) {
@@ -400,18 +675,18 @@ class list_fetch {
             if (entry.type != "image") {
                 continue;
             }
-            // A picture read before, past the budget, is not read again.
-            auto kept = _checks.find(j);
-            if (kept == _checks.end()) {
-                kept = _checks.emplace(j, read_image(source)).first;
+            // A picture opened before, past the budget, is not opened again.
+            auto kept = _jobs.find(j);
+            if (kept == _jobs.end()) {
+                kept = _jobs.emplace(j, open_image(j, source)).first;
             }
-            image_check& check = kept->second;
-            if (j > from && _in_flight + checking_cost(check) > decode_memory_budget()) {
+            image_job& job = *kept->second;
+            if (j > from && _in_flight + job.check.cost > decode_memory_budget()) {
                 _budget_blocked = true;
                 break;
             }
-            submit(check);
-            if (!surely_passes(check, entry)) {
+            submit(job);
+            if (!job.looks_sound) {
                 _resume_at = j + 1;
                 ++j;
                 break;
@@ -431,18 +706,13 @@ class list_fetch {
 
     const std::vector<FilesFetcher::SingleDataJson>& _entries;
     fetch_roots _roots;
-    std::map<std::size_t, image_check> _checks;  // read ahead; nodes stay while decoded
-    std::size_t _next = 0;                       // the first entry the look-ahead has not judged
+    std::map<std::size_t, std::unique_ptr<image_job>> _jobs;  // opened ahead, not yet at turn
+    std::size_t _next = 0;         // the first entry the look-ahead has not judged
     std::size_t _resume_at = 0;    // the look-ahead goes on once the list reaches this entry
     std::uint64_t _in_flight = 0;  // memory of the pictures read and not yet in place
     std::uint64_t _pending_cost = 0;
     bool _budget_blocked = false;  // the look-ahead waits for memory the copies hold
-    struct pending_copy {
-        fs::path source;
-        fs::path dest;
-    };
-    std::unique_ptr<engine::file_transaction> _pending;  // the copies staged, not in place
-    std::vector<pending_copy> _pending_copies;
+    std::vector<std::unique_ptr<image_job>> _pending;  // written, not yet in place
     decoder_pool _pool;  // last: its workers end before the pictures they decode go
 };
 

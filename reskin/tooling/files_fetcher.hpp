@@ -42,8 +42,10 @@ class FilesFetcher {
     /// Fetches the entries of the list file `files_fetch` from `cur_reskin`, in order; stops at
     /// a missing source, at an entry whose source lies outside the reskin folder or whose
     /// destination lies outside the data path or is reached through a symbolic link, and after
-    /// a failed fetch. Pictures are decoded ahead within the decode memory budget, and never
-    /// past an entry where the list may stop. Only regular files are read.
+    /// a failed fetch. Pictures are read, decoded and written beside their destinations on
+    /// worker threads within the decode memory budget, never opened past an entry whose header
+    /// shows that the list may stop there, and never written before every entry ahead of them
+    /// is copied; the copies are put in place in list order. Only regular files are read.
     static void Fetch(const std::filesystem::path& files_fetch,
                       const std::filesystem::path& cur_reskin);
     /// Copies the picture when its decoded size is the entry's; false with an error line if not.

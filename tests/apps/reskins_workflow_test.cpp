@@ -198,17 +198,20 @@ TEST(reskins_workflow, the_reskin_job_runs_exactly_the_line_script_once_a_reskin
         }
         if (step.has("run") && step["run"].scalar.find("build-reskin.sh") != std::string::npos) {
             line_runs.push_back(step["run"].scalar);
+            // The reskin's name comes in as a variable: pasted into the text, a folder's name
+            // would be shell code.
+            EXPECT_EQ(step["env"]["RESKIN"].scalar, "${{ matrix.reskin }}");
         }
     }
     ASSERT_EQ(line_runs.size(), 1u);
     // One command, the script itself, and nothing else in that step.
-    EXPECT_TRUE(line_runs[0].starts_with("scripts/build-reskin.sh reskins/${{ matrix.reskin }} "))
+    EXPECT_TRUE(line_runs[0].starts_with("scripts/build-reskin.sh \"reskins/$RESKIN\" "))
         << line_runs[0];
     std::string bare = line_runs[0];
-    for (std::size_t at; (at = bare.find("${{ matrix.reskin }}")) != std::string::npos;) {
-        bare.erase(at, std::string_view("${{ matrix.reskin }}").size());
+    for (std::size_t at; (at = bare.find("$RESKIN")) != std::string::npos;) {
+        bare.erase(at, std::string_view("$RESKIN").size());
     }
-    EXPECT_EQ(bare.find_first_of("\n;&|`$<>"), std::string::npos) << line_runs[0];
+    EXPECT_EQ(bare.find_first_of("\n;&|`$<>{}"), std::string::npos) << line_runs[0];
     for (const char* option : {" --builds-dir ", " --out ", " --build-dir "}) {
         EXPECT_NE(line_runs[0].find(option), std::string::npos) << option;
     }
@@ -225,7 +228,7 @@ TEST(reskins_workflow, the_builds_folder_is_cached_and_the_output_uploaded_per_r
     bool uploaded = false;
     for (const node& step : steps.sequence) {
         if (step.has("uses") && step["uses"].scalar == "actions/cache@v4") {
-            cached = step["with"]["path"].scalar.find("line/builds\n") != std::string::npos;
+            cached = cached || step["with"]["path"].scalar == "line/builds";
             EXPECT_NE(step["with"]["key"].scalar.find("${{ matrix.reskin }}"), std::string::npos);
         }
         if (step.has("uses") && step["uses"].scalar == "actions/upload-artifact@v4") {

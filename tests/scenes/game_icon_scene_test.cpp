@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../reskin/authoring/authoring_fixture.hpp"
@@ -11,6 +14,11 @@
 #include "reskin/authoring/MBGameIconEditor.hpp"
 
 namespace {
+
+std::string test_read(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 using namespace authoring_testing;
 
@@ -151,6 +159,23 @@ TEST_F(icon_preview, a_cancelled_dialog_writes_nothing_and_brings_the_button_bac
     dialogs->queue_answer({(root / "again.png").string()});
     press_capture();
     EXPECT_TRUE(fs::is_regular_file(root / "again.png"));
+}
+
+TEST_F(icon_preview, a_name_without_png_gets_it_but_never_replaces_a_file_the_dialog_did_not_name) {
+    open_preview();
+    dialogs->queue_answer({(root / "logo").string()});
+    press_capture();
+    ASSERT_TRUE(fs::is_regular_file(root / "logo.png"));
+    const auto saved = fs::file_size(root / "logo.png");
+
+    std::ofstream(root / "kept.png") << "the designer's own file";
+    dialogs->queue_answer({(root / "kept").string()});
+    press_capture();
+    EXPECT_EQ(test_read(root / "kept.png"), "the designer's own file");
+    EXPECT_FALSE(fs::exists(root / "kept"));
+    EXPECT_TRUE(button().active_self());
+    EXPECT_EQ(editor().Message->get_text().rfind("Can't save the icon: ", 0), 0u);
+    EXPECT_EQ(fs::file_size(root / "logo.png"), saved);
 }
 
 TEST_F(icon_preview, a_failed_write_shows_one_line_leaves_no_file_and_brings_the_button_back) {

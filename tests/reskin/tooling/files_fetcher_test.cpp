@@ -322,3 +322,72 @@ TEST_F(files_fetcher, pictures_are_checked_ahead_only_as_far_as_the_memory_budge
               (std::vector<std::string>{"open p0.png", "open p1.png", "write p0.png", "open p2.png",
                                         "write p1.png", "write p2.png"}));
 }
+
+TEST_F(files_fetcher, a_picture_cut_short_ends_the_look_ahead_before_the_next_is_opened) {
+    const std::string cut = png_text(16, 16, 1);
+    write_text(reskin / "cut.png", cut.substr(0, cut.size() - 12));
+    write_text(reskin / "after.png", png_text(16, 16, 2));
+    write_text(root / "fetch.json", R"({"fetch": [
+        {"type": "image", "width": 16, "height": 16, "source": "cut.png", "dest": "icons/cut.png"},
+        {"type": "image", "width": 16, "height": 16, "source": "after.png", "dest": "icons/after.png"}]})");
+    file_events events(reskin, data / "icons");
+
+    Core::FilesFetcher::Fetch(root / "fetch.json", reskin);
+
+    ASSERT_EQ(errors().size(), 2u);
+    EXPECT_EQ(events.taken(), std::vector<std::string>{"open cut.png"});
+    EXPECT_TRUE(fs::is_empty(data / "icons"));
+}
+
+TEST_F(files_fetcher, no_copy_past_a_picture_whose_body_fails_to_decode_is_written) {
+    // Its header and end mark are sound, so the pictures after it are decoded ahead; they must
+    // leave nothing behind, not even a temporary file beside their destinations.
+    std::string damaged = png_text(16, 16, 1);
+    const std::size_t idat = damaged.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    for (std::size_t at = idat + 6; at < idat + 14; ++at) {
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+    }
+    write_text(reskin / "one.png", png_text(16, 16, 0));
+    write_text(reskin / "damaged.png", damaged);
+    std::string list = R"({"fetch": [
+        {"type": "image", "width": 16, "height": 16, "source": "one.png", "dest": "icons/one.png"},
+        {"type": "image", "width": 16, "height": 16, "source": "damaged.png", "dest": "icons/damaged.png"})";
+    for (int i = 0; i < 12; ++i) {
+        write_text(reskin / fmt::format("p{}.png", i), png_text(16, 16, i + 2));
+        list += fmt::format(R"(, {{"type": "image", "width": 16, "height": 16, )"
+                            R"("source": "p{}.png", "dest": "icons/p{}.png"}})",
+                            i, i);
+    }
+    write_text(root / "fetch.json", list + "]}");
+    file_events events(reskin, data / "icons");
+    const int created = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(created, 0);
+    ::inotify_add_watch(created, (data / "icons").c_str(), IN_CREATE);
+
+    Core::FilesFetcher::Fetch(root / "fetch.json", reskin);
+
+    int files_created = 0;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(created, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            ++files_created;
+            at += sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(at)->len;
+        }
+    }
+    ::close(created);
+    EXPECT_EQ(files_created, 1) << "only the copy of one.png is written";
+    ASSERT_FALSE(errors().empty());
+    EXPECT_TRUE(errors()[0].starts_with("can't decode " + (reskin / "damaged.png").string()))
+        << errors()[0];
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data / "icons")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"one.png"});
+    const std::vector<std::string> taken = events.taken();
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), "write one.png"), 1);
+    EXPECT_EQ(std::count_if(taken.begin(), taken.end(),
+                            [](const std::string& e) { return e.starts_with("write "); }),
+              1);
+}
