@@ -13,6 +13,7 @@ namespace {
 struct digit_case {
     const char* font;
     const char* text;
+    bool from_glyphs = true;  // false: the face kerns its digits, so the text is drawn whole
 };
 
 void PrintTo(const digit_case& c, std::ostream* os) {
@@ -51,8 +52,10 @@ TEST_P(font_digits, a_number_laid_out_from_glyphs_matches_the_whole_text_drawn) 
     const auto f = engine::resources::load_font(GetParam().font, 49);
     ASSERT_TRUE(f);
     engine::font::glyph_run run;
-    if (!f->layout_digits(GetParam().text, 0xEAD848, run)) {
-        GTEST_SKIP() << "this face kerns its digits; the whole text is drawn instead";
+    const bool laid_out = f->layout_digits(GetParam().text, 0xEAD848, run);
+    ASSERT_EQ(laid_out, GetParam().from_glyphs);
+    if (!laid_out) {
+        return;
     }
     const auto whole = f->render(GetParam().text, engine::font::align::center);
     ASSERT_TRUE(whole);
@@ -80,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(numbers, font_digits,
                          ::testing::Values(digit_case{"Fonts/impactreg", "0"},
                                            digit_case{"Fonts/impactreg", "1234567890"},
                                            digit_case{"Fonts/impactreg", "-45"},
-                                           digit_case{"Fonts/Oswald-SemiBold", "708"},
+                                           digit_case{"Fonts/Oswald-SemiBold", "708", false},
                                            digit_case{"Fonts/Lalezar-Regular-ar",
                                                       "\u0661\u0662\u0660"},
                                            digit_case{"Fonts/Lalezar-Regular-ar", "-\u0669"}),
