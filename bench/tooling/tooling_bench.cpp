@@ -63,6 +63,19 @@ void fail(const std::string& message) {
     std::exit(1);
 }
 
+/// Runs `work` on `threads` threads, this one among them, and waits for all of them.
+template <class Work>
+void run_on_threads(unsigned threads, const Work& work) {
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+}
+
 /// Runs a program without a shell, its output discarded; the exit status must be 0.
 void run(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_t actions;
@@ -285,14 +298,7 @@ void decode_on_threads(const std::vector<fs::path>& paths, unsigned threads) {
             SDL_FreeSurface(surface);
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        pool.emplace_back(work);
-    }
-    work();
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
+    run_on_threads(threads, work);
     if (failed) {
         fail("SDL_image can't decode a listed picture");
     }
@@ -350,14 +356,7 @@ void decode_and_copy_on_threads(const std::vector<fs::path>& paths, const fs::pa
             ::close(out);
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) {
-        pool.emplace_back(work);
-    }
-    work();
-    for (std::thread& thread : pool) {
-        thread.join();
-    }
+    run_on_threads(threads, work);
     if (failed) {
         fail("the baseline can't decode or copy a listed picture");
     }
