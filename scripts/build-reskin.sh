@@ -17,8 +17,9 @@ private temporary folder and removed at the end (also on failure and on SIGINT o
                     \$RESKIN_BUILDS_DIR, else the project's Vorn/Reskin
   --out DIR         where the reskin's output folder NAME/ is copied (images, apks);
                     default the project's output/
-  --build-dir DIR   a build folder kept between runs, so that a rebuild is incremental
-                    (default: a fresh one, removed at the end)
+  --build-dir DIR   a build folder kept between runs (default: a fresh one, removed at the
+                    end); either way every compile goes through ccache when it is installed
+                    (\$CCACHE_DIR, else ccache's own folder; RESKIN_CCACHE=0 turns it off)
   -h, --help        show this text
 
 Exit status: 0 when every step passed, 2 for a usage error, else the failing step's status."
@@ -158,14 +159,22 @@ step() {
 # --- the steps ----------------------------------------------------------------------------
 
 data="$tree/assets"
-cmake_dir="${build_dir:+$build_dir/cmake}"
-cmake_dir="${cmake_dir:-$job/build}"
+# The build always sees the worktree as "source" beside its own "cmake" folder, in the job's
+# folder or in the kept one: the compile cache then finds every job's commands alike.
+build_base="${build_dir:-$job}"
+cmake_dir="$build_base/cmake"
+source_dir="$build_base/source"
 tool="$cmake_dir/apps/reskin-tool"
 game="$cmake_dir/apps/memory-game"
-# CMake keeps the source folder's path in its cache: a kept build folder sees each job's
-# worktree through one link of its own.
-source_dir="${build_dir:+$build_dir/source}"
-source_dir="${source_dir:-$tree}"
+
+# Every job compiles through one content-keyed cache (ccache, in $CCACHE_DIR or its default),
+# shared by all reskins: paths under the build base are hashed relative to it, so a worktree made
+# anywhere hits what another job compiled. RESKIN_CCACHE=0 turns it off.
+launcher=()
+if [[ "${RESKIN_CCACHE:-1}" != 0 ]] && command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$build_base" CCACHE_NOHASHDIR=1
+fi
 
 # Compile jobs at once: RESKIN_JOB_PARALLEL, else one a core.
 jobs="${RESKIN_JOB_PARALLEL:-$(nproc)}"
@@ -176,50 +185,16 @@ run_tool() {
 
 make_worktree() {
   git -C "$repo" worktree add --quiet --detach "$tree" HEAD >&2 || return
-  if [[ -n "$build_dir" ]]; then
-    mkdir -p "$build_dir" && ln -sfn "$tree" "$build_dir/source"
-  fi
-}
-
-# The content hash of every file of the worktree (tracked or new, not ignored), one
-# "HASH<TAB>PATH" a line.
-tree_manifest() {
-  (
-    cd "$tree" || exit 1
-    git ls-files -co --exclude-standard >"$job/files.txt" &&
-      git hash-object --stdin-paths <"$job/files.txt" | paste - "$job/files.txt"
-  )
-}
-
-# A fresh worktree gives every file a new time, which would rebuild everything: the files
-# whose content is what the kept build folder was last built from get an old time back, so
-# only what changed is rebuilt.
-# The record is taken out of the build folder at the first build of the job: a build that then
-# fails leaves none, so the next job rebuilds whatever this one compiled from other sources.
-restore_times() {
-  local last="$job/built-tree.txt"
-  [[ -n "$build_dir" ]] || return 0
-  if [[ -f "$build_dir/built-tree.txt" ]]; then
-    mv "$build_dir/built-tree.txt" "$last" || return
-  fi
-  [[ -f "$last" ]] || return 0
-  tree_manifest >"$job/now.txt" || return
-  awk -F'\t' 'NR == FNR { built[$2] = $1; next } built[$2] == $1 { print $2 }' \
-    "$last" "$job/now.txt" | (cd "$tree" && xargs -r -d '\n' touch -h -d @946684800 --)
-}
-
-remember_tree() {
-  [[ -n "$build_dir" ]] || return 0
-  tree_manifest >"$build_dir/built-tree.txt.new" && mv "$build_dir/built-tree.txt.new" "$build_dir/built-tree.txt"
+  ln -sfn "$tree" "$source_dir"
 }
 
 configure() {
   cmake -S "$source_dir" -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMEMORY_TESTS=OFF -DMEMORY_BENCH=OFF "$@" >&2
+    -DMEMORY_TESTS=OFF -DMEMORY_BENCH=OFF "${launcher[@]}" "$@" >&2
 }
 
 build_tool() {
-  restore_times && configure && cmake --build "$cmake_dir" --parallel "$jobs" --target reskin-tool >&2
+  configure && cmake --build "$cmake_dir" --parallel "$jobs" --target reskin-tool >&2
 }
 
 check() {
@@ -262,10 +237,8 @@ build_game() {
   # The archive is named after the app; its name keeps to file-name characters.
   local app_file
   app_file=$(printf '%s' "${app_name:-$name}" | tr -c 'A-Za-z0-9._-' '_')
-  restore_times &&
-    configure -DMEMORY_APP_NAME="$app_file" -DMEMORY_APP_VERSION="$version" &&
-    cmake --build "$cmake_dir" --parallel "$jobs" --target memory-game reskin-tool >&2 &&
-    remember_tree
+  configure -DMEMORY_APP_NAME="$app_file" -DMEMORY_APP_VERSION="$version" &&
+    cmake --build "$cmake_dir" --parallel "$jobs" --target memory-game reskin-tool >&2
 }
 
 # The menu and each level, dealt: every dump must name its scene and hold its cards.
