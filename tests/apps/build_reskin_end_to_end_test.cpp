@@ -1,0 +1,116 @@
+// scripts/build-reskin.sh as a build job runs it: a reskin whose card faces, pictures and colours
+// all have names and values of its own, through every step, in a kept build folder.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/apps/program_runner.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path source_dir = fs::path(MEMORY_SOURCE_ASSETS).parent_path();
+
+class build_reskin_end_to_end : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "reskin_job_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        root = name;
+        fs::create_directories(root / "tmp");
+    }
+    void TearDown() override {
+        std::error_code code;
+        fs::remove_all(root, code);
+    }
+
+    /// The names of the files in one folder of the fixture's package.
+    static std::set<std::string> fixture_files(const std::string& fixture, const fs::path& sub) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(source_dir / "tests" / "fixtures" /
+                                                        "reskins" / fixture / "package" / sub)) {
+            if (entry.is_regular_file()) {
+                names.insert(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+
+    fs::path root;
+};
+
+TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_build_folder) {
+    const test_programs::run_result folder = test_programs::run(
+        (source_dir / "tests" / "fixtures" / "reskins" / "make-reskin-folder.sh").string(),
+        {(source_dir / "tests" / "fixtures" / "reskins" / "meadow").string(),
+         (root / "reskins").string()},
+        root);
+    ASSERT_EQ(folder.status, 0) << folder.err;
+
+    const test_programs::run_result job =
+        test_programs::spawn((source_dir / "scripts" / "build-reskin.sh").string(),
+                             {(root / "reskins" / "meadow").string(), "--builds-dir",
+                              (root / "builds").string(), "--out", (root / "out").string(),
+                              "--build-dir", (root / "build").string()},
+                             root, {}, {"TMPDIR=" + (root / "tmp").string()})
+            .wait(std::chrono::minutes(14));
+    ASSERT_EQ(job.status, 0) << job.err;
+    const nlohmann::json summary = nlohmann::json::parse(job.out);
+    EXPECT_EQ(summary["status"], "ok");
+    EXPECT_EQ(summary["version"], "1.1");
+    EXPECT_EQ(summary["build_id"], 1);
+
+    const fs::path out = root / "out" / "meadow";
+    for (const char* picture :
+         {"cp_image/6_cards_en_1920x1080.png", "feature_image/start_scene_ar_1024x500.png",
+          "splashscreen/start_scene_ru_1080x1920.png", "icons/GameIcon_en_512x512.png"}) {
+        EXPECT_TRUE(fs::is_regular_file(out / picture)) << picture;
+    }
+
+    // The archive carries exactly the reskin's own cards and pictures, not the shipped game's.
+    std::vector<fs::path> archives;
+    for (const auto& entry : fs::directory_iterator(out / "apks")) {
+        archives.push_back(entry.path());
+    }
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(archives[0].filename(), "Memory_Meadow-1.1-Linux.tar.gz");
+    const test_programs::run_result listing =
+        test_programs::run("/usr/bin/tar", {"-tzf", archives[0].string()}, root);
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    std::set<std::string> cards;
+    std::istringstream lines(listing.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string folder_name = "/share/memory-game/Resources/cards_front/";
+        const auto at = line.find(folder_name);
+        if (at != std::string::npos && line.size() > at + folder_name.size()) {
+            cards.insert(line.substr(at + folder_name.size()));
+        }
+    }
+    EXPECT_EQ(cards, fixture_files("meadow", "Assets/Resources/cards_front"));
+    for (const std::string& picture : fixture_files("meadow", "Assets")) {
+        const test_programs::run_result packed = test_programs::run(
+            "/usr/bin/tar", {"-xzOf", archives[0].string(),
+                             "Memory_Meadow-1.1-Linux/share/memory-game/" + picture},
+            root);
+        EXPECT_EQ(packed.out, test_programs::read_all(source_dir / "tests" / "fixtures" /
+                                                      "reskins" / "meadow" / "package" /
+                                                      "Assets" / picture))
+            << picture;
+    }
+
+    // The job leaves its kept build folder and nothing else behind.
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    EXPECT_TRUE(fs::exists(root / "build" / "cmake" / "build.ninja"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "build" / "source")));
+}
+
+}  // namespace
