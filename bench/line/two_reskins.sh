@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The line's done-when run: two reskin folders (tests/fixtures/reskins/meadow and dusk) built by
 # scripts/build-reskin.sh at the same time on one machine, each in its own worktree, sharing
-# one builds folder. Checks that each comes out with its own build number and its own look
-# (its pictures differ from the other's and from the shipped game's), and prints both summaries.
+# one builds folder, each with a build folder of its own kept with --build-dir (as the workflow
+# gives it) and one compile cache. The fixtures' cards and pictures have names of their own, so a
+# step that leaves the shipped game's files in place fails the job. Checks that each comes out
+# with its own build number and its own look (its pictures differ from the other's and from the
+# shipped game's), and prints both summaries.
 # Usage: bench/line/two_reskins.sh [WORK_DIR]   (RESKIN_JOB_PARALLEL: compile jobs per build)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,7 +18,7 @@ done
 pids=()
 for name in meadow dusk; do
   "$repo/scripts/build-reskin.sh" "$work/reskins/$name" --builds-dir "$work/builds" \
-    --out "$work/out" >"$work/$name.json" 2>"$work/$name.log" &
+    --out "$work/out" --build-dir "$work/build-$name" >"$work/$name.json" 2>"$work/$name.log" &
   pids+=($!)
 done
 status=0
