@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the game in a window.
+# Installs what is missing, builds the game alone, and starts it in a window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 # Only a window needs a display: --help and the headless scripted mode run without one. This is
@@ -15,6 +15,7 @@ if [[ "$opens_window" == yes && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]
     "or without a window with './run.sh --headless --script FILE'." >&2
   exit 1
 fi
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# Only what the game needs: the test and benchmark tools come with ./test.sh.
+"$root/scripts/install-deps.sh" game
+"$root/scripts/build.sh" --game
 exec "${BUILD_DIR:-$root/build}/apps/memory-game" "$@"
