@@ -1,6 +1,7 @@
 #include "engine/render/texture.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/render/native_texture.hpp"
@@ -11,6 +12,13 @@ unsigned char to_byte(float v) {
     return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 }  // namespace
+
+std::uint64_t texture::next_revision() {
+    // One counter for every texture: a frame signature that names a texture by its address and
+    // revision never mistakes a freed texture for the one made in its place.
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 texture::texture(int width, int height, std::vector<unsigned char> rgba, std::string name)
     : _width(width), _height(height), _rgba(std::move(rgba)), _name(std::move(name)) {

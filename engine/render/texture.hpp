@@ -38,7 +38,9 @@ class texture {
     void set_pixel(int x, int y, color c);
     void set_pixels(std::vector<unsigned char> rgba);
     /// Marks the pixels changed so that the back-end uploads them again.
-    void apply() { ++_revision; }
+    void apply() { _revision = next_revision(); }
+    /// Tells one state of one texture's pixels: unique in the process, never reused by another
+    /// texture, even one made later at the same address.
     std::uint64_t revision() const { return _revision; }
 
     /// Back-end data: the uploaded texture and a scaled copy (software drawing).
@@ -53,8 +55,10 @@ class texture {
     mutable std::vector<unsigned char> _rgba;
     pixel_source _reload;
     bool _pixels_dropped = false;
+    static std::uint64_t next_revision();
+
     std::string _name;
-    std::uint64_t _revision = 1;
+    std::uint64_t _revision = next_revision();
     std::unique_ptr<native_cache> _native;
 };
 

@@ -57,11 +57,11 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
     ASSERT_EQ(folder.status, 0) << folder.err;
 
     const test_programs::run_result job =
-        test_programs::spawn((source_dir / "scripts" / "build-reskin.sh").string(),
-                             {(root / "reskins" / "meadow").string(), "--builds-dir",
-                              (root / "builds").string(), "--out", (root / "out").string(),
-                              "--build-dir", (root / "build").string()},
-                             root, {}, {"TMPDIR=" + (root / "tmp").string()})
+        test_programs::spawn(
+            (source_dir / "scripts" / "build-reskin.sh").string(),
+            {(root / "reskins" / "meadow").string(), "--builds-dir", (root / "builds").string(),
+             "--out", (root / "out").string(), "--build-dir", (root / "build").string()},
+            root, {}, {"TMPDIR=" + (root / "tmp").string()})
             .wait(std::chrono::minutes(14));
     ASSERT_EQ(job.status, 0) << job.err;
     const nlohmann::json summary = nlohmann::json::parse(job.out);
@@ -98,12 +98,12 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
     EXPECT_EQ(cards, fixture_files("meadow", "Assets/Resources/cards_front"));
     for (const std::string& picture : fixture_files("meadow", "Assets")) {
         const test_programs::run_result packed = test_programs::run(
-            "/usr/bin/tar", {"-xzOf", archives[0].string(),
-                             "Memory_Meadow-1.1-Linux/share/memory-game/" + picture},
+            "/usr/bin/tar",
+            {"-xzOf", archives[0].string(), "Memory_Meadow-1.1-Linux/share/memory-game/" + picture},
             root);
-        EXPECT_EQ(packed.out, test_programs::read_all(source_dir / "tests" / "fixtures" /
-                                                      "reskins" / "meadow" / "package" /
-                                                      "Assets" / picture))
+        EXPECT_EQ(packed.out,
+                  test_programs::read_all(source_dir / "tests" / "fixtures" / "reskins" / "meadow" /
+                                          "package" / "Assets" / picture))
             << picture;
     }
 
