@@ -11,7 +11,7 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,14 +36,13 @@
 #include "engine/platform/preferences.hpp"
 #include "engine/platform/web_request.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/testing/program_runner.hpp"
 #include "reskin/authoring/MBImagesFolderInput.hpp"
 #include "reskin/authoring/MBPropsToFiles.hpp"
 #include "reskin/authoring/picture_check.hpp"
 #include "reskin/authoring/widget_support.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "scenes/registry.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -205,22 +204,7 @@ BENCHMARK(BM_generate_the_game_form)->Iterations(1)->Unit(benchmark::kMillisecon
 
 /// Runs a program without a shell in `folder`, its output discarded.
 void run_in(const std::vector<std::string>& argv, const fs::path& folder) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    test_programs::run_quietly(argv, {.folder = folder});
 }
 
 /// A full game package: five pictures, twelve cards and ten colours, exported by the form.
@@ -303,21 +287,8 @@ int check_many() {
 
 /// Peak memory (KiB) of a child process running this program with `mode`.
 long child_peak_kib(const char* self, const char* mode) {
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* const args[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, self, &quiet, nullptr, args, environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+    long peak = -1;
+    return test_programs::run_quietly({self, mode}, {.peak_kib = &peak}) == 0 ? peak : -1;
 }
 
 void set_up_process(const char* name) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/testing/program_runner.hpp"
+
 namespace {
 
 struct sample {
@@ -22,23 +24,10 @@ struct sample {
 
 sample run_once(const std::vector<std::string>& argv) {
     const auto begin = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const auto& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        std::freopen("/dev/null", "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    long peak = 0;
+    test_programs::run_quietly(argv, {.peak_kib = &peak});
     const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double>(end - begin).count(), usage.ru_maxrss};
+    return {std::chrono::duration<double>(end - begin).count(), peak};
 }
 
 sample median_of(const std::vector<std::string>& argv, int runs) {

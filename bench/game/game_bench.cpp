@@ -7,7 +7,7 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +31,7 @@
 #include "engine/render/sdl_backend.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/testing/harness.hpp"
+#include "engine/testing/program_runner.hpp"
 #include "frontend/user_data.hpp"
 #include "game/card.hpp"
 #include "game/main_cards.hpp"
@@ -336,20 +337,10 @@ int play_20_cards() {
 /// Peak memory (KiB) of a child process running this program with `mode`. The child is
 /// spawned without copying this process's pages (posix_spawn), so its peak is its own.
 long child_peak_kib(const char* self, const char* mode) {
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char* const args[] = {const_cast<char*>(self), const_cast<char*>(mode), nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, self, &quiet, nullptr, args, environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+    long peak = -1;
+    const int status =
+        test_programs::run_quietly({self, mode}, {.keep_stdout = true, .peak_kib = &peak});
+    return status == 0 ? peak : -1;
 }
 
 int idle_headless() {

@@ -7,7 +7,7 @@
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
+
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,8 +31,7 @@
 #include "engine/platform/json_record.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/platform/zip_archive.hpp"
-
-extern char** environ;
+#include "engine/testing/program_runner.hpp"
 
 namespace {
 
@@ -78,23 +77,11 @@ void run_on_threads(unsigned threads, const Work& work) {
 
 /// Runs a program without a shell, its output discarded; the exit status must be 0.
 void run(const std::vector<std::string>& argv) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    const int status = test_programs::run_quietly(argv);
+    if (status < 0) {
         fail("can't start " + argv[0]);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (status != 0) {
         fail(argv[0] + " " + argv.back() + " failed");
     }
 }

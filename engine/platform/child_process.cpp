@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+#include <thread>
 
 extern char** environ;
 
@@ -53,6 +57,80 @@ void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
     }
 }
 
+/// The environment with the launch's changes: its unset names and the names it sets dropped
+/// from this process's, then its own entries. The pointers live as long as `launch` does.
+std::vector<char*> child_environment(const program_launch& launch) {
+    auto named = [](std::string_view entry, std::string_view name) {
+        return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
+    };
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const bool unset = std::any_of(launch.unset_env.begin(), launch.unset_env.end(),
+                                       [&](const std::string& n) { return named(entry, n); });
+        const bool replaced =
+            std::any_of(launch.set_env.begin(), launch.set_env.end(), [&](const std::string& s) {
+                return named(entry, std::string_view(s).substr(0, s.find('=')));
+            });
+        if (!unset && !replaced) {
+            envp.push_back(*e);
+        }
+    }
+    for (const std::string& s : launch.set_env) {
+        envp.push_back(const_cast<char*>(s.c_str()));
+    }
+    envp.push_back(nullptr);
+    return envp;
+}
+
+/// A standard stream's target: the descriptor given, else the file named, else /dev/null.
+void add_stream(posix_spawn_file_actions_t& actions, int stream, int fd,
+                const std::filesystem::path& file, bool keep) {
+    if (keep) {
+        return;
+    }
+    if (fd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, fd, stream);
+    } else if (!file.empty()) {
+        posix_spawn_file_actions_addopen(&actions, stream, file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_WRONLY, 0);
+    }
+}
+
+/// The one place that starts a program: standard input from /dev/null, standard output and error
+/// to `out_fd` and `err_fd` when they are open descriptors, else as the launch says. 0 or errno.
+int spawn(const program_launch& launch, int out_fd, int err_fd, pid_t& pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    add_stream(actions, 1, out_fd, launch.stdout_file, launch.keep_stdout && out_fd < 0);
+    add_stream(actions, 2, err_fd, launch.stderr_file, false);
+    if (!launch.working_folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, launch.working_folder.c_str());
+    }
+    std::vector<char*> args;
+    for (const std::string& a : launch.argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    std::vector<char*> envp = child_environment(launch);
+    const int spawned = launch.search_path ? ::posix_spawnp(&pid, launch.program.c_str(), &actions,
+                                                            nullptr, args.data(), envp.data())
+                                           : ::posix_spawn(&pid, launch.program.c_str(), &actions,
+                                                           nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned;
+}
+
+int shell_status(int wstatus) {
+    if (WIFEXITED(wstatus)) {
+        return WEXITSTATUS(wstatus);
+    }
+    return WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : -1;
+}
+
 }  // namespace
 
 program_result run_program(const std::filesystem::path& program,
@@ -67,23 +145,12 @@ program_result run_program(const std::filesystem::path& program,
         close_fd(out_pipe[1]);
         return result;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-    if (!working_folder.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
+    program_launch launch;
+    launch.program = program;
+    launch.argv = argv;
+    launch.working_folder = working_folder;
     pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = spawn(launch, out_pipe[1], err_pipe[1], pid);
     close_fd(out_pipe[1]);
     close_fd(err_pipe[1]);
     if (spawned != 0) {
@@ -103,6 +170,79 @@ program_result run_program(const std::filesystem::path& program,
         result.status = WEXITSTATUS(status);
     }
     return result;
+}
+
+running_program running_program::start(const program_launch& launch, std::string& error) {
+    pid_t pid = -1;
+    if (const int spawned = spawn(launch, -1, -1, pid); spawned != 0) {
+        error = std::strerror(spawned);
+        return {};
+    }
+    return running_program(pid);
+}
+
+running_program::running_program(running_program&& other) noexcept : _pid(other._pid) {
+    other._pid = -1;
+}
+
+running_program& running_program::operator=(running_program&& other) noexcept {
+    if (this != &other) {
+        if (started()) {
+            send(SIGKILL);
+            wait();
+        }
+        _pid = other._pid;
+        other._pid = -1;
+    }
+    return *this;
+}
+
+running_program::~running_program() {
+    if (started()) {
+        send(SIGKILL);
+        wait();
+    }
+}
+
+std::optional<int> running_program::wait_for(std::chrono::milliseconds limit) {
+    if (!started()) {
+        return -1;
+    }
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        int wstatus = 0;
+        const pid_t done = ::waitpid(_pid, &wstatus, WNOHANG);
+        if (done == _pid) {
+            _pid = -1;
+            return shell_status(wstatus);
+        }
+        if (done < 0 && errno != EINTR) {
+            _pid = -1;
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+int running_program::wait(rusage* usage) {
+    if (!started()) {
+        return -1;
+    }
+    int wstatus = 0;
+    pid_t done = 0;
+    while ((done = ::wait4(_pid, &wstatus, 0, usage)) < 0 && errno == EINTR) {
+    }
+    _pid = -1;
+    return done < 0 ? -1 : shell_status(wstatus);
+}
+
+void running_program::send(int signal) const {
+    if (started()) {
+        ::kill(_pid, signal);
+    }
 }
 
 }  // namespace engine

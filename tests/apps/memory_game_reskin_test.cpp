@@ -291,7 +291,7 @@ TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_type
     click_centre(second);
     xdotool({"key", "Return"});
     EXPECT_TRUE(wait_for("clr_pckrgame_reskin3", "lime")) << stored_text("clr_pckrgame_reskin3");
-    ::kill(game.pid, SIGTERM);
+    game.process.send(SIGTERM);
     const auto r = game.wait(30s);
     EXPECT_EQ(r.status, 0) << r.err;
 

@@ -57,7 +57,7 @@ class memory_game_window : public ::testing::Test {
         ASSERT_TRUE(display.start(*xvfb, dir)) << "Xvfb did not start";
     }
     void TearDown() override {
-        if (game.pid > 0) {
+        if (game.pid() > 0) {
             game.wait(1ms);
         }
         fs::remove_all(dir);
@@ -210,7 +210,7 @@ TEST_F(memory_game_window, hiding_the_window_pauses_the_game_until_it_is_back_an
 TEST_F(memory_game_window, sigterm_ends_the_game_with_status_0) {
     ASSERT_FALSE(start_game().empty());
     std::this_thread::sleep_for(500ms);
-    ::kill(game.pid, SIGTERM);
+    game.process.send(SIGTERM);
     expect_clean_exit(game.wait(30s));
 }
 

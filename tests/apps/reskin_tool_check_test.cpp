@@ -1,10 +1,7 @@
 // reskin-tool check as a build job runs it: the built program, started from a fresh temporary
 // folder, on packages it finds there by relative paths.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/child_process.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/platform/zip_archive.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -56,31 +52,22 @@ class scratch_folder {
 
 /// Runs reskin-tool with `args` in `folder`, without a shell.
 outcome run_tool(const std::vector<std::string>& args, const fs::path& folder) {
-    const fs::path out = folder / ".out";
-    const fs::path err = folder / ".err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<char*> argv = {const_cast<char*>(tool.c_str())};
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
+    engine::program_launch launch{.program = tool,
+                                  .argv = {tool},
+                                  .working_folder = folder,
+                                  .stdout_file = folder / ".out",
+                                  .stderr_file = folder / ".err"};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
     outcome result;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-        ADD_FAILURE() << "can't start " << tool;
-        posix_spawn_file_actions_destroy(&actions);
+    std::string error;
+    engine::running_program process = engine::running_program::start(launch, error);
+    if (!process.started()) {
+        ADD_FAILURE() << "can't start " << tool << ": " << error;
         return result;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = read_text(out);
-    result.err = read_text(err);
+    result.status = process.wait();
+    result.out = read_text(launch.stdout_file);
+    result.err = read_text(launch.stderr_file);
     return result;
 }
 
