@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/child_process.hpp"
+#include "engine/testing/virtual_display.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,82 +56,30 @@ std::string read_line(int fd, int timeout_ms) {
     }
 }
 
-/// A private X server for the run, ended when this goes.
-class virtual_display {
-  public:
-    bool start() {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            return false;
-        }
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        _name = read_line(fds[0], 10000);
-        ::close(fds[0]);
-        return _pid > 0 && !_name.empty();
-    }
-    std::string name() const { return ":" + _name; }
-    ~virtual_display() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            ::waitpid(_pid, nullptr, 0);
-        }
-    }
-
-  private:
-    pid_t _pid = -1;
-    std::string _name;
-};
-
-/// Milliseconds from the fork of `argv` to its first present, or nothing when it ended
+/// Milliseconds from the start of `argv` to its first present, or nothing when it ended
 /// without presenting within ten seconds.
 std::optional<double> time_to_first_present(const std::vector<std::string>& argv) {
     int fds[2];
     if (::pipe(fds) != 0) {
         return std::nullopt;
     }
+    engine::program_launch launch{.program = argv[0], .argv = argv};
+    launch.set_env = {"FIRST_PRESENT_FD=" + std::to_string(fds[1]),
+                      std::string("LD_PRELOAD=") + FIRST_PRESENT_SHIM};
+    // Sanitizer builds check that their runtime comes first; the shim comes before it.
+    if (std::getenv("ASAN_OPTIONS") == nullptr) {
+        launch.set_env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    }
     const long long begin = monotonic_ns();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::setenv("FIRST_PRESENT_FD", std::to_string(fds[1]).c_str(), 1);
-        ::setenv("LD_PRELOAD", FIRST_PRESENT_SHIM, 1);
-        // Sanitizer builds check that their runtime comes first; the shim comes before it.
-        ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        std::vector<char*> args;
-        for (const auto& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
+    std::string error;
+    engine::running_program process = engine::running_program::start(launch, error);
     ::close(fds[1]);
-    const std::string line = read_line(fds[0], 10000);
+    const std::string line = process.started() ? read_line(fds[0], 10000) : std::string();
     ::close(fds[0]);
-    if (pid > 0 && line.empty()) {
-        ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    if (pid > 0) {
-        ::waitpid(pid, &status, 0);
-    }
     if (line.empty()) {
-        return std::nullopt;
+        return std::nullopt;  // the handle kills and reaps a program that never presented
     }
+    process.wait();
     return static_cast<double>(std::atoll(line.c_str()) - begin) / 1e6;
 }
 
@@ -147,8 +98,12 @@ summary summarise(std::vector<double> v) {
 
 int main(int argc, char* argv[]) {
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 11;
-    virtual_display display;
-    if (!display.start()) {
+    test_programs::virtual_display display;
+    const auto xvfb = test_programs::on_path("Xvfb");
+    const fs::path display_dir =
+        fs::temp_directory_path() / ("first_present_display_" + std::to_string(::getpid()));
+    fs::create_directories(display_dir);
+    if (!xvfb || !display.start(*xvfb, display_dir)) {
         std::fprintf(stderr, "first_present_bench: could not start Xvfb (is it installed?)\n");
         return 1;
     }
@@ -184,6 +139,7 @@ int main(int argc, char* argv[]) {
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
+    fs::remove_all(display_dir, ec);
     if (status != 0) {
         return status;
     }
