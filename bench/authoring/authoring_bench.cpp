@@ -204,7 +204,9 @@ BENCHMARK(BM_generate_the_game_form)->Iterations(1)->Unit(benchmark::kMillisecon
 
 /// Runs a program without a shell in `folder`, its output discarded.
 void run_in(const std::vector<std::string>& argv, const fs::path& folder) {
-    test_programs::run_quietly(argv, {.folder = folder});
+    test_programs::quiet_run how;
+    how.folder = folder;
+    test_programs::run_quietly(argv, how);
 }
 
 /// A full game package: five pictures, twelve cards and ten colours, exported by the form.
@@ -288,7 +290,9 @@ int check_many() {
 /// Peak memory (KiB) of a child process running this program with `mode`.
 long child_peak_kib(const char* self, const char* mode) {
     long peak = -1;
-    return test_programs::run_quietly({self, mode}, {.peak_kib = &peak}) == 0 ? peak : -1;
+    test_programs::quiet_run how;
+    how.peak_kib = &peak;
+    return test_programs::run_quietly({self, mode}, how) == 0 ? peak : -1;
 }
 
 void set_up_process(const char* name) {

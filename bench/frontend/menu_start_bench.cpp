@@ -25,7 +25,9 @@ struct sample {
 sample run_once(const std::vector<std::string>& argv) {
     const auto begin = std::chrono::steady_clock::now();
     long peak = 0;
-    test_programs::run_quietly(argv, {.peak_kib = &peak});
+    test_programs::quiet_run how;
+    how.peak_kib = &peak;
+    test_programs::run_quietly(argv, how);
     const auto end = std::chrono::steady_clock::now();
     return {std::chrono::duration<double>(end - begin).count(), peak};
 }

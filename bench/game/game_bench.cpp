@@ -338,9 +338,10 @@ int play_20_cards() {
 /// spawned without copying this process's pages (posix_spawn), so its peak is its own.
 long child_peak_kib(const char* self, const char* mode) {
     long peak = -1;
-    const int status =
-        test_programs::run_quietly({self, mode}, {.keep_stdout = true, .peak_kib = &peak});
-    return status == 0 ? peak : -1;
+    test_programs::quiet_run how;
+    how.keep_stdout = true;
+    how.peak_kib = &peak;
+    return test_programs::run_quietly({self, mode}, how) == 0 ? peak : -1;
 }
 
 int idle_headless() {

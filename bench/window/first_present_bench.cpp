@@ -63,7 +63,9 @@ std::optional<double> time_to_first_present(const std::vector<std::string>& argv
     if (::pipe(fds) != 0) {
         return std::nullopt;
     }
-    engine::program_launch launch{.program = argv[0], .argv = argv};
+    engine::program_launch launch;
+    launch.program = argv[0];
+    launch.argv = argv;
     launch.set_env = {"FIRST_PRESENT_FD=" + std::to_string(fds[1]),
                       std::string("LD_PRELOAD=") + FIRST_PRESENT_SHIM};
     // Sanitizer builds check that their runtime comes first; the shim comes before it.

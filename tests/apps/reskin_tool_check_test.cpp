@@ -52,11 +52,12 @@ class scratch_folder {
 
 /// Runs reskin-tool with `args` in `folder`, without a shell.
 outcome run_tool(const std::vector<std::string>& args, const fs::path& folder) {
-    engine::program_launch launch{.program = tool,
-                                  .argv = {tool},
-                                  .working_folder = folder,
-                                  .stdout_file = folder / ".out",
-                                  .stderr_file = folder / ".err"};
+    engine::program_launch launch;
+    launch.program = tool;
+    launch.argv = {tool};
+    launch.working_folder = folder;
+    launch.stdout_file = folder / ".out";
+    launch.stderr_file = folder / ".err";
     launch.argv.insert(launch.argv.end(), args.begin(), args.end());
     outcome result;
     std::string error;
