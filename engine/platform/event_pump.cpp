@@ -278,11 +278,77 @@ bool event_pump::poll(input_state& input, const geometry& g) {
     return open;
 }
 
+namespace {
+
+void queue_gamepad_button(input_state& input, int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            input.queue_action(input_action::move_left);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            input.queue_action(input_action::move_right);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            input.queue_action(input_action::move_up);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            input.queue_action(input_action::move_down);
+            break;
+        case SDL_CONTROLLER_BUTTON_A:
+        case SDL_CONTROLLER_BUTTON_START:
+            input.queue_action(input_action::press_focused);
+            break;
+        case SDL_CONTROLLER_BUTTON_B:
+        case SDL_CONTROLLER_BUTTON_BACK:
+            input.queue_back_key();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 void event_pump::handle(const SDL_Event& e, input_state& input, const geometry& g, bool& open) {
     switch (e.type) {
         case SDL_QUIT:
             open = false;
             break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            handle_pointer(e, input, g);
+            break;
+        case SDL_TEXTINPUT:
+        case SDL_KEYDOWN:
+            handle_key(e, input);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERAXISMOTION:
+            handle_gamepad(e, input);
+            break;
+        case SDL_WINDOWEVENT:
+            handle_window(e);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            set_reason(in_background, true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            set_reason(in_background, false);
+            break;
+        default:
+            break;
+    }
+}
+
+void event_pump::handle_pointer(const SDL_Event& e, input_state& input, const geometry& g) {
+    switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             // A touch also arrives as a synthesised mouse press: it counts once, as a touch.
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
@@ -321,21 +387,27 @@ void event_pump::handle(const SDL_Event& e, input_state& input, const geometry& 
             input.queue_pointer_move({e.tfinger.x * g.width, e.tfinger.y * g.height});
             input.queue_pointer_release();
             break;
-        case SDL_TEXTINPUT:
-            // Composition (SDL_TEXTEDITING) is left to the input method; only committed text
-            // counts.
-            if (input.text_focus() != nullptr) {
-                input.queue_text(e.text.text);
-            }
+        default:
             break;
-        case SDL_KEYDOWN:
-            if (input.text_focus() != nullptr) {
-                queue_editing_key(input, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0);
-            } else if (e.key.repeat == 0 || repeats(e.key.keysym.sym)) {
-                // Held moves repeat like a text cursor; a held Escape or Enter acts once.
-                queue_key(input, e.key.keysym.sym, e.key.keysym.mod);
-            }
-            break;
+    }
+}
+
+void event_pump::handle_key(const SDL_Event& e, input_state& input) {
+    if (e.type == SDL_TEXTINPUT) {
+        // Composition (SDL_TEXTEDITING) is left to the input method; only committed text counts.
+        if (input.text_focus() != nullptr) {
+            input.queue_text(e.text.text);
+        }
+    } else if (input.text_focus() != nullptr) {
+        queue_editing_key(input, e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0);
+    } else if (e.key.repeat == 0 || repeats(e.key.keysym.sym)) {
+        // Held moves repeat like a text cursor; a held Escape or Enter acts once.
+        queue_key(input, e.key.keysym.sym, e.key.keysym.mod);
+    }
+}
+
+void event_pump::handle_gamepad(const SDL_Event& e, input_state& input) {
+    switch (e.type) {
         case SDL_CONTROLLERDEVICEADDED:
             _pads->add(e.cdevice.which);
             break;
@@ -343,86 +415,59 @@ void event_pump::handle(const SDL_Event& e, input_state& input, const geometry& 
             _pads->remove(e.cdevice.which);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
-            switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-                    input.queue_action(input_action::move_left);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-                    input.queue_action(input_action::move_right);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                    input.queue_action(input_action::move_up);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                    input.queue_action(input_action::move_down);
-                    break;
-                case SDL_CONTROLLER_BUTTON_A:
-                case SDL_CONTROLLER_BUTTON_START:
-                    input.queue_action(input_action::press_focused);
-                    break;
-                case SDL_CONTROLLER_BUTTON_B:
-                case SDL_CONTROLLER_BUTTON_BACK:
-                    input.queue_back_key();
-                    break;
-                default:
-                    break;
-            }
+            queue_gamepad_button(input, e.cbutton.button);
             break;
-        case SDL_CONTROLLERAXISMOTION: {
-            auto it = _pads->pads.find(e.caxis.which);
-            if (it == _pads->pads.end() || (e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTX &&
-                                            e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY)) {
-                break;
-            }
-            const bool horizontal = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
-            int& held = horizontal ? it->second.stick_x : it->second.stick_y;
-            const int value = e.caxis.value;
-            // One move per push of the stick, not one per motion event.
-            if (held == 0 && std::abs(value) >= stick_engage) {
-                held = value > 0 ? 1 : -1;
-                if (horizontal) {
-                    input.queue_action(held > 0 ? input_action::move_right
-                                                : input_action::move_left);
-                } else {
-                    input.queue_action(held > 0 ? input_action::move_down : input_action::move_up);
-                }
-            } else if (held != 0 && std::abs(value) < stick_release) {
-                held = 0;
-            }
+        case SDL_CONTROLLERAXISMOTION:
+            handle_stick(e.caxis.which, e.caxis.axis, e.caxis.value, input);
             break;
+        default:
+            break;
+    }
+}
+
+void event_pump::handle_stick(int pad, int axis, int value, input_state& input) {
+    auto it = _pads->pads.find(pad);
+    if (it == _pads->pads.end() ||
+        (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY)) {
+        return;
+    }
+    const bool horizontal = axis == SDL_CONTROLLER_AXIS_LEFTX;
+    int& held = horizontal ? it->second.stick_x : it->second.stick_y;
+    // One move per push of the stick, not one per motion event.
+    if (held == 0 && std::abs(value) >= stick_engage) {
+        held = value > 0 ? 1 : -1;
+        if (horizontal) {
+            input.queue_action(held > 0 ? input_action::move_right : input_action::move_left);
+        } else {
+            input.queue_action(held > 0 ? input_action::move_down : input_action::move_up);
         }
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_EXPOSED:  // what was shown is gone: draw it again
-                    if (on_resized) {
-                        on_resized();
-                    }
-                    break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN:
-                    set_reason(minimised, true);
-                    break;
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                case SDL_WINDOWEVENT_SHOWN:
-                    set_reason(minimised, false);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    set_reason(unfocused, true);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    set_reason(unfocused, false);
-                    break;
-                default:
-                    break;
+    } else if (held != 0 && std::abs(value) < stick_release) {
+        held = 0;
+    }
+}
+
+void event_pump::handle_window(const SDL_Event& e) {
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:  // what was shown is gone: draw it again
+            if (on_resized) {
+                on_resized();
             }
             break;
-        case SDL_APP_WILLENTERBACKGROUND:
-            set_reason(in_background, true);
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            set_reason(minimised, true);
             break;
-        case SDL_APP_DIDENTERFOREGROUND:
-            set_reason(in_background, false);
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            set_reason(minimised, false);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            set_reason(unfocused, true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            set_reason(unfocused, false);
             break;
         default:
             break;

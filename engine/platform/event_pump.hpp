@@ -47,6 +47,11 @@ class event_pump {
 
   private:
     void handle(const SDL_Event& e, input_state& input, const geometry& g, bool& open);
+    void handle_pointer(const SDL_Event& e, input_state& input, const geometry& g);
+    void handle_key(const SDL_Event& e, input_state& input);
+    void handle_gamepad(const SDL_Event& e, input_state& input);
+    void handle_stick(int pad, int axis, int value, input_state& input);
+    void handle_window(const SDL_Event& e);
     void set_reason(unsigned reason, bool on);
 
     struct gamepads;
