@@ -1,261 +1,204 @@
-// ci/github/reskins.yml: it parses, and each reskin's job runs the line's one script.
+// ci/github/reskins.yml and reskin-chunk.yml: the listing splits the reskins into chunks a
+// matrix can hold, each reskin's job reserves its number in the repository and then runs the
+// line's one script, and one compile cache serves every reskin.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
-#include <memory>
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "tests/apps/program_runner.hpp"
+#include "tests/apps/workflow_yaml.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using nlohmann::json;
+using test_workflows::steps_running;
+using test_workflows::steps_using;
+using test_workflows::without_variables;
 
-/// A YAML node of the subset the workflow uses: block mappings, block sequences, plain and
-/// quoted scalars, literal blocks ("|") and comments. Flow collections stay scalars.
-struct node {
-    std::string scalar;
-    std::vector<std::pair<std::string, node>> mapping;
-    std::vector<node> sequence;
-
-    const node& operator[](const std::string& key) const {
-        for (const auto& [k, v] : mapping) {
-            if (k == key) {
-                return v;
-            }
+/// The words of a one-line command, split on spaces (the commands checked here quote nothing
+/// but a "$VARIABLE" word).
+std::vector<std::string> words(const std::string& command) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < command.size();) {
+        const std::size_t end = std::min(command.find(' ', at), command.size());
+        if (end > at) {
+            out.push_back(command.substr(at, end - at));
         }
-        static const node none;
-        ADD_FAILURE() << "no key " << key;
-        return none;
+        at = end + 1;
     }
-    bool has(const std::string& key) const {
-        for (const auto& entry : mapping) {
-            if (entry.first == key) {
-                return true;
-            }
-        }
-        return false;
-    }
-};
+    return out;
+}
 
-struct line {
-    int indent;
-    std::string text;
-};
+/// The word after `option` in `command`, or "" when the option is absent.
+std::string option_value(const std::string& command, const std::string& option) {
+    const std::vector<std::string> w = words(command);
+    const auto at = std::find(w.begin(), w.end(), option);
+    return at == w.end() || at + 1 == w.end() ? "" : *(at + 1);
+}
 
-class yaml_reader {
-  public:
-    explicit yaml_reader(const std::string& text) {
-        std::size_t at = 0;
-        while (at <= text.size()) {
-            const std::size_t end = std::min(text.find('\n', at), text.size());
-            std::string raw = text.substr(at, end - at);
-            at = end + 1;
-            const std::size_t first = raw.find_first_not_of(' ');
-            if (first == std::string::npos || raw[first] == '#') {
-                _lines.push_back({-1, ""});  // blank: kept for literal blocks
-                continue;
-            }
-            _lines.push_back({static_cast<int>(first), raw.substr(first)});
-        }
-    }
+/// A step's run text holds one command and no shell syntax once its variables are out.
+void expect_one_plain_command(const std::string& run, const std::vector<std::string>& variables) {
+    EXPECT_EQ(without_variables(run, variables).find_first_of("\n;&|`$<>{}()"), std::string::npos)
+        << run;
+}
 
-    node document() {
-        _at = 0;
-        skip_blank();
-        node root = block(_lines[_at].indent);
-        skip_blank();
-        EXPECT_EQ(_at, _lines.size()) << "text left over at line " << _at + 1;
-        return root;
+TEST(reskins_workflow, the_listing_script_chunks_the_reskins_and_each_chunk_calls_the_reskin_job) {
+    const json root = test_workflows::workflow("reskins.yml");
+    ASSERT_TRUE(root.is_object());
+    // Read as YAML 1.2, as the service reads it: "on" is a key, not a boolean.
+    EXPECT_EQ(root["on"]["push"]["branches"], json::array({"main"}));
+
+    const json& list = root["jobs"]["list"];
+    const std::vector<json> listing = steps_running(list, "scripts/list-reskins.sh");
+    ASSERT_EQ(listing.size(), 1u);
+    const std::string run = listing[0]["run"];
+    EXPECT_EQ(listing[0]["id"], "list");
+    // The commit before the push comes in as a variable, and the lines go to the job's outputs.
+    EXPECT_EQ(listing[0]["env"]["BEFORE"], "${{ github.event.before }}");
+    EXPECT_TRUE(run.starts_with("scripts/list-reskins.sh --since \"$BEFORE\" ")) << run;
+    EXPECT_TRUE(run.ends_with(" >> \"$GITHUB_OUTPUT\"")) << run;
+    const std::string command = run.substr(0, run.find(" >> "));
+    expect_one_plain_command(command, {"$BEFORE"});
+    const std::string chunk_size = option_value(command, "--chunk-size");
+    ASSERT_FALSE(chunk_size.empty()) << run;
+    EXPECT_LE(std::stoi(chunk_size), 256) << "a job matrix holds at most 256 jobs";
+    for (const char* output : {"count", "chunks", "chunk_indexes"}) {
+        EXPECT_EQ(list["outputs"][output], std::string("${{ steps.list.outputs.") + output + " }}");
     }
 
-  private:
-    void skip_blank() {
-        while (_at < _lines.size() && _lines[_at].indent < 0) {
-            ++_at;
-        }
-    }
+    // One call of the reskin workflow a chunk, none at all when there is nothing to build.
+    const json& reskins = root["jobs"]["reskins"];
+    EXPECT_EQ(reskins["needs"], "list");
+    EXPECT_EQ(reskins["if"], "needs.list.outputs.count != '0'");
+    EXPECT_EQ(reskins["strategy"]["matrix"]["chunk"],
+              "${{ fromJSON(needs.list.outputs.chunk_indexes) }}");
+    EXPECT_EQ(reskins["strategy"]["fail-fast"], false);
+    EXPECT_EQ(reskins["uses"], "./.github/workflows/reskin-chunk.yml");
+    EXPECT_EQ(reskins["with"]["reskins"],
+              "${{ toJSON(fromJSON(needs.list.outputs.chunks)[matrix.chunk]) }}");
+    // The called job pushes the build numbers: the call grants it.
+    EXPECT_EQ(reskins["permissions"]["contents"], "write");
 
-    static std::string unquote(std::string value) {
-        if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
-            const std::size_t close = value.find(value.front(), 1);
-            return value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-        }
-        if (const std::size_t hash = value.find(" #"); hash != std::string::npos) {
-            value.erase(hash);
-        }
-        while (!value.empty() && value.back() == ' ') {
-            value.pop_back();
-        }
-        return value;
-    }
-
-    /// The value after "key:" on a line at `indent`: inline, a literal block or a nested block.
-    node value(const std::string& rest, int indent) {
-        node n;
-        if (rest == "|") {
-            std::string text;
-            int block_indent = -1;
-            while (_at < _lines.size() && (_lines[_at].indent < 0 || _lines[_at].indent > indent)) {
-                if (_lines[_at].indent >= 0) {
-                    block_indent = block_indent < 0 ? _lines[_at].indent : block_indent;
-                    text += std::string(_lines[_at].indent - block_indent, ' ') + _lines[_at].text;
-                }
-                text += '\n';
-                ++_at;
-            }
-            n.scalar = text.substr(0, text.find_last_not_of('\n') + 1) + "\n";
-            return n;
-        }
-        if (!rest.empty()) {
-            n.scalar = unquote(rest);
-            return n;
-        }
-        skip_blank();
-        if (_at < _lines.size() && _lines[_at].indent > indent) {
-            return block(_lines[_at].indent);
-        }
-        // A sequence may sit at its key's own indentation.
-        if (_at < _lines.size() && _lines[_at].indent == indent &&
-            _lines[_at].text.starts_with("- ")) {
-            return block(indent);
-        }
-        return n;
-    }
-
-    /// The mapping entry "key: value" that starts `text`, a line at `indent`.
-    void entry(node& mapping, const std::string& text, int indent) {
-        const std::size_t colon =
-            text.find(": ") != std::string::npos ? text.find(": ") : text.size() - 1;
-        EXPECT_EQ(text[colon], ':') << "not a mapping entry: " << text;
-        const std::string key = unquote(text.substr(0, colon));
-        const std::string rest = colon + 2 <= text.size() ? text.substr(colon + 2) : "";
-        mapping.mapping.emplace_back(key, value(rest, indent));
-    }
-
-    node block(int indent) {
-        node n;
-        while (true) {
-            skip_blank();
-            if (_at >= _lines.size() || _lines[_at].indent < indent) {
-                return n;
-            }
-            const line current = _lines[_at++];
-            EXPECT_EQ(current.indent, indent) << "bad indentation: " << current.text;
-            if (current.text.starts_with("- ")) {
-                // A sequence item: a scalar, or a mapping whose first entry shares the line.
-                const std::string item = current.text.substr(2);
-                const int item_indent = indent + 2;
-                if (item.find(": ") == std::string::npos && !item.ends_with(":")) {
-                    node scalar;
-                    scalar.scalar = unquote(item);
-                    n.sequence.push_back(scalar);
-                    continue;
-                }
-                node mapping;
-                entry(mapping, item, item_indent);
-                node more = block(item_indent);
-                for (auto& e : more.mapping) {
-                    mapping.mapping.push_back(std::move(e));
-                }
-                n.sequence.push_back(std::move(mapping));
-            } else {
-                entry(n, current.text, indent);
-            }
-        }
-    }
-
-    std::vector<line> _lines;
-    std::size_t _at = 0;
-};
-
-node workflow() {
-    const fs::path file =
-        fs::path(MEMORY_SOURCE_ASSETS).parent_path() / "ci" / "github" / "reskins.yml";
-    return yaml_reader(test_programs::read_all(file)).document();
+    const json chunk = test_workflows::workflow("reskin-chunk.yml");
+    ASSERT_TRUE(chunk.is_object());
+    const json& input = chunk["on"]["workflow_call"]["inputs"]["reskins"];
+    EXPECT_EQ(input["type"], "string");
+    EXPECT_EQ(input["required"], true);
 }
 
 TEST(reskins_workflow, the_reskin_job_runs_exactly_the_line_script_once_a_reskin) {
-    const node root = workflow();
-    const node& jobs = root["jobs"];
-    ASSERT_TRUE(jobs.has("list"));
-    ASSERT_TRUE(jobs.has("reskin"));
-    const node& reskin = jobs["reskin"];
-    EXPECT_EQ(reskin["needs"].scalar, "list");
-    EXPECT_EQ(reskin["strategy"]["matrix"]["reskin"].scalar,
-              "${{ fromJSON(needs.list.outputs.reskins) }}");
-    EXPECT_EQ(reskin["concurrency"]["group"].scalar, "reskin-${{ matrix.reskin }}");
-    EXPECT_EQ(reskin["concurrency"]["cancel-in-progress"].scalar, "false");
+    const json root = test_workflows::workflow("reskin-chunk.yml");
+    ASSERT_TRUE(root.is_object());
+    ASSERT_TRUE(root["jobs"].contains("reskin"));
+    const json& reskin = root["jobs"]["reskin"];
+    EXPECT_EQ(reskin["strategy"]["matrix"]["reskin"], "${{ fromJSON(inputs.reskins) }}");
+    EXPECT_EQ(reskin["strategy"]["fail-fast"], false);
+    EXPECT_EQ(reskin["concurrency"]["group"], "reskin-${{ matrix.reskin }}");
+    EXPECT_EQ(reskin["concurrency"]["cancel-in-progress"], false);
 
-    std::vector<std::string> line_runs;
-    std::vector<std::string> uses;
-    for (const node& step : reskin["steps"].sequence) {
-        if (step.has("uses")) {
-            uses.push_back(step["uses"].scalar);
-        }
-        if (step.has("run") && step["run"].scalar.find("build-reskin.sh") != std::string::npos) {
-            line_runs.push_back(step["run"].scalar);
-            // The reskin's name comes in as a variable: pasted into the text, a folder's name
-            // would be shell code.
-            EXPECT_EQ(step["env"]["RESKIN"].scalar, "${{ matrix.reskin }}");
-        }
-    }
+    const std::vector<json> line_runs = steps_running(reskin, "build-reskin.sh");
     ASSERT_EQ(line_runs.size(), 1u);
+    const std::string run = line_runs[0]["run"];
+    // The reskin's name comes in as a variable: pasted into the text, a folder's name would be
+    // shell code.
+    EXPECT_EQ(line_runs[0]["env"]["RESKIN"], "${{ matrix.reskin }}");
     // One command, the script itself, and nothing else in that step.
-    EXPECT_TRUE(line_runs[0].starts_with("scripts/build-reskin.sh \"reskins/$RESKIN\" "))
-        << line_runs[0];
-    std::string bare = line_runs[0];
-    for (std::size_t at; (at = bare.find("$RESKIN")) != std::string::npos;) {
-        bare.erase(at, std::string_view("$RESKIN").size());
-    }
-    EXPECT_EQ(bare.find_first_of("\n;&|`$<>{}"), std::string::npos) << line_runs[0];
-    for (const char* option : {" --builds-dir ", " --out ", " --build-dir "}) {
-        EXPECT_NE(line_runs[0].find(option), std::string::npos) << option;
-    }
+    EXPECT_TRUE(run.starts_with("scripts/build-reskin.sh \"reskins/$RESKIN\" ")) << run;
+    expect_one_plain_command(run, {"$RESKIN"});
+    EXPECT_FALSE(option_value(run, "--builds-dir").empty()) << run;
+    EXPECT_FALSE(option_value(run, "--out").empty()) << run;
+    // A build folder kept per reskin is what made the caches too big for 500 reskins: the
+    // compile cache is shared instead.
+    EXPECT_EQ(run.find("--build-dir"), std::string::npos) << run;
     for (const char* action :
          {"actions/checkout@v4", "actions/cache@v4", "actions/upload-artifact@v4"}) {
-        EXPECT_NE(std::find(uses.begin(), uses.end(), action), uses.end()) << action;
+        EXPECT_FALSE(steps_using(reskin, action).empty()) << action;
+    }
+    const std::vector<json> uploads = steps_using(reskin, "actions/upload-artifact@v4");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0]["with"]["path"], "line/out/${{ matrix.reskin }}");
+    EXPECT_EQ(uploads[0]["with"]["name"], "reskin-${{ matrix.reskin }}");
+}
+
+TEST(reskins_workflow, the_build_number_is_reserved_in_the_repository_before_the_build) {
+    const json root = test_workflows::workflow("reskin-chunk.yml");
+    ASSERT_TRUE(root.is_object());
+    const json& reskin = root["jobs"]["reskin"];
+    const json& steps = reskin["steps"];
+    std::ptrdiff_t reserve_at = -1;
+    std::ptrdiff_t build_at = -1;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string run = steps[i].value("run", "");
+        if (run.find("reserve-build-number.sh") != std::string::npos) {
+            EXPECT_EQ(reserve_at, -1) << "one reservation a job";
+            reserve_at = static_cast<std::ptrdiff_t>(i);
+        }
+        if (run.find("build-reskin.sh") != std::string::npos) {
+            build_at = static_cast<std::ptrdiff_t>(i);
+        }
+    }
+    ASSERT_GE(reserve_at, 0);
+    ASSERT_GE(build_at, 0);
+    EXPECT_LT(reserve_at, build_at) << "the number is taken before the build";
+
+    const json& reserve = steps[static_cast<std::size_t>(reserve_at)];
+    const std::string run = reserve["run"];
+    const std::string build_run = steps[static_cast<std::size_t>(build_at)]["run"];
+    EXPECT_EQ(reserve["env"]["RESKIN"], "${{ matrix.reskin }}");
+    EXPECT_TRUE(run.starts_with("scripts/reserve-build-number.sh \"$RESKIN\" ")) << run;
+    expect_one_plain_command(run, {"$RESKIN"});
+    EXPECT_EQ(option_value(run, "--branch"), "reskin-builds");
+    // The checkout's own repository and remote, whose credentials the push uses.
+    EXPECT_EQ(option_value(run, "--remote"), "origin");
+    EXPECT_EQ(option_value(run, "--repo"), ".");
+    // The builds folder the reservation fills is the one the build's update-version reads.
+    EXPECT_FALSE(option_value(run, "--builds-dir").empty()) << run;
+    EXPECT_EQ(option_value(run, "--builds-dir"), option_value(build_run, "--builds-dir"));
+    EXPECT_EQ(reskin["permissions"]["contents"], "write");
+
+    // No cache holds build numbers any more: an evicted or unrestored cache restarted them.
+    for (const json& cache : steps_using(reskin, "actions/cache@v4")) {
+        EXPECT_NE(cache["with"]["path"], option_value(run, "--builds-dir"));
     }
 }
 
-TEST(reskins_workflow, the_builds_folder_is_cached_and_the_output_uploaded_per_reskin) {
-    const node root = workflow();
-    const node& steps = root["jobs"]["reskin"]["steps"];
-    bool cached = false;
-    bool uploaded = false;
-    for (const node& step : steps.sequence) {
-        if (step.has("uses") && step["uses"].scalar == "actions/cache@v4") {
-            cached = cached || step["with"]["path"].scalar == "line/builds";
-            EXPECT_NE(step["with"]["key"].scalar.find("${{ matrix.reskin }}"), std::string::npos);
-        }
-        if (step.has("uses") && step["uses"].scalar == "actions/upload-artifact@v4") {
-            uploaded = step["with"]["path"].scalar == "line/out/${{ matrix.reskin }}";
-        }
-    }
-    EXPECT_TRUE(cached);
-    EXPECT_TRUE(uploaded);
+TEST(reskins_workflow, one_compile_cache_serves_every_reskin_and_job) {
+    const json root = test_workflows::workflow("reskin-chunk.yml");
+    ASSERT_TRUE(root.is_object());
+    const json& reskin = root["jobs"]["reskin"];
+    const std::vector<json> caches = steps_using(reskin, "actions/cache@v4");
+    ASSERT_EQ(caches.size(), 1u) << "one cache, the compile cache";
+    const json& with = caches[0]["with"];
+    // One entry for all reskins: nothing of the reskin in the key, and every run restores the
+    // newest entry whatever run saved it.
+    EXPECT_EQ(with["key"], "reskin-ccache-${{ runner.os }}-${{ github.run_id }}");
+    EXPECT_EQ(with["restore-keys"], "reskin-ccache-${{ runner.os }}-");
+    // The cached folder is where the compiles go: the job's environment names it.
+    const std::string path = with["path"];
+    EXPECT_EQ(
+        steps_running(reskin, "\"CCACHE_DIR=$GITHUB_WORKSPACE/" + path + "\" >> \"$GITHUB_ENV\"")
+            .size(),
+        1u)
+        << path;
+    EXPECT_TRUE(test_workflows::installs(reskin, "ccache"));
 }
 
-TEST(reskins_workflow, the_reader_takes_the_subset_it_claims) {
-    const node n = yaml_reader(
-                       "a: 1\n"
-                       "b:\n"
-                       "  - x\n"
-                       "  - k: v\n"
-                       "    m: |\n"
-                       "      one\n"
-                       "        two\n"
-                       "c: \"q # not a comment\"  # a comment\n")
-                       .document();
-    EXPECT_EQ(n["a"].scalar, "1");
-    ASSERT_EQ(n["b"].sequence.size(), 2u);
-    EXPECT_EQ(n["b"].sequence[0].scalar, "x");
-    EXPECT_EQ(n["b"].sequence[1]["k"].scalar, "v");
-    EXPECT_EQ(n["b"].sequence[1]["m"].scalar, "one\n  two\n");
-    EXPECT_EQ(n["c"].scalar, "q # not a comment");
+TEST(reskins_workflow, the_reader_reads_yaml_as_the_service_does) {
+    const std::string dir = ::testing::TempDir();
+    const std::string plain = dir + "/reader_plain.yml";
+    const std::string twice = dir + "/reader_twice.yml";
+    std::ofstream(plain) << "on: push\nyes: no\nfail-fast: false\nlist: [a, 'b c']\n";
+    std::ofstream(twice) << "jobs:\n  a: 1\n  a: 2\n";
+    // YAML 1.2: only true and false are booleans, so "on", "yes" and "no" stay words.
+    EXPECT_EQ(test_workflows::read_yaml(plain),
+              json({{"on", "push"}, {"yes", "no"}, {"fail-fast", false}, {"list", {"a", "b c"}}}));
+    // A key given twice, which the service refuses, fails the test that reads it, naming it.
+    EXPECT_NONFATAL_FAILURE(test_workflows::read_yaml(twice), "the key 'a' is given twice");
 }
 
 }  // namespace

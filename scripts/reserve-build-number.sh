@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Reserves the next build number of one reskin in a branch of a git repository that holds
+# NAME/data.json for every reskin ({"last_build_number":N}), so the numbers outlive every cache
+# and every workspace. The branch is advanced by a compare-and-swap: fetch it, bump the
+# reskin's record in a new commit on top, push without force; a push the remote turns down
+# because the branch moved in between means another job won the race, so it fetches again and
+# retries. Then it writes N-1 into the builds folder, so that the job's own update-version
+# advances it to exactly N. A job that fails after this leaves a gap, never a repeat.
+set -uo pipefail
+# git's messages are read below (a ref it could not find or lock): in its own language.
+export LC_ALL=C
+
+usage="Usage: scripts/reserve-build-number.sh NAME --remote URL_OR_PATH --builds-dir DIR [--branch BRANCH] [--repo DIR] [--tries N]"
+help_text="$usage
+
+Reserves the next build number of the reskin NAME in BRANCH (default reskin-builds) of the
+git repository --remote, creating the branch when it does not exist yet, prints the number on
+standard output and writes one less into DIR/reskins_builds/NAME/data.json.
+
+  --remote URL_OR_PATH  the repository that keeps the numbers: a URL, a path, or a remote's
+                        name in --repo
+  --builds-dir DIR      the builds folder that the job's update-version reads
+  --branch BRANCH       the branch holding NAME/data.json (default reskin-builds)
+  --repo DIR            a git repository to work in, whose configuration (credentials
+                        included) the fetch and the push use; default a temporary one
+  --tries N             pushes to try before giving up on a busy branch (default 100)
+  -h, --help            show this text
+
+Exit status: 0 with the number reserved, 2 for a usage error, 1 for any other failure."
+
+me="reserve-build-number.sh"
+
+die_usage() {
+  echo "$me: $1" >&2
+  echo "$usage" >&2
+  exit 2
+}
+
+die() {
+  echo "$me: $1" >&2
+  exit 1
+}
+
+[[ $# -gt 0 ]] || die_usage "no NAME given"
+case "$1" in
+  -h | --help)
+    echo "$help_text"
+    exit 0
+    ;;
+esac
+# The name is always the first argument, so that a reskin may start with '-'.
+name=$1
+shift
+remote=""
+builds_dir=""
+branch="reskin-builds"
+work_repo=""
+tries=100
+while (($# > 0)); do
+  case "$1" in
+    --remote | --builds-dir | --branch | --repo | --tries)
+      if (($# < 2)) || [[ -z "$2" ]]; then
+        die_usage "$1 needs a value"
+      fi
+      case "$1" in
+        --remote) remote=$2 ;;
+        --builds-dir) builds_dir=$2 ;;
+        --branch) branch=$2 ;;
+        --repo) work_repo=$2 ;;
+        --tries) tries=$2 ;;
+      esac
+      shift 2
+      ;;
+    *) die_usage "unknown argument $1" ;;
+  esac
+done
+
+# The name becomes a folder of the branch and of the builds folder: nothing that could climb
+# out of them, or hide.
+[[ "$name" =~ ^[A-Za-z0-9._-]+$ ]] ||
+  die_usage "a reskin's name is letters, digits, '.', '_' and '-', not '$name'"
+[[ "$name" != .* ]] || die_usage "a reskin's name does not start with '.': '$name'"
+[[ -n "$remote" ]] || die_usage "no --remote given"
+[[ "$remote" != -* ]] || die_usage "not a repository: $remote"
+[[ -n "$builds_dir" ]] || die_usage "no --builds-dir given"
+[[ "$tries" =~ ^[1-9][0-9]{0,3}$ ]] || die_usage "--tries takes a count from 1 to 9999, not $tries"
+if [[ "$branch" == -* ]] || ! git check-ref-format --branch "$branch" >/dev/null 2>&1; then
+  die_usage "not a branch name: $branch"
+fi
+[[ -d "$remote" ]] && remote=$(realpath "$remote")
+builds_dir=$(realpath -m "$builds_dir")
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/reserve-build-number.XXXXXX") || die "can't make a temporary folder"
+scratch=$(realpath "$scratch")
+trap 'rm -rf "$scratch"' EXIT
+if [[ -z "$work_repo" ]]; then
+  work_repo="$scratch/repo"
+  git init -q --bare "$work_repo" || die "can't make a scratch repository in $work_repo"
+fi
+[[ -d "$work_repo" ]] || die_usage "not a folder: $work_repo"
+work_repo=$(realpath "$work_repo")
+
+# A private ref and index per run, so runs sharing --repo never see each other's work.
+fetched="refs/reserve-build-number/$$"
+export GIT_INDEX_FILE="$scratch/index"
+export GIT_AUTHOR_NAME="${GIT_AUTHOR_NAME:-reskin build numbers}"
+export GIT_AUTHOR_EMAIL="${GIT_AUTHOR_EMAIL:-reskin-builds@localhost}"
+export GIT_COMMITTER_NAME="${GIT_COMMITTER_NAME:-$GIT_AUTHOR_NAME}"
+export GIT_COMMITTER_EMAIL="${GIT_COMMITTER_EMAIL:-$GIT_AUTHOR_EMAIL}"
+g() { git -C "$work_repo" "$@"; }
+trap 'g update-ref -d "$fetched" >/dev/null 2>&1; rm -rf "$scratch"' EXIT
+
+# The commit the remote's branch points at now, or nothing when the branch does not exist.
+remote_tip() {
+  local listing
+  listing=$(g ls-remote --heads -- "$remote" "refs/heads/$branch" 2>"$scratch/ls-remote.err") || {
+    die "can't read $remote: $(sed -n "s/^fatal: //p" "$scratch/ls-remote.err" | head -n 1)"
+  }
+  echo "${listing%%[[:space:]]*}"
+}
+
+# The number stored in the record text, or a failure when the text is not a record.
+stored_number() {
+  local text=$1 pattern='^[[:space:]]*\{[[:space:]]*"last_build_number"[[:space:]]*:[[:space:]]*([0-9]{1,10})[[:space:]]*\}[[:space:]]*$'
+  [[ "$text" =~ $pattern ]] || return 1
+  local n=$((10#${BASH_REMATCH[1]}))
+  ((n < 2147483647)) || return 1
+  echo "$n"
+}
+
+# One try: reads the branch (a branch not there yet makes an orphan first commit), makes the
+# commit that advances NAME and pushes it in place of what was read. Sets `number`; returns 0
+# when pushed, 3 when another job moved the branch in between, 1 on anything else.
+try_reserve() {
+  local base="" last=0 record parent=() blob tree commit now
+  g read-tree --empty || return 1
+  if g fetch -q --no-tags --no-write-fetch-head --depth=1 -- "$remote" \
+    "+refs/heads/$branch:$fetched" 2>"$scratch/fetch.err"; then
+    base=$(g rev-parse --verify -q "$fetched^{commit}") || return 1
+    g read-tree "$base" || return 1
+    parent=(-p "$base")
+    if record=$(g cat-file blob "$base:$name/data.json" 2>/dev/null); then
+      last=$(stored_number "$record") || {
+        echo "$me: $name/data.json of $branch in $remote is not a build record ({\"last_build_number\":N}); left as it is" >&2
+        return 1
+      }
+    fi
+  else
+    now=$(remote_tip) || return 1
+    if [[ -n "$now" ]]; then
+      # The branch is there now: made in between, or the fetch itself failed.
+      grep -qi "couldn't find remote ref" "$scratch/fetch.err" && return 3
+      echo "$me: can't fetch $branch from $remote: $(sed -n "s/^fatal: //p" "$scratch/fetch.err" | head -n 1)" >&2
+      return 1
+    fi
+  fi
+  number=$((last + 1))
+  blob=$(printf '{"last_build_number":%d}' "$number" | g hash-object -w --stdin) &&
+    g update-index --add --cacheinfo "100644,$blob,$name/data.json" &&
+    tree=$(g write-tree) &&
+    commit=$(g commit-tree "${parent[@]}" -m "$name: build $number" -m "$stamp" "$tree") ||
+    return 1
+  g push -q --porcelain -- "$remote" "$commit:refs/heads/$branch" \
+    >"$scratch/push.out" 2>"$scratch/push.err" && return 0
+  # Turned down: a race when the branch moved since it was read (the remote's ref lock also
+  # turns down the loser of two pushes landing at once); anything else is a real refusal.
+  now=$(remote_tip) || return 1
+  # A push whose answer was lost on the way back may have landed all the same.
+  [[ "$now" != "$commit" ]] || return 0
+  if [[ "$now" != "$base" ]] ||
+    grep -qiE "cannot lock ref|failed to lock|unable to create .*\.lock" \
+      "$scratch/push.out" "$scratch/push.err"; then
+    return 3
+  fi
+  echo "$me: $remote refused the push to $branch: $(grep -h . "$scratch/push.err" "$scratch/push.out" | tail -n 1)" >&2
+  return 1
+}
+
+# Two jobs making the same advance in the same second would make the very same commit, and
+# the second push would "succeed" as already there: each run's commit carries its own stamp.
+stamp="reserved by $(uname -n) pid $$ at $(date -u +%Y-%m-%dT%H:%M:%S.%NZ), $RANDOM$RANDOM"
+number=0
+for ((attempt = 1; attempt <= tries; attempt++)); do
+  try_reserve
+  case $? in
+    0) break ;;
+    3)
+      echo "$me: $branch moved while reserving $name's number; trying again" >&2
+      # A random pause growing with the tries (up to a second), so that many jobs racing for
+      # the branch do not stay in step.
+      pause=$((RANDOM % (100 * (attempt < 10 ? attempt : 10))))
+      sleep "$((pause / 1000)).$(printf '%03d' $((pause % 1000)))"
+      ;;
+    *) exit 1 ;;
+  esac
+done
+((attempt <= tries)) || die "$branch of $remote stayed busy for $tries tries; no number reserved for $name"
+
+# The job's update-version advances the builds folder's record by one: leave it one short.
+record_dir="$builds_dir/reskins_builds/$name"
+mkdir -p "$record_dir" || die "can't make $record_dir"
+if ! printf '{"last_build_number":%d}' "$((number - 1))" >"$record_dir/data.json.new" ||
+  ! mv -f "$record_dir/data.json.new" "$record_dir/data.json"; then
+  die "reserved build $number of $name but can't write $record_dir/data.json"
+fi
+echo "$me: reserved build $number of $name in $branch" >&2
+echo "$number"

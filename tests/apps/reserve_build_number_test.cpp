@@ -1,0 +1,257 @@
+// scripts/reserve-build-number.sh against a local bare repository: the first reservation makes
+// the branch, reservations at once each get a number of their own, and the builds folder is
+// left one short so that update-version advances it to exactly the reserved number.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/apps/program_runner.hpp"
+#include "tests/apps/scratch_git.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string script = (test_git::source_dir / "scripts" / "reserve-build-number.sh").string();
+const std::string tool = MEMORY_BINARY_DIR "/apps/reskin-tool";
+
+std::string record(int n) {
+    return "{\"last_build_number\":" + std::to_string(n) + "}";
+}
+
+class reserve_build_number : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(
+            test_git::git(root.path(), {"init", "-q", "--bare", remote().string()}, root.out())
+                .status,
+            0);
+    }
+
+    fs::path remote() const { return root.path() / "numbers.git"; }
+    fs::path builds(const std::string& job = "job") const { return root.path() / job / "builds"; }
+
+    std::vector<std::string> args(const std::string& name, const std::string& job = "job") const {
+        return {name,           "--remote",          remote().string(), "--branch", "reskin-builds",
+                "--builds-dir", builds(job).string()};
+    }
+    test_programs::run_result reserve(const std::string& name, const std::string& job = "job") {
+        return test_programs::run(script, args(name, job), root.out());
+    }
+    test_programs::child start(const std::string& name, const std::string& job) {
+        return test_programs::spawn(script, args(name, job), root.out(), {}, {}, job + "-");
+    }
+
+    test_programs::run_result remote_git(const std::vector<std::string>& args) {
+        return test_git::git(remote(), args, root.out());
+    }
+    /// The branch's record of `name`, or "" when there is none.
+    std::string stored(const std::string& name) {
+        const test_programs::run_result show =
+            remote_git({"show", "reskin-builds:" + name + "/data.json"});
+        return show.status == 0 ? show.out : "";
+    }
+    std::string tip() { return remote_git({"rev-parse", "-q", "--verify", "reskin-builds"}).out; }
+    int commits() {
+        const test_programs::run_result n = remote_git({"rev-list", "--count", "reskin-builds"});
+        return n.status == 0 ? std::stoi(n.out) : 0;
+    }
+    /// The builds folder's record of `name` that the job's update-version reads.
+    std::string handed(const std::string& name, const std::string& job = "job") const {
+        return test_programs::read_all(builds(job) / "reskins_builds" / name / "data.json");
+    }
+
+    test_git::scratch_folder root;
+};
+
+TEST_F(reserve_build_number,
+       the_first_reservation_makes_the_branch_and_update_version_lands_on_it) {
+    const test_programs::run_result first = reserve("zoo");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "1\n");
+    EXPECT_EQ(stored("zoo"), record(1));
+    EXPECT_EQ(commits(), 1);
+    EXPECT_EQ(remote_git({"log", "-1", "--format=%P", "reskin-builds"}).out, "\n")
+        << "the branch starts with an orphan commit";
+    EXPECT_EQ(handed("zoo"), record(0));
+
+    // The job's own update-version advances the builds folder to exactly the reserved number.
+    fs::create_directories(root.path() / "reskins" / "zoo");
+    const std::vector<std::string> update = {"--builds-dir", builds().string(), "update-version",
+                                             (root.path() / "reskins" / "zoo").string()};
+    const test_programs::run_result advanced = test_programs::run(tool, update, root.out());
+    ASSERT_EQ(advanced.status, 0) << advanced.err;
+    EXPECT_EQ(advanced.out, "1.1\n");
+
+    // A reskin never built, on a branch that exists, starts at 1 and leaves the others alone.
+    const test_programs::run_result meadow = reserve("meadow");
+    ASSERT_EQ(meadow.status, 0) << meadow.err;
+    EXPECT_EQ(meadow.out, "1\n");
+    EXPECT_EQ(stored("zoo"), record(1));
+    EXPECT_EQ(stored("meadow"), record(1));
+
+    // The next job of zoo, even on a fresh machine whose builds folder is empty, gets 2.
+    const test_programs::run_result again = reserve("zoo", "fresh-machine");
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "2\n");
+    EXPECT_EQ(handed("zoo", "fresh-machine"), record(1));
+    EXPECT_EQ(stored("zoo"), record(2));
+    EXPECT_EQ(commits(), 3);
+}
+
+/// The remote's pre-receive hook holds the first push until the test releases it, so a second
+/// reservation reads the branch and lands in between: the race, every time.
+void hold_first_push(const fs::path& remote, const fs::path& root) {
+    const fs::path hook = remote / "hooks" / "pre-receive";
+    test_git::write_file(hook,
+                         "#!/bin/sh\n"
+                         "cat >/dev/null\n"
+                         "if mkdir '" +
+                             (root / "held").string() +
+                             "' 2>/dev/null; then\n"
+                             "  : > '" +
+                             (root / "first-push-waiting").string() +
+                             "'\n"
+                             "  i=0\n"
+                             "  while [ ! -e '" +
+                             (root / "release").string() +
+                             "' ] && [ $i -lt 6000 ]; do\n"
+                             "    sleep 0.01; i=$((i + 1))\n"
+                             "  done\n"
+                             "fi\n");
+    fs::permissions(hook, fs::perms::owner_all);
+}
+
+/// Waits (a bounded time) for `file` to exist.
+bool appears(const fs::path& file) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST_F(reserve_build_number, reservations_at_once_each_take_a_number_of_their_own) {
+    ASSERT_EQ(reserve("zoo").status, 0);
+    int last = 1;
+
+    // The loser of a held race: it read the branch before the other pushed, and tries again.
+    hold_first_push(remote(), root.path());
+    test_programs::child held = start("zoo", "held");
+    ASSERT_TRUE(appears(root.path() / "first-push-waiting"));
+    const test_programs::run_result between = start("zoo", "between").wait();
+    test_git::write_file(root.path() / "release", "");
+    const test_programs::run_result loser = held.wait();
+    ASSERT_EQ(between.status, 0) << between.err;
+    ASSERT_EQ(loser.status, 0) << loser.err;
+    EXPECT_EQ(between.out, std::to_string(last + 1) + "\n");
+    EXPECT_EQ(loser.out, std::to_string(last + 2) + "\n");
+    EXPECT_NE(loser.err.find("reskin-builds moved while reserving zoo's number; trying again"),
+              std::string::npos)
+        << loser.err;
+    EXPECT_EQ(handed("zoo", "held"), record(last + 1));
+    EXPECT_EQ(handed("zoo", "between"), record(last));
+    last += 2;
+    EXPECT_EQ(stored("zoo"), record(last));
+    fs::remove(remote() / "hooks" / "pre-receive");
+
+    // Free races, started together: two, then six (jobs in one second would make the very same
+    // commit, and the second push would pass as "already there").
+    for (const int jobs : {2, 6}) {
+        SCOPED_TRACE(std::to_string(jobs) + " at once");
+        std::vector<test_programs::child> running;
+        for (int j = 0; j < jobs; ++j) {
+            running.push_back(
+                start("zoo", "free" + std::to_string(jobs) + "-" + std::to_string(j)));
+        }
+        std::set<int> numbers;
+        for (test_programs::child& c : running) {
+            const test_programs::run_result r = c.wait();
+            ASSERT_EQ(r.status, 0) << r.err;
+            numbers.insert(std::stoi(r.out));
+        }
+        std::set<int> expected;
+        for (int n = last + 1; n <= last + jobs; ++n) {
+            expected.insert(n);
+        }
+        EXPECT_EQ(numbers, expected) << "no number twice, none skipped";
+        last += jobs;
+        EXPECT_EQ(stored("zoo"), record(last));
+    }
+    EXPECT_EQ(commits(), last) << "one commit a reservation";
+}
+
+TEST_F(reserve_build_number, a_refused_name_a_broken_record_or_no_remote_changes_nothing) {
+    for (const char* name : {"", "a b", "../x", "x/y", ".hidden", "..", "x;true", "caf\xc3\xa9"}) {
+        SCOPED_TRACE(name);
+        const test_programs::run_result r = reserve(name);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("reserve-build-number.sh: a reskin's name ")) << r.err;
+    }
+    EXPECT_EQ(remote_git({"branch", "--list"}).out, "") << "nothing pushed";
+    EXPECT_FALSE(fs::exists(builds())) << "nothing written";
+
+    // A record that is not one is left as it is: starting over at 1 would repeat numbers.
+    ASSERT_EQ(reserve("zoo").status, 0);
+    const fs::path work = root.path() / "work";
+    ASSERT_EQ(
+        test_git::git(root.path(),
+                      {"clone", "-q", "-b", "reskin-builds", remote().string(), work.string()},
+                      root.out())
+            .status,
+        0);
+    test_git::write_file(work / "zoo" / "data.json", "{\"last_build_number\":\"seven\"}");
+    ASSERT_EQ(test_git::git(work, {"commit", "-q", "-am", "broken"}, root.out()).status, 0);
+    ASSERT_EQ(test_git::git(work, {"push", "-q", "origin", "reskin-builds"}, root.out()).status, 0);
+    const std::string broken_tip = tip();
+    fs::remove_all(builds());
+    const test_programs::run_result broken = reserve("zoo");
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.out, "");
+    EXPECT_NE(broken.err.find("zoo/data.json of reskin-builds in " + remote().string() +
+                              " is not a build record"),
+              std::string::npos)
+        << broken.err;
+    EXPECT_EQ(tip(), broken_tip);
+    EXPECT_FALSE(fs::exists(builds()));
+
+    // A remote that turns the push down (a protected branch) is an error at once, not a race
+    // to retry: the branch did not move.
+    const fs::path hook = remote() / "hooks" / "pre-receive";
+    test_git::write_file(hook, "#!/bin/sh\necho 'the branch is protected' >&2\nexit 1\n");
+    fs::permissions(hook, fs::perms::owner_all);
+    ASSERT_EQ(remote_git({"update-ref", "refs/heads/reskin-builds", "reskin-builds~1"}).status, 0);
+    const std::string protected_tip = tip();
+    const test_programs::run_result refused = reserve("zoo");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("refused the push to reskin-builds"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("trying again"), std::string::npos) << refused.err;
+    EXPECT_EQ(tip(), protected_tip);
+    EXPECT_FALSE(fs::exists(builds()));
+    fs::remove(hook);
+
+    const std::vector<std::string> nowhere = {"zoo", "--remote", (root.path() / "none").string(),
+                                              "--builds-dir", builds().string()};
+    const test_programs::run_result unreachable = test_programs::run(script, nowhere, root.out());
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_NE(unreachable.err.find("reserve-build-number.sh: can't read " +
+                                   (root.path() / "none").string() + ": "),
+              std::string::npos)
+        << unreachable.err;
+    EXPECT_FALSE(fs::exists(builds()));
+}
+
+}  // namespace
