@@ -32,7 +32,7 @@ constexpr const char* first_scene = "start_scene";
 std::filesystem::path default_data_path() {
     const auto base = engine::program_base_path();
     if (!base.empty()) {
-        const auto installed = (base / ".." / "share" / "memory-game").lexically_normal();
+        auto installed = (base / ".." / "share" / "memory-game").lexically_normal();
         std::error_code ec;
         if (std::filesystem::exists(installed / "Resources", ec)) {
             return installed;

@@ -90,7 +90,7 @@ void texture::release_native() {
 sprite::sprite(std::shared_ptr<texture> tex, rect source, vec2 pivot)
     : _texture(std::move(tex)), _source(source), _pivot(pivot) {}
 
-sprite::sprite(std::shared_ptr<texture> tex)
+sprite::sprite(const std::shared_ptr<texture>& tex)
     : sprite(tex, rect{0.0f, 0.0f, tex ? static_cast<float>(tex->width()) : 0.0f,
                        tex ? static_cast<float>(tex->height()) : 0.0f}) {}
 

@@ -66,7 +66,7 @@ class texture {
 class sprite {
   public:
     sprite(std::shared_ptr<texture> tex, rect source, vec2 pivot = {0.5f, 0.5f});
-    explicit sprite(std::shared_ptr<texture> tex);
+    explicit sprite(const std::shared_ptr<texture>& tex);
 
     const std::shared_ptr<texture>& get_texture() const { return _texture; }
     rect source() const { return _source; }

@@ -228,8 +228,9 @@ TEST_F(memory_game_program, every_valued_option_takes_its_value_after_an_equals_
     const std::string script = (dir / "deal.txt").string();
     const json joined =
         run_with({"--headless", "--script=" + script, "--prefs=" + (dir / "a.sqlite3").string(),
-                  "--probe-url=" + std::string(no_network), "--data-path=" MEMORY_SOURCE_ASSETS,
-                  "--window=640x360", "--seed=3", "--lang=ru", "--scene=6_cards", "--dt=0.05"});
+                  "--probe-url=" + std::string(no_network),
+                  std::string("--data-path=") + MEMORY_SOURCE_ASSETS, "--window=640x360",
+                  "--seed=3", "--lang=ru", "--scene=6_cards", "--dt=0.05"});
     const json apart =
         run_with({"--headless", "--script", script, "--prefs", (dir / "b.sqlite3").string(),
                   "--probe-url", no_network, "--data-path", MEMORY_SOURCE_ASSETS, "--window",

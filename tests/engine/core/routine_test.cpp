@@ -115,7 +115,8 @@ TEST(routine, a_handle_stops_its_routine_when_it_goes_and_moves_its_ownership) {
     {
         engine::routine_handle first = r.start_owned_routine(r.forever());
         kept = std::move(first);
-        EXPECT_TRUE(first.done()) << "a moved-from handle owns nothing";
+        EXPECT_TRUE(first.done())  // NOLINT(bugprone-use-after-move): the point of the test
+            << "a moved-from handle owns nothing";
     }
     h.step();
     EXPECT_FALSE(kept.done()) << "the routine lives with the handle it moved to";

@@ -96,7 +96,7 @@ TEST(picture, a_jpeg_decodes_to_its_header_size_with_opaque_pixels_top_row_first
 TEST(picture, the_format_is_told_by_the_first_bytes_not_the_name) {
     const std::vector<unsigned char> png = png_of(gradient(2, 2));
     const std::vector<unsigned char> jpeg = jpeg_of(gradient(2, 2));
-    const std::string bmp = "BM\x36\0\0\0";
+    const std::string bmp("BM\x36\0\0\0", 6);
     const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg'/>";
     const std::string gif = "GIF89a";
     EXPECT_EQ(engine::detect_picture_format(png), engine::picture_format::png);
