@@ -3,19 +3,21 @@
 #include <cmath>
 #include <istream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
 
+#include "apps/memory_game/options.hpp"
 #include "engine/core/collider.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/platform/event_pump.hpp"
 #include "engine/platform/file_dialog.hpp"
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/number_parse.hpp"
+#include "engine/platform/preferences.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
@@ -24,16 +26,17 @@
 #include "engine/ui/scroll_view.hpp"
 #include "engine/ui/text.hpp"
 #include "frontend/connection_manager.hpp"
+#include "frontend/connection_manager_init.hpp"
+#include "frontend/current_session.hpp"
+#include "frontend/firebase_init.hpp"
+#include "frontend/main_canvas.hpp"
 #include "game/card.hpp"
-#include "reskin/authoring/MBColorPicker.hpp"
-#include "reskin/authoring/MBImageInput.hpp"
-#include "reskin/authoring/MBImagesFolderInput.hpp"
-#include "reskin/authoring/MBPropsToFiles.hpp"
+#include "localization/localization.hpp"
+#include "reskin/runtime/ReskinRunTimeManager.hpp"
+#include "reskin/runtime/RunTimeReskinData.hpp"
 
 namespace app {
 namespace {
-
-using json = nlohmann::ordered_json;
 
 std::vector<std::string> split_words(const std::string& line) {
     std::istringstream in(line);
@@ -93,108 +96,6 @@ bool parse_double(const std::string& text, double& out) {
         return false;
     }
     return used == text.size() && std::isfinite(out);
-}
-
-/// The path of an object from the scene root; a name shared with an earlier sibling is "#N".
-std::string path_of(const engine::object& o, const engine::object& root) {
-    std::vector<std::string> parts;
-    for (const engine::object* at = &o; at != nullptr && at != &root; at = at->parent()) {
-        const engine::object* parent = at->parent();
-        std::string part = at->name();
-        if (parent != nullptr && parent->find_child(at->name()) != at) {
-            part = "#" + std::to_string(at->sibling_index());
-        }
-        parts.push_back(part);
-    }
-    std::string path;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        path += (path.empty() ? "" : "/") + *it;
-    }
-    return path;
-}
-
-/// The path that a script's `click` takes for the object.
-std::string scripted_path(engine::world& w, const engine::object& o) {
-    const engine::object* top = &o;
-    while (top->parent() != nullptr) {
-        top = top->parent();
-    }
-    if (top == &w.survivors_root()) {
-        return "DontDestroyOnLoad/" + path_of(o, w.survivors_root());
-    }
-    return path_of(o, w.scene_root());
-}
-
-/// A widget's message as shown: its text, or null while it is hidden.
-json message_of(const engine::text* message) {
-    if (message == nullptr || !message->owner().active_in_hierarchy()) {
-        return nullptr;
-    }
-    return message->get_text();
-}
-
-/// The state of the authoring form's components on `o`, if it carries one.
-void describe_authoring(const engine::object& o, json& entry) {
-    if (const auto* w = o.get_component<MBImageInput>()) {
-        entry["widget"] = {{"kind", "image_input"},
-                           {"id", w->id()},
-                           {"message", message_of(w->error_msg)},
-                           {"preview", w->shows_picture()}};
-    } else if (const auto* f = o.get_component<MBImagesFolderInput>()) {
-        entry["widget"] = {{"kind", "images_folder_input"},
-                           {"id", f->id()},
-                           {"message", message_of(f->error_msg)},
-                           {"thumbnails", f->thumbnail_count()}};
-    } else if (const auto* c = o.get_component<MBColorPicker>()) {
-        entry["widget"] = {{"kind", "color_picker"},
-                           {"id", c->id()},
-                           {"message", message_of(c->ErrMsg)},
-                           {"swatch", c->shows_swatch()},
-                           {"hex", c->HexInput != nullptr ? c->HexInput->get_text() : ""}};
-    }
-    if (const auto* form = o.get_component<MBPropsToFiles>()) {
-        entry["form"] = {
-            {"importErr", form->importErr != nullptr ? form->importErr->get_text() : ""},
-            {"widgets", form->widgets().size()},
-            {"lastExportPath", form->_lastExportPath}};
-    }
-    if (const auto* field = o.get_component<engine::input_field>()) {
-        entry["input_field"] = {{"text", field->get_text()}, {"editing", field->is_editing()}};
-    }
-    if (const auto* view = o.get_component<engine::scroll_view>()) {
-        entry["scroll"] = {{"offset", view->offset()}, {"max", view->max_offset()}};
-    }
-}
-
-void describe(engine::object& o, const engine::object& root, const std::string& prefix,
-              json& objects) {
-    json entry;
-    entry["path"] = prefix + path_of(o, root);
-    entry["active"] = o.active_in_hierarchy();
-    if (auto bounds = engine::screen_bounds(o)) {
-        entry["rect"] = {std::lround(bounds->x), std::lround(bounds->y), std::lround(bounds->w),
-                         std::lround(bounds->h)};
-    } else {
-        entry["rect"] = nullptr;
-    }
-    entry["takes_presses"] = engine::press_point(o).has_value();
-    if (auto* c = o.get_component<card>()) {
-        entry["card"] = {
-            {"tag", c->CardTag},
-            {"side", c->_filpped_to_side == FlipSide::Front ? "Front" : "Back"},
-            {"angle", c->_fade_out_go != nullptr ? c->_fade_out_go->rotation_y() : 0.0f}};
-    }
-    if (auto* t = o.get_component<engine::text>()) {
-        entry["text"] = t->get_text();
-    }
-    if (auto* cv = o.get_component<engine::canvas>()) {
-        entry["canvas"] = {{"enabled", cv->enabled}};
-    }
-    describe_authoring(o, entry);
-    objects.push_back(std::move(entry));
-    for (std::size_t i = 0; i < o.child_count(); ++i) {
-        describe(*o.child(i), root, prefix, objects);
-    }
 }
 
 /// Finds an object by a scripted path: from the scene root, or under "DontDestroyOnLoad/".
@@ -376,6 +277,75 @@ std::string run_wait_probe(script_context& c) {
     return {};
 }
 
+std::string run_size(script_context& c) {
+    const auto width = engine::parse_int32(c.words[1]);
+    const auto height = engine::parse_int32(c.words[2]);
+    const auto fits = [](const std::optional<std::int32_t>& v) {
+        return v && *v >= 64 && *v <= 16384;
+    };
+    if (!fits(width) || !fits(height)) {
+        return "size takes a width and a height in pixels, 64 to 16384 each, not '" + c.words[1] +
+               " " + c.words[2] + "'";
+    }
+    c.backend.resize(c.w, *width, *height);
+    if (c.backend.width() != *width || c.backend.height() != *height) {
+        return "the window cannot be made " + c.words[1] + "x" + c.words[2];
+    }
+    return {};
+}
+
+std::string run_language(script_context& c) {
+    const std::string& language = c.words[1];
+    if (language != "en" && language != "ru" && language != "ar") {
+        return "language takes en, ru or ar, not '" + language + "'";
+    }
+    engine::set_language_override(language);
+    // The next use chooses the language again; texts already shown keep theirs.
+    localization::clear_instance();
+    return {};
+}
+
+std::string run_seed(script_context& c) {
+    const auto seed = engine::parse_integer<std::uint64_t>(c.words[1]);
+    if (!seed) {
+        return "seed takes a non-negative whole number, not '" + c.words[1] + "'";
+    }
+    engine::rng().seed(*seed);
+    return {};
+}
+
+std::string run_prefs(script_context& c) {
+    // Closes the store in use (saving what it holds); the next use opens FILE.
+    engine::preferences::set_path(c.words[1]);
+    return {};
+}
+
+/// Starts `name` as a new launch of the game would: the objects kept through scene loads go,
+/// and what the game counts once a process (the launch count, the levels opened, the reskin
+/// slots) starts over. The random generator and the preferences stay as they are.
+std::string run_scene(script_context& c) {
+    const std::string& name = c.words[1];
+    if (const auto problem = scene_problem(name, engine::scene_names())) {
+        return problem->substr(problem->find("no scene"));
+    }
+    // Everything goes, what the last scene marked as kept through loads too.
+    for (engine::object* root : {&c.w.survivors_root(), &c.w.scene_root()}) {
+        for (std::size_t i = 0; i < root->child_count(); ++i) {
+            root->child(i)->destroy();
+        }
+    }
+    firebase_init::reset_started_once();
+    connection_manager_init::reset_started_once();
+    main_canvas::reset_once_opened();
+    current_session::Instance() = current_session{};
+    ReskinRunTimeManager::IsInReskinMode = false;
+    clear_reskin_slots();
+    if (!c.w.load_scene_now(name)) {
+        return "the scene '" + name + "' cannot be loaded";
+    }
+    return {};
+}
+
 std::string run_dump(script_context& c) {
     c.out << dump_state(c.w) << '\n' << std::flush;
     return {};
@@ -404,6 +374,11 @@ constexpr command commands[] = {
     {"dialog", 2, 0, run_dialog},
     {"screenshot", 2, 2, run_screenshot},
     {"wait-probe", 1, 1, run_wait_probe},
+    {"size", 3, 3, run_size},
+    {"language", 2, 2, run_language},
+    {"seed", 2, 2, run_seed},
+    {"prefs", 2, 2, run_prefs},
+    {"scene", 2, 2, run_scene},
     {"dump", 1, 1, run_dump},
     {"quit", 1, 1, run_quit},
 };
@@ -436,29 +411,6 @@ class scripted_dialogs_scope {
 };
 
 }  // namespace
-
-std::string dump_state(engine::world& w) {
-    w.update_transforms();
-    json state;
-    state["scene"] = w.active_scene_name();
-    state["time"] = w.time();
-    state["frame"] = w.frame_count();
-    state["window"] = {w.screen_width(), w.screen_height()};
-    if (const engine::object* focused = w.focus().focused()) {
-        state["focus"] = scripted_path(w, *focused);
-    } else {
-        state["focus"] = nullptr;
-    }
-    json objects = json::array();
-    for (std::size_t i = 0; i < w.survivors_root().child_count(); ++i) {
-        describe(*w.survivors_root().child(i), w.survivors_root(), "DontDestroyOnLoad/", objects);
-    }
-    for (std::size_t i = 0; i < w.scene_root().child_count(); ++i) {
-        describe(*w.scene_root().child(i), w.scene_root(), "", objects);
-    }
-    state["objects"] = std::move(objects);
-    return state.dump(-1, ' ', false, json::error_handler_t::replace);
-}
 
 int run_script(std::istream& script, engine::world& w, engine::sdl_backend& backend, double dt,
                std::ostream& out) {

@@ -3,6 +3,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "apps/memory_game/scene_dump.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/sdl_backend.hpp"
 
@@ -13,8 +14,5 @@ namespace app {
 /// script error (reported with its line number on standard error).
 int run_script(std::istream& script, engine::world& w, engine::sdl_backend& backend, double dt,
                std::ostream& out);
-
-/// One line of JSON describing the active scene and every object in it.
-std::string dump_state(engine::world& w);
 
 }  // namespace app

@@ -79,19 +79,22 @@ bool images(const std::vector<std::string>&, const std::string& game) {
         return false;
     }
     Core::ImageRenderer renderer(program, work.path(), IMAGES_SEED);
-    for (const Core::ImageShot& shot : *shots) {
-        switch (renderer.render(shot)) {
-            case Core::ImageRenderer::Outcome::written:
-                std::fputs((shot.file.lexically_normal().string() + "\n").c_str(), stdout);
-                std::fflush(stdout);
-                break;
-            case Core::ImageRenderer::Outcome::no_such_scene:
-                engine::log_error(
-                    fmt::format("{}: the game has no scene named {}", shot.list, shot.scene));
-                return false;
-            case Core::ImageRenderer::Outcome::failed:
-                return false;
+    std::size_t failed = 0;
+    const auto printed = [](const Core::ImageShot& shot) {
+        std::fputs((shot.file.lexically_normal().string() + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    };
+    switch (renderer.render(*shots, printed, failed)) {
+        case Core::ImageRenderer::Outcome::written:
+            break;
+        case Core::ImageRenderer::Outcome::no_such_scene: {
+            const Core::ImageShot& shot = (*shots)[failed];
+            engine::log_error(
+                fmt::format("{}: the game has no scene named {}", shot.list, shot.scene));
+            return false;
         }
+        case Core::ImageRenderer::Outcome::failed:
+            return false;
     }
     return true;
 }

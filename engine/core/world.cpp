@@ -123,6 +123,16 @@ bool world::load_scene_now(const std::string& name) {
 void world::do_load(const std::string& name) {
     g_current = this;
     const busy_pass pass(*this);
+    // A scene puts components on the root too (a level's game and layout): they belong to the
+    // scene that goes, and would otherwise keep running on its freed objects. They hear of it
+    // first, while every object they know still exists.
+    for (const auto& c : _scene_root->_components) {
+        if (c->_awoken && !c->_destroyed) {
+            c->_destroyed = true;
+            c->on_destroy();
+        }
+        _scheduler.stop_all(c.get());
+    }
     process_destroys();
     // Surviving top-level objects move out of the scene before it is torn down.
     auto& scene_children = _scene_root->_children;
@@ -140,6 +150,7 @@ void world::do_load(const std::string& name) {
         roots.push_back(c.get());
     }
     destroy_now(roots);
+    _scene_root->_components.clear();
 
     _scene_name = name;
     ++_scene_loads;

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <system_error>
+#include <thread>
+
 #include "engine/core/log.hpp"
 #include "engine/platform/child_process.hpp"
 #include "engine/platform/file_io.hpp"
@@ -13,15 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The picture is written by the game into the work folder, its working folder, under this
-// name: the script then holds no path from outside.
-constexpr const char* SHOT_FILE = "shot.png";
-constexpr const char* SCRIPT_FILE = "shot.txt";
-constexpr const char* PREFS_FILE = "prefs.sqlite3";
+// Everything the game reads and writes is in the work folder, its working folder, under
+// these names: the scripts then hold no path from outside.
 constexpr const char* PLAYED_PREFS_FILE = "played.sqlite3";
 constexpr const char* PREFS_SUFFIXES[] = {"", "-wal", "-shm", "-journal"};
 // The connectivity probe of the menu asks this closed local port, so no run reaches out.
 constexpr const char* LOCAL_PROBE = "http://127.0.0.1:9/";
+// The window a game opens with; every picture sets its own size.
+constexpr const char* FIRST_WINDOW = "640x480";
 
 std::string last_line(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
@@ -35,70 +37,165 @@ std::string describe(const ImageShot& shot) {
     return fmt::format("{} {} {}x{}", shot.scene, shot.language, shot.width, shot.height);
 }
 
+/// The state lines of a run's standard output, one a finished segment.
+std::vector<std::string> state_lines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string::npos) {
+            end = out.size();
+        }
+        if (out.compare(at, 1, "{") == 0) {
+            lines.push_back(out.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return lines;
+}
+
+/// The index of `item` in `items`, added at the end when it is not there yet.
+template <class T>
+std::size_t index_of(std::vector<T>& items, const T& item) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == item) {
+            return i;
+        }
+    }
+    items.push_back(item);
+    return items.size() - 1;
+}
+
+/// The group of a language: one game runs each group.
+std::size_t group_of(std::string_view language) {
+    std::size_t at = 0;
+    for (const char* known : ImageSteps::LANGUAGES) {
+        if (language == known) {
+            return at;
+        }
+        ++at;
+    }
+    return 0;
+}
+
+constexpr std::size_t GROUPS = std::size(ImageSteps::LANGUAGES);
+
 }  // namespace
 
 ImageRenderer::ImageRenderer(fs::path game, fs::path work_folder, std::uint64_t seed)
     : _game(std::move(game)), _work(std::move(work_folder)), _seed(seed) {}
 
-bool ImageRenderer::run_game(const ImageShot& shot, const std::string& script, std::string& out,
-                             bool& unknown_scene) {
-    unknown_scene = false;
-    std::string error;
-    if (!engine::write_text_file(_work / SCRIPT_FILE, script, error)) {
-        engine::log_error(fmt::format("can't write {}: {}", (_work / SCRIPT_FILE).string(), error));
-        return false;
-    }
-    // Each run starts from the preferences of a game launched once before: on the very first
-    // launch the easy level deals every attempt as a match, and runs must not change the
-    // deals of later runs either.
+bool ImageRenderer::copy_played_prefs(const std::string& name, std::string& error) const {
     for (const char* suffix : PREFS_SUFFIXES) {
         std::error_code code;
         const fs::path from = _work / (std::string(PLAYED_PREFS_FILE) + suffix);
-        const fs::path to = _work / (std::string(PREFS_FILE) + suffix);
-        fs::remove(to, code);
-        if (_played && fs::exists(from, code)) {
-            fs::copy_file(from, to, code);
+        if (fs::exists(from, code)) {
+            fs::copy_file(from, _work / (name + suffix), fs::copy_options::overwrite_existing,
+                          code);
             if (code) {
-                engine::log_error(fmt::format("can't copy {}: {}", from.string(), code.message()));
+                error = fmt::format("can't copy {}: {}", from.string(), code.message());
                 return false;
             }
         }
     }
-    std::vector<std::string> argv = {
-        _game.string(), "--headless",
-        "--data-path",  engine::normal_absolute(data_path()).string(),
-        "--prefs",      (_work / PREFS_FILE).string(),
-        "--probe-url",  LOCAL_PROBE,
-        "--window",     fmt::format("{}x{}", shot.width, shot.height),
-        "--lang",       shot.language,
-        "--seed",       std::to_string(_seed),
-        "--script",     SCRIPT_FILE,
-    };
-    // A level is opened from the menu by the script; any other scene directly.
-    if (!ImageSteps::menuButtonOf(shot.scene)) {
-        argv.insert(argv.end() - 2, {"--scene", shot.scene});
-    }
-    const engine::program_result run = engine::run_program(_game, argv, _work);
-    if (!run.start_error.empty()) {
-        engine::log_error(fmt::format("can't start {}: {}", _game.string(), run.start_error));
-        return false;
-    }
-    if (run.status != 0) {
-        if (run.err.find(fmt::format("no scene named '{}'", shot.scene)) != std::string::npos) {
-            unknown_scene = true;
-            return false;
-        }
-        engine::log_error(fmt::format("{}: the game ended with status {}: {}", describe(shot),
-                                      run.status, last_line(run.err)));
-        return false;
-    }
-    out = run.out;
     return true;
 }
 
-bool ImageRenderer::place(const ImageShot& shot) {
+std::string ImageRenderer::next_prefs() {
+    return fmt::format("prefs-{}.sqlite3", _prefs_made++);
+}
+
+ImageRenderer::run_report ImageRenderer::run_segments(const std::vector<ImageShot>& shots,
+                                                      const std::vector<segment>& segments,
+                                                      const std::string& script_file,
+                                                      const std::string& prefs) {
+    run_report report;
+    std::string script;
+    for (const segment& s : segments) {
+        script += s.script;
+    }
     std::string error;
-    const fs::path drawn = _work / SHOT_FILE;
+    if (!engine::write_text_file(_work / script_file, script, error)) {
+        report.outcome = Outcome::failed;
+        report.error = fmt::format("can't write {}: {}", (_work / script_file).string(), error);
+        return report;
+    }
+    const std::vector<std::string> argv = {
+        _game.string(), "--headless",
+        "--data-path",  engine::normal_absolute(data_path()).string(),
+        "--prefs",      prefs,
+        "--probe-url",  LOCAL_PROBE,
+        "--window",     FIRST_WINDOW,
+        "--lang",       ImageSteps::LANGUAGES[0],
+        "--seed",       std::to_string(_seed),
+        "--script",     script_file,
+    };
+    const engine::program_result run = engine::run_program(_game, argv, _work);
+    if (!run.start_error.empty()) {
+        report.outcome = Outcome::failed;
+        report.error = fmt::format("can't start {}: {}", _game.string(), run.start_error);
+        return report;
+    }
+    report.dumps = state_lines(run.out);
+    if (run.status == 0 && report.dumps.size() == segments.size()) {
+        return report;
+    }
+    // Each segment ends on its state line: the first one missing is the picture being drawn.
+    const segment& at = segments[std::min(report.dumps.size(), segments.size() - 1)];
+    const ImageShot& shot = shots[at.shot];
+    report.dumps.resize(std::min(report.dumps.size(), segments.size()));
+    if (run.status != 0 &&
+        run.err.find(fmt::format("no scene named '{}'", shot.scene)) != std::string::npos) {
+        report.outcome = Outcome::no_such_scene;
+        return report;
+    }
+    report.outcome = Outcome::failed;
+    report.error = run.status != 0
+                       ? fmt::format("{}: the game ended with status {}: {}", describe(shot),
+                                     run.status, last_line(run.err))
+                       : fmt::format("{}: the game ended before the end of its script: {}",
+                                     describe(shot), last_line(run.err));
+    return report;
+}
+
+std::vector<ImageRenderer::run_report> ImageRenderer::run_groups(
+    const std::vector<ImageShot>& shots, const std::vector<std::vector<segment>>& groups,
+    std::string_view name) {
+    std::vector<run_report> reports(groups.size());
+    std::vector<std::string> prefs(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::string error;
+        prefs[g] = next_prefs();
+        if (!groups[g].empty() && !copy_played_prefs(prefs[g], error)) {
+            reports[g].outcome = Outcome::failed;
+            reports[g].error = error;
+        }
+    }
+    // The games of the groups run at the same time: each draws its own pictures.
+    std::vector<std::thread> games;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (groups[g].empty() || reports[g].outcome != Outcome::written) {
+            continue;
+        }
+        const auto run = [&, g] {
+            reports[g] =
+                run_segments(shots, groups[g], fmt::format("{}-{}.txt", name, g), prefs[g]);
+        };
+        try {
+            games.emplace_back(run);
+        } catch (const std::system_error&) {
+            // No thread to be had: this group's game runs on its own, before the others end.
+            run();
+        }
+    }
+    for (std::thread& game : games) {
+        game.join();
+    }
+    return reports;
+}
+
+bool ImageRenderer::place(const ImageShot& shot, const fs::path& drawn) {
+    std::string error;
     const auto bytes = engine::read_file_bytes(drawn, error);
     if (!bytes) {
         engine::log_error(fmt::format("{}: the game wrote no picture: {}", describe(shot), error));
@@ -117,72 +214,159 @@ bool ImageRenderer::place(const ImageShot& shot) {
         engine::log_error(fmt::format("can't write {}: {}", shot.file.string(), error));
         return false;
     }
-    std::error_code ignored;
-    fs::remove(drawn, ignored);
     return true;
 }
 
 bool ImageRenderer::play_once() {
-    ImageShot launch;
-    launch.scene = "start_scene";
-    launch.language = "en";
-    launch.width = 640;
-    launch.height = 480;
-    std::string out;
-    bool unknown_scene = false;
-    if (!run_game(launch, "frames 1\n", out, unknown_scene)) {
+    std::string error;
+    if (!engine::write_text_file(_work / "launch.txt", "frames 1\n", error)) {
+        engine::log_error(
+            fmt::format("can't write {}: {}", (_work / "launch.txt").string(), error));
         return false;
     }
-    std::error_code code;
-    for (const char* suffix : PREFS_SUFFIXES) {
-        const fs::path from = _work / (std::string(PREFS_FILE) + suffix);
-        if (fs::exists(from, code)) {
-            fs::rename(from, _work / (std::string(PLAYED_PREFS_FILE) + suffix), code);
-        }
+    const std::vector<std::string> argv = {
+        _game.string(), "--headless",
+        "--data-path",  engine::normal_absolute(data_path()).string(),
+        "--prefs",      PLAYED_PREFS_FILE,
+        "--probe-url",  LOCAL_PROBE,
+        "--window",     FIRST_WINDOW,
+        "--lang",       ImageSteps::LANGUAGES[0],
+        "--seed",       std::to_string(_seed),
+        "--script",     "launch.txt",
+    };
+    const engine::program_result run = engine::run_program(_game, argv, _work);
+    if (!run.start_error.empty()) {
+        engine::log_error(fmt::format("can't start {}: {}", _game.string(), run.start_error));
+        return false;
     }
-    _played = !code;
-    if (!_played) {
-        engine::log_error(
-            fmt::format("can't keep the preferences in {}: {}", _work.string(), code.message()));
+    if (run.status != 0) {
+        engine::log_error(fmt::format("start_scene en {}: the game ended with status {}: {}",
+                                      FIRST_WINDOW, run.status, last_line(run.err)));
+        return false;
     }
-    return _played;
+    return true;
 }
 
-ImageRenderer::Outcome ImageRenderer::render(const ImageShot& shot) {
-    if (!_played && !play_once()) {
+ImageRenderer::Outcome ImageRenderer::render(const std::vector<ImageShot>& shots,
+                                             const std::function<void(const ImageShot&)>& written,
+                                             std::size_t& failed) {
+    failed = 0;
+    if (shots.empty()) {
+        return Outcome::written;
+    }
+    if (!play_once()) {
         return Outcome::failed;
     }
-    std::error_code ignored;
-    fs::remove(_work / SHOT_FILE, ignored);
-    std::string out;
-    bool unknown_scene = false;
-    const std::optional<std::string> menu_button = ImageSteps::menuButtonOf(shot.scene);
-    const std::optional<std::string> capture_button = ImageSteps::captureButtonOf(shot.scene);
-    const std::string script = capture_button
-                                   ? ImageSteps::captureScript(SHOT_FILE, *capture_button)
-                                   : ImageSteps::stillScript(SHOT_FILE, menu_button);
-    if (!run_game(shot, script, out, unknown_scene)) {
-        return unknown_scene ? Outcome::no_such_scene : Outcome::failed;
+    // A segment's place in its group's run: the group and the index there.
+    struct slot {
+        std::size_t group = 0;
+        std::size_t index = 0;
+    };
+    const auto finished = [](const std::vector<run_report>& reports, const slot& at) {
+        return at.index < reports[at.group].dumps.size();
+    };
+    // Reports what stopped a run at `shot`; the outcome to return.
+    const auto stop = [&](const run_report& report, std::size_t shot) {
+        failed = shot;
+        if (report.outcome == Outcome::failed) {
+            engine::log_error(report.error);
+        }
+        return report.outcome == Outcome::no_such_scene ? Outcome::no_such_scene : Outcome::failed;
+    };
+
+    // The deals of the store screenshots: the same seed and preferences deal the same board
+    // again, so a pair read here is still a pair when the picture is drawn.
+    std::vector<ImageDrawing> deals;
+    std::vector<slot> deal_slots;
+    std::vector<std::vector<segment>> deal_groups(GROUPS);
+    std::vector<std::size_t> deal_of(shots.size(), 0);
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        if (!shots[i].turn_a_pair) {
+            continue;
+        }
+        const ImageDrawing deal = ImageSteps::drawingOf(shots[i], std::nullopt);
+        const std::size_t known = deals.size();
+        deal_of[i] = index_of(deals, deal);
+        if (deal_of[i] != known) {
+            continue;
+        }
+        const std::string prefs = next_prefs();
+        std::string error;
+        if (!copy_played_prefs(prefs, error)) {
+            engine::log_error(error);
+            return Outcome::failed;
+        }
+        std::vector<segment>& group = deal_groups[group_of(deal.language)];
+        deal_slots.push_back({group_of(deal.language), group.size()});
+        group.push_back({i, ImageSteps::launchScript(deal, prefs, _seed) +
+                                ImageSteps::dealScript(ImageSteps::menuButtonOf(deal.scene))});
     }
-    if (shot.turn_a_pair) {
-        // The same seed deals the same board again, so the pair read from the first run is
-        // still a pair in the second. A scene without cards keeps the first run's picture.
-        if (const auto pair = ImageSteps::pickPair(out)) {
-            fs::remove(_work / SHOT_FILE, ignored);
-            if (!run_game(shot, ImageSteps::pairScript(SHOT_FILE, menu_button, *pair), out,
-                          unknown_scene)) {
-                return Outcome::failed;
-            }
-            const int up = ImageSteps::facesUp(out);
+    const std::vector<run_report> deal_reports = run_groups(shots, deal_groups, "deals");
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        if (!shots[i].turn_a_pair) {
+            continue;
+        }
+        const slot& at = deal_slots[deal_of[i]];
+        if (!finished(deal_reports, at)) {
+            return stop(deal_reports[at.group], deal_groups[at.group][at.index].shot);
+        }
+    }
+
+    // The drawings, each once, in the order of their first shot.
+    std::vector<ImageDrawing> drawings;
+    std::vector<slot> drawing_slots;
+    std::vector<std::vector<segment>> draw_groups(GROUPS);
+    std::vector<std::size_t> drawing_of(shots.size(), 0);
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        std::optional<std::pair<std::string, std::string>> pair;
+        if (shots[i].turn_a_pair) {
+            const slot& at = deal_slots[deal_of[i]];
+            pair = ImageSteps::pickPair(deal_reports[at.group].dumps[at.index]);
+        }
+        const ImageDrawing drawing = ImageSteps::drawingOf(shots[i], pair);
+        const std::size_t known = drawings.size();
+        drawing_of[i] = index_of(drawings, drawing);
+        if (drawing_of[i] != known) {
+            continue;
+        }
+        const std::string prefs = next_prefs();
+        std::string error;
+        if (!copy_played_prefs(prefs, error)) {
+            engine::log_error(error);
+            return Outcome::failed;
+        }
+        std::vector<segment>& group = draw_groups[group_of(drawing.language)];
+        drawing_slots.push_back({group_of(drawing.language), group.size()});
+        group.push_back(
+            {i, ImageSteps::launchScript(drawing, prefs, _seed) +
+                    ImageSteps::drawScript(drawing, fmt::format("draw-{}.png", known))});
+    }
+    const std::vector<run_report> draw_reports = run_groups(shots, draw_groups, "draw");
+
+    // In the order of the shots, so that a failure leaves the files before it written.
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const std::size_t d = drawing_of[i];
+        const slot& at = drawing_slots[d];
+        if (!finished(draw_reports, at)) {
+            return stop(draw_reports[at.group], draw_groups[at.group][at.index].shot);
+        }
+        if (drawings[d].pair) {
+            const int up = ImageSteps::facesUp(draw_reports[at.group].dumps[at.index]);
             if (up != 2) {
-                engine::log_error(
-                    fmt::format("{}: {} cards show their faces, not the pair of {} and {}",
-                                describe(shot), up, pair->first, pair->second));
+                engine::log_error(fmt::format(
+                    "{}: {} cards show their faces, not the pair of {} and {}", describe(shots[i]),
+                    up, drawings[d].pair->first, drawings[d].pair->second));
+                failed = i;
                 return Outcome::failed;
             }
         }
+        if (!place(shots[i], _work / fmt::format("draw-{}.png", d))) {
+            failed = i;
+            return Outcome::failed;
+        }
+        written(shots[i]);
     }
-    return place(shot) ? Outcome::written : Outcome::failed;
+    return Outcome::written;
 }
 
 }  // namespace Core

@@ -210,6 +210,46 @@ std::string ImageSteps::pairScript(std::string_view screenshot,
                        PAIR_SECONDS, screenshot);
 }
 
+std::string ImageSteps::dealScript(const std::optional<std::string>& menu_button) {
+    return fmt::format("{}wait {}\ndump\n", through_menu(menu_button), SETTLE_SECONDS);
+}
+
+bool ImageSteps::showsWords(std::string_view scene) {
+    return scene != "GameIcon";
+}
+
+ImageDrawing ImageSteps::drawingOf(const ImageShot& shot,
+                                   const std::optional<std::pair<std::string, std::string>>& pair) {
+    ImageDrawing drawing;
+    drawing.scene = shot.scene;
+    drawing.language = showsWords(shot.scene) ? shot.language : std::string(LANGUAGES[0]);
+    drawing.width = shot.width;
+    drawing.height = shot.height;
+    if (shot.turn_a_pair) {
+        drawing.pair = pair;
+    }
+    return drawing;
+}
+
+std::string ImageSteps::launchScript(const ImageDrawing& drawing, std::string_view prefs,
+                                     std::uint64_t seed) {
+    const std::string_view scene =
+        menuButtonOf(drawing.scene) ? std::string_view("start_scene") : drawing.scene;
+    return fmt::format("size {} {}\nlanguage {}\nprefs {}\nseed {}\nscene {}\n", drawing.width,
+                       drawing.height, drawing.language, prefs, seed, scene);
+}
+
+std::string ImageSteps::drawScript(const ImageDrawing& drawing, std::string_view screenshot) {
+    const std::optional<std::string> menu_button = menuButtonOf(drawing.scene);
+    if (drawing.pair) {
+        return pairScript(screenshot, menu_button, *drawing.pair);
+    }
+    if (const std::optional<std::string> capture_button = captureButtonOf(drawing.scene)) {
+        return captureScript(screenshot, *capture_button);
+    }
+    return stillScript(screenshot, menu_button);
+}
+
 std::optional<std::pair<std::string, std::string>> ImageSteps::pickPair(std::string_view dump) {
     const std::optional<std::vector<dumped_card>> cards = cards_of(dump);
     if (!cards) {

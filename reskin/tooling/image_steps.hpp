@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,19 @@ struct ImageShot {
     int height = 0;        // pixels
     std::filesystem::path file;
     bool turn_a_pair = false;  // a level is shown dealt with one pair turned face up
+};
+
+/// What decides the pixels of a picture: two shots with equal drawings are the same picture,
+/// drawn once and written to both files.
+struct ImageDrawing {
+    std::string scene;
+    std::string language;  // the language it is drawn in
+    int width = 0;
+    int height = 0;
+    /// The two cards turned face up before the capture, for a dealt level's store screenshot.
+    std::optional<std::pair<std::string, std::string>> pair;
+
+    bool operator==(const ImageDrawing&) const = default;
 };
 
 /// The console's image steps: which pictures the configuration's scene lists ask for, and the
@@ -64,6 +78,25 @@ class ImageSteps {
     static std::string pairScript(std::string_view screenshot,
                                   const std::optional<std::string>& menu_button,
                                   const std::pair<std::string, std::string>& pair);
+    /// False for a scene that draws no words, so that its picture is the same in every
+    /// language: the icon preview, whose only text is a message shown when saving fails.
+    static bool showsWords(std::string_view scene);
+    /// The drawing of `shot`, with `pair` turned when the shot turns one.
+    static ImageDrawing drawingOf(const ImageShot& shot,
+                                  const std::optional<std::pair<std::string, std::string>>& pair);
+
+    /// The lines that start a picture of `drawing` in a game that has drawn others before, as a
+    /// new launch of it with `--window`, `--lang`, `--prefs PREFS`, `--seed SEED` and
+    /// `--scene` would: the scene is the start menu for a level, which the script then opens.
+    static std::string launchScript(const ImageDrawing& drawing, std::string_view prefs,
+                                    std::uint64_t seed);
+    /// The script that (through `menu_button` when given) waits for the scene to settle and
+    /// prints the state, whose deal `pickPair` reads: the still script without its picture.
+    static std::string dealScript(const std::optional<std::string>& menu_button);
+    /// The script that draws `drawing` into `screenshot` once it has been launched, and prints
+    /// the state.
+    static std::string drawScript(const ImageDrawing& drawing, std::string_view screenshot);
+
     /// The paths of two face-down cards of one tag in a state dump, the first such tag in the
     /// dump's order; nothing when the scene holds no such pair (it is not a dealt level).
     static std::optional<std::pair<std::string, std::string>> pickPair(std::string_view dump);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -54,8 +55,101 @@ class reskin_tool_images : public ::testing::Test {
         return root / "project" / "output" / "zoo" / relative;
     }
 
+    /// The game as `images` runs it, in the folder `alone`, on the copy of the data.
+    test_programs::run_result game(const std::vector<std::string>& extra,
+                                   const std::string& script) {
+        std::ofstream(alone / "script.txt") << script;
+        std::vector<std::string> args = {"--headless",
+                                         "--data-path",
+                                         data.string(),
+                                         "--probe-url",
+                                         "http://127.0.0.1:9/",
+                                         "--seed",
+                                         "1",
+                                         "--script",
+                                         (alone / "script.txt").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return test_programs::run(MEMORY_GAME_EXE, args, alone);
+    }
+
+    /// A fresh copy of the first launch's preferences; the path of the copy.
+    std::string fresh_prefs() {
+        const fs::path prefs = alone / "picture.sqlite3";
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            fs::remove(alone / ("picture.sqlite3" + std::string(suffix)));
+            const fs::path played = alone / ("played.sqlite3" + std::string(suffix));
+            if (fs::exists(played)) {
+                fs::copy_file(played, alone / ("picture.sqlite3" + std::string(suffix)));
+            }
+        }
+        return prefs.string();
+    }
+
+    /// One picture drawn as the step drew each before its games drew several: a game launched
+    /// for it alone with the picture's window, language and scene, from the preferences of one
+    /// earlier launch; a store screenshot of a level is a second launch that turns the first
+    /// pair of the deal that the first one dumped.
+    std::string drawn_alone(const std::string& scene, const std::string& language, int width,
+                            int height, bool turn_a_pair) {
+        if (alone.empty()) {
+            alone = root / "alone";
+            fs::create_directories(alone);
+            const auto first = game({"--prefs", (alone / "played.sqlite3").string(), "--window",
+                                     "640x480", "--lang", "en"},
+                                    "frames 1\n");
+            EXPECT_EQ(first.status, 0) << first.err;
+        }
+        const std::string picture = (alone / "picture.png").string();
+        std::vector<std::string> args = {
+            "--window", std::to_string(width) + "x" + std::to_string(height), "--lang", language};
+        std::string through_menu;
+        for (const auto& [level, button] :
+             {std::pair{"6_cards", "easy"}, {"12_cards", "normal"}, {"20_cards", "hard"}}) {
+            if (scene == level) {
+                through_menu = std::string("wait 1\nclick main_canvas/") + button + "\n";
+            }
+        }
+        if (through_menu.empty()) {
+            args.insert(args.end(), {"--scene", scene});
+        }
+        if (scene == "GameIcon") {
+            args.insert(args.end(), {"--prefs", fresh_prefs()});
+            const auto run = game(
+                args, "wait 2\ndialog " + picture + "\nclick icon_canvas/TakeShootBtn\nframes 2\n");
+            EXPECT_EQ(run.status, 0) << run.err;
+            return test_programs::read_all(picture);
+        }
+        std::vector<std::string> first_args = args;
+        first_args.insert(first_args.end(), {"--prefs", fresh_prefs()});
+        const auto still =
+            game(first_args, through_menu + "wait 2\nscreenshot " + picture + "\ndump\n");
+        EXPECT_EQ(still.status, 0) << still.err;
+        std::map<int, std::string> face_down;
+        std::vector<std::string> pair;
+        const nlohmann::json dealt = nlohmann::json::parse(still.out, nullptr, false);
+        for (const auto& object : dealt.value("objects", nlohmann::json::array())) {
+            if (pair.empty() && object.contains("card") && object["card"]["side"] == "Back" &&
+                object["active"] == true && object["takes_presses"] == true) {
+                const int tag = object["card"]["tag"];
+                if (face_down.count(tag) != 0) {
+                    pair = {face_down[tag], object["path"]};
+                }
+                face_down.emplace(tag, object["path"]);
+            }
+        }
+        if (turn_a_pair && !pair.empty()) {
+            args.insert(args.end(), {"--prefs", fresh_prefs()});
+            const auto turned =
+                game(args, through_menu + "wait 2\nclick " + pair[0] + "\nclick " + pair[1] +
+                               "\nwait 0.45\nscreenshot " + picture + "\n");
+            EXPECT_EQ(turned.status, 0) << turned.err;
+        }
+        return test_programs::read_all(picture);
+    }
+
     fs::path root;
     fs::path data;
+    fs::path alone;
 };
 
 /// The width and height a PNG file's header gives; zeros when it is not a PNG.
@@ -128,9 +222,62 @@ TEST_F(reskin_tool_images, draws_every_list_in_three_languages_at_its_sizes) {
     EXPECT_EQ(alpha_at(256, 128), 255);
     const std::string plain = test_programs::read_all(output("icons/GameIcon_ru_512x512.png"));
     EXPECT_EQ(icon_bytes, plain) << "the icon has no words, so no language changes it";
-    // Each language is drawn in its own run: the menu's captions differ.
+    // Each language has its own captions.
     EXPECT_NE(test_programs::read_all(output("feature_image/start_scene_en_1024x500.png")),
               test_programs::read_all(output("feature_image/start_scene_ru_1024x500.png")));
+
+    // Drawn among others in one game, each picture is byte for byte what a game launched for it
+    // alone draws: a menu, a level with a pair turned, a level dealt, and the icon.
+    struct alone_case {
+        std::string file;
+        std::string scene;
+        std::string language;
+        int width;
+        int height;
+        bool turn_a_pair;
+    };
+    const std::vector<alone_case> pictures = {
+        {"feature_image/start_scene_ru_1024x500.png", "start_scene", "ru", 1024, 500, false},
+        {"cp_image/6_cards_ar_1080x1920.png", "6_cards", "ar", 1080, 1920, true},
+        {"splashscreen/12_cards_en_1920x1080.png", "12_cards", "en", 1920, 1080, false},
+        {"icons/GameIcon_ar_512x512.png", "GameIcon", "ar", 512, 512, false},
+    };
+    for (const alone_case& c : pictures) {
+        EXPECT_TRUE(test_programs::read_all(output(c.file)) ==
+                    drawn_alone(c.scene, c.language, c.width, c.height, c.turn_a_pair))
+            << c.file;
+    }
+}
+
+TEST_F(reskin_tool_images, a_game_that_fails_names_the_picture_it_was_drawing) {
+    configure({{"scenes_for_feature", {"start_scene"}},
+               {"scenes_for_cp_image", {"start_scene"}},
+               {"scenes_for_splash_screen", {"start_scene"}},
+               {"scenes_for_icon", {"GameIcon"}}});
+    // The game, but its drawing scripts break after their first picture.
+    const fs::path failing = root / "failing-game";
+    std::ofstream(failing) << "#!/bin/sh\n"
+                              "for a in \"$@\"; do script=$a; done\n"
+                              "case $script in draw-*)\n"
+                              "  awk '/^size /{n++} n==2&&!d{print \"no-such-command\";d=1} 1' "
+                              "\"$script\" >\"$script.new\" && mv \"$script.new\" \"$script\";;\n"
+                              "esac\n"
+                              "exec " MEMORY_GAME_EXE " \"$@\"\n";
+    fs::permissions(failing, fs::perms::owner_all);
+    const test_programs::run_result run = images({"--game", failing.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(lines_of(run.err),
+              std::vector<std::string>{"start_scene en 1080x1920: the game ended with status 1: "
+                                       "script line 9: unknown command 'no-such-command'"});
+    // The pictures before it are written, and named.
+    std::vector<std::string> written;
+    for (const char* lang : {"en", "ru", "ar"}) {
+        written.push_back(
+            output(std::string("feature_image/start_scene_") + lang + "_1024x500.png").string());
+        EXPECT_EQ(png_size(written.back()), std::make_pair(1024, 500));
+    }
+    EXPECT_EQ(lines_of(run.out), written);
+    EXPECT_TRUE(fs::is_empty(output("cp_image")));
 }
 
 TEST_F(reskin_tool_images, an_unknown_scene_stops_the_step_with_a_line_naming_it) {

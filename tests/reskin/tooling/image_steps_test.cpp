@@ -126,5 +126,50 @@ TEST(image_steps_scripts, a_level_is_opened_from_its_menu_button) {
               "wait 2\nscreenshot shot.png\ndump\n");
 }
 
+TEST(image_steps_drawings, a_drawing_is_its_scene_size_language_and_pair) {
+    const auto shot = [](std::string scene, std::string language, int width, bool pair) {
+        Core::ImageShot s;
+        s.scene = std::move(scene);
+        s.language = std::move(language);
+        s.width = width;
+        s.height = 1080;
+        s.turn_a_pair = pair;
+        return s;
+    };
+    const std::pair<std::string, std::string> turned{"a/#0", "a/#3"};
+    using Core::ImageSteps;
+    // A splash picture of the menu is its store screenshot: no pair was dealt to turn.
+    EXPECT_EQ(ImageSteps::drawingOf(shot("start_scene", "ru", 1920, true), std::nullopt),
+              ImageSteps::drawingOf(shot("start_scene", "ru", 1920, false), std::nullopt));
+    // A level's store screenshot turns its pair; its splash picture does not.
+    EXPECT_NE(ImageSteps::drawingOf(shot("6_cards", "en", 1920, true), turned),
+              ImageSteps::drawingOf(shot("6_cards", "en", 1920, false), turned));
+    // The icon shows no words: one drawing for every language, in the first.
+    EXPECT_EQ(ImageSteps::drawingOf(shot("GameIcon", "ar", 1920, false), std::nullopt).language,
+              "en");
+    for (const Core::ImageShot& other :
+         {shot("start_scene", "en", 1920, false), shot("start_scene", "ru", 1080, false),
+          shot("12_cards", "ru", 1920, false)}) {
+        EXPECT_NE(ImageSteps::drawingOf(shot("start_scene", "ru", 1920, false), std::nullopt),
+                  ImageSteps::drawingOf(other, std::nullopt))
+            << other.scene << " " << other.language << " " << other.width;
+    }
+}
+
+TEST(image_steps_drawings, each_picture_starts_as_a_new_launch_of_its_scene) {
+    Core::ImageDrawing level{"12_cards", "ar", 1080, 1920, std::nullopt};
+    EXPECT_EQ(Core::ImageSteps::launchScript(level, "prefs-3.sqlite3", 1),
+              "size 1080 1920\nlanguage ar\nprefs prefs-3.sqlite3\nseed 1\nscene start_scene\n");
+    EXPECT_EQ(Core::ImageSteps::drawScript(level, "draw-3.png"),
+              "wait 1\nclick main_canvas/normal\nwait 2\nscreenshot draw-3.png\ndump\n");
+    EXPECT_EQ(Core::ImageSteps::dealScript(Core::ImageSteps::menuButtonOf("12_cards")),
+              "wait 1\nclick main_canvas/normal\nwait 2\ndump\n");
+    const Core::ImageDrawing icon{"GameIcon", "en", 512, 512, std::nullopt};
+    EXPECT_EQ(Core::ImageSteps::launchScript(icon, "p", 9),
+              "size 512 512\nlanguage en\nprefs p\nseed 9\nscene GameIcon\n");
+    EXPECT_EQ(Core::ImageSteps::drawScript(icon, "draw-0.png"),
+              "wait 2\ndialog draw-0.png\nclick icon_canvas/TakeShootBtn\nframes 2\ndump\n");
+}
+
 }  // namespace
 }  // namespace tooling_testing
