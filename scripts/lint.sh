@@ -21,7 +21,8 @@ if (($# > 0)); then
 else
   mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/fuzz/libfuzzer/')
 fi
-mapfile -t formatted < <(git ls-files '*.cpp' '*.hpp')
+# The generated colour header is written by the tooling, not by hand.
+mapfile -t formatted < <(git ls-files '*.cpp' '*.hpp' ':!assets/')
 status=0
 if ! clang-format --dry-run --Werror "${formatted[@]}" 2>"$build/lint-format.txt"; then
   echo "lint.sh: clang-format would change these files (run clang-format -i on them):" >&2

@@ -60,7 +60,7 @@ fs::path& scratch() {
 
 /// A folder of `count` card pictures of 300 × 300: the game's own cards, copied round.
 fs::path card_folder(const std::string& name, int count) {
-    const fs::path folder = scratch() / name;
+    fs::path folder = scratch() / name;
     fs::create_directories(folder);
     std::vector<fs::path> cards;
     for (const auto& e :
@@ -142,9 +142,10 @@ void BM_check_a_folder_of_100_card_pictures(benchmark::State& state) {
     engine::object* copy = w.instantiate("images_folder_input/images_folder_input", w.scene_root());
     auto& input = *copy->get_component<MBImagesFolderInput>();
     std::size_t accepted = 0;
-    input.Init("bench", "Cards folder:", 10, {300.0f, 300.0f},
-               [&](std::optional<std::vector<engine::sprite_ptr>> sprites,
-                   std::optional<std::string>) { accepted = sprites ? sprites->size() : 0; });
+    input.Init(
+        "bench", "Cards folder:", 10, {300.0f, 300.0f},
+        [&](std::optional<std::vector<engine::sprite_ptr>> sprites,
+            const std::optional<std::string>&) { accepted = sprites ? sprites->size() : 0; });
     h->step();
     const unsigned threads = authoring::picture_check_threads(files.size());
     auto decode_alone = [&] {
@@ -276,9 +277,10 @@ int check_many() {
     engine::object* copy = w.instantiate("images_folder_input/images_folder_input", w.scene_root());
     auto& input = *copy->get_component<MBImagesFolderInput>();
     std::size_t accepted = 0;
-    input.Init("bench", "Cards folder:", 10, {300.0f, 300.0f},
-               [&](std::optional<std::vector<engine::sprite_ptr>> sprites,
-                   std::optional<std::string>) { accepted = sprites ? sprites->size() : 0; });
+    input.Init(
+        "bench", "Cards folder:", 10, {300.0f, 300.0f},
+        [&](std::optional<std::vector<engine::sprite_ptr>> sprites,
+            const std::optional<std::string>&) { accepted = sprites ? sprites->size() : 0; });
     h->step();
     input.processFilePath(folder.string());
     h->backend().request_capture();

@@ -51,7 +51,8 @@ void build_twenty_cards(engine::world&, engine::object& root) {
     auto& board = root.add_child("board");
     for (int i = 0; i < 20; ++i) {
         const float x = -800.0f + 400.0f * static_cast<float>(i % 5);
-        const float y = 330.0f - 220.0f * static_cast<float>(i / 5);
+        const int row = i / 5;
+        const float y = 330.0f - 220.0f * static_cast<float>(row);
         auto& holder = scenes::build_card_holder(board, "card_" + std::to_string(i), {x, y}, 0.8f);
         auto* c = holder.find_child("card_ui")->get_component<card>();
         if (!pictures.empty()) {

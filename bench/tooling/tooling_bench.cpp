@@ -429,7 +429,7 @@ BENCHMARK(sdl_image_decode_write_sync_baseline)
     ->UseRealTime()
     ->MinTime(3);
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a failed run may end it
     benchmark::Initialize(&argc, argv);
     // Once, before any thread decodes: the loaders set themselves up on first use unlocked.
     IMG_Init(IMG_INIT_PNG);

@@ -29,7 +29,7 @@ TEST(game_icon_window, the_preview_window_is_512_square_and_a_click_saves_the_ic
     const auto xvfb = test_programs::on_path("Xvfb");
     const auto xdo = test_programs::on_path("xdotool");
     if (!xvfb || !xdo) {
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/packages.txt lists both)";
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/packages-test.txt lists both)";
     }
     const fs::path dir =
         fs::temp_directory_path() / ("memory_icon_window_" + std::to_string(::getpid()));

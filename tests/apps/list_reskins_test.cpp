@@ -21,7 +21,7 @@ using nlohmann::json;
 const std::string script = (test_git::source_dir / "scripts" / "list-reskins.sh").string();
 
 /// What the script printed for $GITHUB_OUTPUT, read back.
-struct listing {
+struct listing {  // NOLINT(bugprone-exception-escape): a test's record, built by the test
     int status = -1;
     std::string err;
     int count = -1;

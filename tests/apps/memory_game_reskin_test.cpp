@@ -214,7 +214,7 @@ TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_type
     const auto xvfb = on_path("Xvfb");
     const auto xdo = on_path("xdotool");
     if (!xvfb || !xdo) {
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/packages.txt lists both)";
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/packages-test.txt lists both)";
     }
     // Where the fields are, from a headless run of the size the form asks for.
     const auto layout = run_form("frames 3\ndump\n");
