@@ -4,6 +4,9 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <sys/statvfs.h>
+
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <system_error>
@@ -130,6 +133,28 @@ process_store& process() {
     return instance;
 }
 
+// A path as an SQLite URI ("file:" and the path, every byte but the plainest escaped).
+std::string file_uri(const std::filesystem::path& path) {
+    std::string uri = "file:";
+    for (const char c : path.string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '.' || c == '_' || c == '-') {
+            uri += c;
+        } else {
+            uri += fmt::format("%{:02X}", byte);
+        }
+    }
+    return uri;
+}
+
+void (*saved_hook)() = nullptr;
+
+void notify_saved() {
+    if (saved_hook != nullptr) {
+        saved_hook();
+    }
+}
+
 }  // namespace
 
 preferences::preferences(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout,
@@ -163,6 +188,19 @@ preferences::preferences(const std::filesystem::path& path, std::chrono::millise
                 "new one",
                 _path.string(), one_line(error), aside.string()));
             result = open_file(error);
+        }
+    }
+    if (result == open_result::failed) {
+        // Reading takes no write lock: a file that another process is writing, or one that
+        // is read-only, still gives the values remembered in it.
+        close();
+        std::string read_error;
+        if (open_read_only(read_error)) {
+            log_info(fmt::format(
+                "preferences: {} is open for reading only ({}); changes are kept in memory and "
+                "saved when it can take them",
+                _path.string(), one_line(error)));
+            return;
         }
     }
     if (result != open_result::opened) {
@@ -270,6 +308,59 @@ bool preferences::prepare(std::string& error) {
         return false;
     }
     return true;
+}
+
+bool preferences::open_read_only(std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(_path, ec)) {
+        error = "there is no file to read";
+        return false;
+    }
+    // Reading a WAL database needs its -shm file, which read-only media cannot hold; nothing
+    // can change a file there, so it is read as immutable.
+    struct statvfs media {};
+    const bool media_read_only =
+        ::statvfs(_path.c_str(), &media) == 0 && (media.f_flag & ST_RDONLY) != 0;
+    int flags = SQLITE_OPEN_READONLY;
+    std::string name = _path.string();
+    if (media_read_only) {
+        name = file_uri(_path) + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &_db, flags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(_db, 1);
+        sqlite3_busy_timeout(_db, static_cast<int>(_busy_timeout.count()));
+        rc = sqlite3_prepare_v2(_db, "SELECT value FROM preferences WHERE key = ?1", -1, &_select,
+                                nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        error = _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(_db, static_cast<int>(_save_timeout.count()));
+    _read_only = true;
+    return true;
+}
+
+bool preferences::reopen_for_writing(std::chrono::milliseconds timeout, std::string& error) {
+    close();
+    const std::chrono::milliseconds busy = _busy_timeout;
+    _busy_timeout = timeout;
+    const open_result result = open_file(error);
+    _busy_timeout = busy;
+    if (result == open_result::opened) {
+        _read_only = false;
+        return true;
+    }
+    close();
+    // Still not writable: back to reading it (or, if even that fails now, to the kept
+    // changes and the defaults), and the next save tries again.
+    std::string read_error;
+    open_read_only(read_error);
+    _read_only = true;
+    return false;
 }
 
 void preferences::open_memory() {
@@ -404,7 +495,7 @@ bool preferences::change_value(std::string_view key, change value) {
         }
     } else {
         _unsaved.insert_or_assign(std::string(key), std::move(value));
-        if (_begin == nullptr) {
+        if (_begin == nullptr && !_read_only) {
             log_error(
                 fmt::format("preferences: cannot save \"{}\" (no store); kept in memory", key));
             return false;
@@ -467,6 +558,7 @@ bool preferences::save_one(std::string_view key, const change& value, std::strin
         }
         return false;
     }
+    notify_saved();
     return true;
 }
 
@@ -474,6 +566,9 @@ bool preferences::save_changes(std::chrono::milliseconds timeout, std::string& e
     _reads_since_attempt = 0;
     if (_unsaved.empty()) {
         return true;
+    }
+    if (_read_only && !reopen_for_writing(timeout, error)) {
+        return false;
     }
     if (_begin == nullptr) {
         error = "no store";
@@ -502,6 +597,7 @@ bool preferences::save_changes(std::chrono::milliseconds timeout, std::string& e
     }
     sqlite3_busy_timeout(_db, static_cast<int>(_save_timeout.count()));
     _unsaved.clear();
+    notify_saved();
     return true;
 }
 
@@ -527,6 +623,10 @@ void preferences::set_path(std::filesystem::path path) {
     process_store& process_wide = process();
     process_wide.store.reset();
     process_wide.path = std::move(path);
+}
+
+void preferences::set_saved_hook(void (*hook)()) {
+    saved_hook = hook;
 }
 
 void preferences::close_instance() {

@@ -18,11 +18,13 @@ namespace engine {
 /// or a kill never loses a saved value. A set that the file cannot take at once (another
 /// process holds its lock past a short wait, the disk is full) never stalls the caller: the
 /// value is kept in memory, read back from there, and written with a later set, a later read
-/// (every 60th read, without waiting) or at the latest when the store closes. Opening
-/// never fails: a file that SQLite reports as corrupt or not a database is moved aside (with
-/// its -wal and -shm files) and replaced by a fresh one; any other failure to open leaves the
-/// file untouched and keeps the values in memory for this process. Both write an error line.
-/// Main thread only.
+/// (every 60th read, without waiting) or at the latest when the store closes. A file that
+/// cannot be opened for writing (another process holds its write lock, or it is read-only)
+/// is opened for reading: its values show, changes are kept as above and written once the
+/// file takes them (a read-only file says once that it cannot). Opening never fails: a file that
+/// SQLite reports as corrupt or not a database is moved aside (with its -wal and -shm files) and
+/// replaced by a fresh one; any other failure to open leaves the file untouched and keeps the
+/// values in memory for this process. Both write an error line. Main thread only.
 class preferences {
   public:
     /// How long opening (and the last save at closing) waits for a lock that another process
@@ -51,6 +53,9 @@ class preferences {
     /// SDL_GetPrefPath("", "memory-game") + "prefs.sqlite3" (on Linux under $XDG_DATA_HOME);
     /// empty when SDL cannot give a folder.
     static std::filesystem::path default_path();
+    /// Called after every save that reached the file: the web build copies the file into the
+    /// browser's storage then. Null (the default) for none.
+    static void set_saved_hook(void (*hook)());
 
     /// The integer under `key`, or `default_value` when the key is missing, holds a text or
     /// holds an integer outside 32 bits.
@@ -72,6 +77,8 @@ class preferences {
 
     /// True when the file could not be opened and the values live in memory only.
     bool in_memory() const { return _in_memory; }
+    /// True while the file is open for reading only (see the class comment).
+    bool read_only() const { return _read_only; }
     /// The file this store was asked to open.
     const std::filesystem::path& path() const { return _path; }
 
@@ -83,6 +90,11 @@ class preferences {
     open_result open_file(std::string& error);
     bool prepare(std::string& error);
     void open_memory();
+    /// Opens the file for reading alone; false and `error` when even that fails.
+    bool open_read_only(std::string& error);
+    /// Opens the read-only file for writing again, waiting at most `timeout` for its lock;
+    /// when it still cannot be, it stays open for reading and `error` says why.
+    bool reopen_for_writing(std::chrono::milliseconds timeout, std::string& error);
     void close();
     bool change_value(std::string_view key, change value);
     /// Writes every change kept in memory in one transaction, waiting at most `timeout` for
@@ -100,6 +112,7 @@ class preferences {
     std::chrono::milliseconds _busy_timeout;
     std::chrono::milliseconds _save_timeout;
     bool _in_memory = false;
+    bool _read_only = false;
     bool _read_error_logged = false;
     bool _saves_failing = false;
     int _reads_since_attempt = 0;

@@ -48,8 +48,16 @@ void MBColorPicker::initErrorMsg() {
         ErrMsg->set_text(
             "Choose valid hex color, for example : #f441c4.\nyou can try search in google 'hex "
             "color picker'");
+        fit_message();
     }
     authoring::show(ErrMsg, true);
+}
+
+void MBColorPicker::fit_message() {
+    if (_message_size <= 0.0f) {
+        _message_size = ErrMsg->font_size();
+    }
+    authoring::fit_lines(ErrMsg, _message_size);
 }
 
 void MBColorPicker::Ok() {
@@ -77,6 +85,7 @@ void MBColorPicker::processFilePath(const std::string& text) {
         ErrMsg->set_text(
             "incorrect hex input.\ninsert correcrt hex format, for example : #f441c4.\nyou can try "
             "search in google 'hex color picker'");
+        fit_message();
     }
     if (_inputCB) {
         _inputCB(engine::optional_color{});

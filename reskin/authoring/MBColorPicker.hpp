@@ -47,7 +47,13 @@ class MBColorPicker : public engine::component, public IColorPicker {
     bool shows_swatch() const;
 
   private:
+    /// Draws the message at the largest size, up to the template's, whose lines fit its box.
+    void fit_message();
+
     InputCB _inputCB;
     std::string _id;
+    /// The message's font size as the template sets it; a longer message is drawn smaller so
+    /// that its lines stay in its box, on the plate.
+    float _message_size = 0.0f;
     engine::subscription _submitted = 0;
 };

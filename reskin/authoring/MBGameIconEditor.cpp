@@ -99,7 +99,21 @@ engine::routine MBGameIconEditor::TakeShootAction() {
         _capturing = false;
         co_return;
     }
-    fs::path destination = chosen.paths.front();
+    const std::string& answer = chosen.paths.front();
+    // An answer that ends in a separator (or in "." or "..") names a folder: the icon would
+    // become a hidden ".png" file in it.
+    const std::string leaf = fs::path(answer).filename().string();
+    if (answer.ends_with('/') || leaf == "." || leaf == "..") {
+        const std::string line =
+            "Can't save the icon: " + engine::normal_absolute(answer).string() +
+            " is a folder: give the icon a name in it";
+        engine::log_error(line);
+        show_message(line);
+        show_button(true);
+        _capturing = false;
+        co_return;
+    }
+    fs::path destination = answer;
     if (!has_png_extension(destination)) {
         destination += ".png";
         // The dialog asked about replacing the name as typed, not this one.

@@ -60,7 +60,7 @@ void MBImageInput::OpenFile() {
     if (chosen.cancelled()) {
         return;
     }
-    const std::string& path = chosen.paths.front();
+    const std::string path = authoring::absolute_path(chosen.paths.front());
     // Remembered before the check, so that a refused choice shows again at the next start.
     authoring::remember(getSavingKey(), path);
     processFilePath(path);

@@ -72,7 +72,7 @@ void MBImagesFolderInput::CooseFolder() {
     if (chosen.cancelled()) {
         return;
     }
-    const std::string& path = chosen.paths.front();
+    const std::string path = authoring::absolute_path(chosen.paths.front());
     authoring::remember(getSavingKey(), path);
     processFilePath(path);
 }

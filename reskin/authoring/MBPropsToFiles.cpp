@@ -1,14 +1,21 @@
 #include "reskin/authoring/MBPropsToFiles.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/clock.hpp"
 #include "engine/platform/file_dialog.hpp"
+#include "engine/platform/file_io.hpp"
 #include "engine/platform/html_color.hpp"
 #include "engine/ui/ui_element.hpp"
 #include "reskin/authoring/reskin_package.hpp"
+#include "reskin/authoring/widget_support.hpp"
 #include "reskin/runtime/ReskinRunTimeManager.hpp"
 
 namespace fs = std::filesystem;
@@ -38,6 +45,12 @@ void MBPropsToFiles::GenerateUI(std::type_index class_type, std::string out_put_
     _out_put_ext = std::move(out_put_ext);
     _id_for_save = std::move(id_for_save);
     _play_scene = std::move(play_scene);
+    // An export that was killed (or cut off by a power loss) left its staging folder beside
+    // its package; the folder of the last export is where to look.
+    const std::string last_folder = authoring::remembered(export_folder_key());
+    if (!last_folder.empty()) {
+        authoring::remove_dead_exports(last_folder);
+    }
     const engine::vec3 marker =
         startPosition != nullptr ? startPosition->local_position() : engine::vec3{};
     const float cur_x = marker.x;
@@ -94,18 +107,20 @@ float MBPropsToFiles::processFieldImagePath(const ReskinFieldInfo& field,
     if (mb == nullptr) {
         return height_of(copy);
     }
-    imagesPathes.set(mb, ExportCopyData{pathes_props.title, std::nullopt, pathes_props.export_});
+    const engine::vec2 size{pathes_props.size.x, pathes_props.size.y};
+    imagesPathes.set(mb,
+                     ExportCopyData{pathes_props.title, std::nullopt, pathes_props.export_, size});
     const std::string id = getIdForSaving();
     copy->set_name(id);  // scripts and dumps find a widget by its id
     const ReskinFieldInfo* target = &field;
     const std::string title = pathes_props.title;
     const std::string to = pathes_props.export_;
-    mb->Init(
-        id, title, {pathes_props.size.x, pathes_props.size.y},
-        [this, target, mb, title, to](engine::sprite_ptr sprite, std::optional<std::string> path) {
-            target->set(sprite);
-            imagesPathes.set(mb, ExportCopyData{title, std::move(path), to});
-        });
+    mb->Init(id, title, size,
+             [this, target, mb, title, to, size](engine::sprite_ptr sprite,
+                                                 std::optional<std::string> path) {
+                 target->set(sprite);
+                 imagesPathes.set(mb, ExportCopyData{title, std::move(path), to, size});
+             });
     return height_of(copy);
 }
 
@@ -117,20 +132,21 @@ float MBPropsToFiles::processFieldSpritesFolder(const ReskinFieldInfo& field,
     if (mb == nullptr) {
         return height_of(copy);
     }
-    folderPathes.set(
-        mb, ExportCopyData{sprites_folder_props.title, std::nullopt, sprites_folder_props.export_});
+    const engine::vec2 size{sprites_folder_props.size.x, sprites_folder_props.size.y};
+    folderPathes.set(mb, ExportCopyData{sprites_folder_props.title, std::nullopt,
+                                        sprites_folder_props.export_, size});
     const std::string id = getIdForSaving();
     copy->set_name(id);  // scripts and dumps find a widget by its id
     const ReskinFieldInfo* target = &field;
     const std::string title = sprites_folder_props.title;
     const std::string to = sprites_folder_props.export_;
-    mb->Init(id, title, sprites_folder_props.sprites_count_min,
-             {sprites_folder_props.size.x, sprites_folder_props.size.y},
-             [this, target, mb, title, to](std::optional<std::vector<engine::sprite_ptr>> sprites,
-                                           std::optional<std::string> path) {
-                 target->set(SpriteList(std::move(sprites)));
-                 folderPathes.set(mb, ExportCopyData{title, std::move(path), to});
-             });
+    mb->Init(
+        id, title, sprites_folder_props.sprites_count_min, size,
+        [this, target, mb, title, to, size](std::optional<std::vector<engine::sprite_ptr>> sprites,
+                                            std::optional<std::string> path) {
+            target->set(SpriteList(std::move(sprites)));
+            folderPathes.set(mb, ExportCopyData{title, std::move(path), to, size});
+        });
     return height_of(copy);
 }
 
@@ -215,7 +231,14 @@ std::string MBPropsToFiles::tryExport() {
     if (chosen.cancelled()) {
         return {};
     }
-    fs::path destination = chosen.paths.front();
+    const std::string& answer = chosen.paths.front();
+    fs::path destination = engine::normal_absolute(answer);
+    // An answer that ends in a separator (or in "." or "..") names a folder: the package
+    // would become a hidden ".reskin" file in it.
+    const std::string leaf = fs::path(answer).filename().string();
+    if (answer.ends_with('/') || leaf == "." || leaf == "..") {
+        return fmt::format("{} is a folder: give the package a name in it", destination.string());
+    }
     // The build tooling looks for this extension; a name chosen without it gets it.
     const std::string extension = "." + _out_put_ext;
     if (destination.extension() != extension) {
@@ -223,6 +246,9 @@ std::string MBPropsToFiles::tryExport() {
     }
     _lastExportPath = destination.string();
     plan.destination = destination;
+    // Remembered before anything is written: if this export is killed, the form's next start
+    // knows where its staging folder was left.
+    authoring::remember(export_folder_key(), destination.parent_path().string());
     const std::string failure = authoring::write_reskin_package(plan, copyFile);
     if (!failure.empty()) {
         engine::log_error("Export failed: " + failure);
@@ -230,9 +256,13 @@ std::string MBPropsToFiles::tryExport() {
     }
     engine::log_info("Exported the reskin package " + _lastExportPath);
     if (exportInfo != nullptr) {
-        exportInfo->set_text("Saved " + _lastExportPath);
+        exportInfo->set_text(authoring::one_line_path(*exportInfo, "Saved ", _lastExportPath));
     }
     return {};
+}
+
+std::string MBPropsToFiles::export_folder_key() const {
+    return fmt::format("{0}{1}", EXPORT_FOLDER_KEY, _id_for_save);
 }
 
 bool MBPropsToFiles::copyFile(const fs::path& from, const fs::path& new_path, std::string& error) {
@@ -245,10 +275,24 @@ bool MBPropsToFiles::copyFile(const fs::path& from, const fs::path& new_path, st
             return false;
         }
     }
-    if (!fs::copy_file(from, new_path, fs::copy_options::overwrite_existing, code)) {
-        error = fmt::format("can't copy {} to {}: {}", from.string(), new_path.string(),
-                            code.message());
+    // Copied by the platform's own calls, so that a failed write says why (a full disk), where
+    // the library's copy would only say "Input/output error".
+    const auto failed = [&](const std::string& why) {
+        error = fmt::format("can't copy {} to {}: {}", from.string(), new_path.string(), why);
         return false;
+    };
+    std::string why;
+    const engine::unique_fd in = engine::open_regular_file(from, why);
+    if (!in) {
+        return failed(why);
+    }
+    engine::unique_fd out(
+        ::open(new_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!out) {
+        return failed(std::strerror(errno));
+    }
+    if (!engine::copy_all(in.get(), out.get(), why) || !out.close(why)) {
+        return failed(why);
     }
     return true;
 }

@@ -80,6 +80,11 @@ class MBPropsToFiles : public engine::component {
     /// The widgets the form made, in form order.
     const std::vector<engine::object*>& widgets() const { return _widgets; }
 
+    /// The preference key of the folder the last export wrote into ("export_folder" followed
+    /// by the form's id prefix): the form's start removes what a killed export left there.
+    static constexpr const char* EXPORT_FOLDER_KEY = "export_folder";
+    std::string export_folder_key() const;
+
   private:
     engine::object* make_widget(std::type_index kind, float cur_x, float cur_y);
     static float height_of(const engine::object* widget);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,8 @@
 #include "engine/platform/json_record.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/platform/zip_archive.hpp"
-#include "reskin/tooling/utils.hpp"
+#include "reskin/authoring/picture_check.hpp"
+#include "reskin/authoring/widget_support.hpp"
 
 namespace authoring {
 namespace {
@@ -28,19 +30,20 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* PROPS_FILE = "props.json";
+constexpr const char* STAGING_PREFIX = ".reskin-export-";
+constexpr const char* TREE_FOLDER = "package";       // inside the staging folder: what is zipped
+constexpr const char* ARCHIVE_FILE = "package.zip";  // inside the staging folder
+constexpr std::size_t max_name_bytes = 255;          // a file name's limit on Linux and macOS
 
-/// Removes what an export made when it ends, however it ends.
-struct cleanup {
-    fs::path staging;
-    fs::path partial;
-    ~cleanup() {
+/// The staging folder of a running export: its lock tells other exports it is in use, and it
+/// goes when the export ends, however it ends.
+struct staging_folder {
+    fs::path path;
+    engine::unique_fd lock;
+    ~staging_folder() {
         std::string error;
-        if (!staging.empty() && !engine::remove_tree(staging, error)) {
-            engine::log_error(fmt::format("can't remove {}: {}", staging.string(), error));
-        }
-        std::error_code code;
-        if (!partial.empty()) {
-            fs::remove(partial, code);
+        if (!path.empty() && !engine::remove_tree(path, error)) {
+            engine::log_error(fmt::format("can't remove {}: {}", path.string(), error));
         }
     }
 };
@@ -73,31 +76,45 @@ std::optional<fs::path> inside(const fs::path& staging, const std::string& relat
     return target;
 }
 
-/// A new folder beside the package, named so that it cannot be one the designer made.
-std::optional<fs::path> make_staging(const fs::path& folder, std::string& error) {
-    std::string pattern = (folder / ".reskin-export-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        error = fmt::format("can't create a staging folder in {}: {}", folder.string(),
-                            std::strerror(errno));
-        return std::nullopt;
+/// Takes the lock of a staging folder without waiting; an empty handle when another process
+/// holds it or the folder is not one (a link, a file).
+engine::unique_fd lock_folder(const fs::path& folder) {
+    engine::unique_fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        return {};
     }
-    return fs::path(pattern);
+    return fd;
 }
 
-/// A new empty file beside the package, for the archive before it moves into place.
-std::optional<fs::path> make_partial(const fs::path& destination, std::string& error) {
-    std::string pattern =
-        (destination.parent_path() / ("." + destination.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        error = fmt::format("can't create a file in {}: {}", destination.parent_path().string(),
-                            std::strerror(errno));
-        return std::nullopt;
+/// True when the descriptor still is the folder at `path` (another export may have removed a
+/// folder it found unlocked in the instant before this one locked it).
+bool still_at(int fd, const fs::path& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+/// A new folder beside the package, named so that it cannot be one the designer made, and
+/// locked for as long as this export runs.
+bool make_staging(const fs::path& folder, staging_folder& staging, std::string& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string pattern = (folder / (std::string(STAGING_PREFIX) + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            error = fmt::format("can't create a staging folder in {}: {}", folder.string(),
+                                std::strerror(errno));
+            return false;
+        }
+        engine::unique_fd lock = lock_folder(pattern);
+        if (lock && still_at(lock.get(), pattern)) {
+            staging.path = pattern;
+            staging.lock = std::move(lock);
+            return true;
+        }
     }
-    // mkstemp makes the file private; a package is a plain document the designer passes on.
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    return fs::path(pattern);
+    error = fmt::format("can't create a staging folder in {}: every new one was taken away",
+                        folder.string());
+    return false;
 }
 
 /// Flushes a file (or a folder's entries) to the disk.
@@ -114,8 +131,42 @@ bool sync(const fs::path& path, std::string& error) {
     return true;
 }
 
+/// Why a chosen picture no longer is what its widget accepted; empty when it still is.
+std::string changed_picture(const fs::path& file, engine::vec2 size,
+                            const picture_verdict& verdict) {
+    using kind = picture_verdict::kind;
+    switch (verdict.result) {
+        case kind::accepted:
+            return {};
+        case kind::missing:
+            return fmt::format("can't find the file: {}", file.string());
+        case kind::unloadable:
+            return fmt::format("{} no longer loads as a picture ({})", file.string(),
+                               verdict.reason);
+        case kind::wrong_size:
+            return fmt::format("{} is now {}X{}, not {}X{}", file.string(), verdict.width,
+                               verdict.height, whole(size.x), whole(size.y));
+    }
+    return {};
+}
+
+/// Checks a chosen picture again, as its widget did, within the same size and memory limits.
+std::string recheck_picture(const ExportCopyData& picture) {
+    if (picture.size.x <= 0 || picture.size.y <= 0) {
+        return {};
+    }
+    picture_check_options options;
+    options.keep_pixels = false;
+    const fs::path file = *picture.from;
+    const std::string why =
+        changed_picture(file, picture.size, check_picture(file, picture.size, options));
+    return why.empty() ? why
+                       : fmt::format("{} changed since it was chosen: {}; choose it again",
+                                     picture.title, why);
+}
+
 bool copy_folder(const ExportCopyData& record, const fs::path& staging, const copy_step& copy,
-                 std::string& error) {
+                 const package_plan& plan, std::string& error) {
     const auto target = inside(staging, record.to);
     if (!target || !record.from) {
         error = fmt::format("the export folder {} of {} is not a relative path", record.to,
@@ -132,50 +183,76 @@ bool copy_folder(const ExportCopyData& record, const fs::path& staging, const co
         error = fmt::format("can't create {}: {}", target->string(), code.message());
         return false;
     }
-    std::set<std::string> used;
+    std::vector<fs::path> files;
     for (fs::directory_iterator it(*record.from, code), end; !code && it != end;
          it.increment(code)) {
         std::error_code ignored;
-        if (it->is_directory(ignored)) {
-            continue;
-        }
-        // The folder was checked when it was chosen; a file added since would make a package
-        // that the build tooling refuses, so the export stops instead. Only regular files are
-        // read: a pipe would wait for a writer.
-        const auto format = it->is_regular_file(ignored) ? format_of(it->path()) : std::nullopt;
-        if (!format || *format == engine::picture_format::unknown) {
-            error = fmt::format("{} is not a PNG or JPEG picture: choose the folder {} again",
-                                it->path().string(), *record.from);
-            return false;
-        }
-        std::string name = package_picture_name(it->path().filename().string(),
-                                                *format == engine::picture_format::jpeg);
-        const std::string stem = fs::path(name).stem().string();
-        const std::string extension = fs::path(name).extension().string();
-        for (int n = 2; !used.insert(lower(name)).second; ++n) {
-            name = fmt::format("{}_{}{}", stem, n, extension);
-        }
-        if (!copy(it->path(), *target / name, error)) {
-            return false;
+        if (!it->is_directory(ignored)) {
+            files.push_back(it->path());
         }
     }
     if (code) {
         error = fmt::format("can't list {}: {}", *record.from, code.message());
         return false;
     }
+    // The folder was checked when it was chosen; a file added or replaced since would make a
+    // package that the build tooling refuses, so the export stops instead. Only regular files
+    // are read: a pipe would wait for a writer.
+    std::vector<bool> jpeg;
+    for (const fs::path& file : files) {
+        std::error_code ignored;
+        const auto format = fs::is_regular_file(file, ignored) ? format_of(file) : std::nullopt;
+        if (!format || *format == engine::picture_format::unknown) {
+            error = fmt::format("{} is not a PNG or JPEG picture: choose the folder {} again",
+                                file.string(), *record.from);
+            return false;
+        }
+        jpeg.push_back(*format == engine::picture_format::jpeg);
+    }
+    if (record.size.x > 0 && record.size.y > 0) {
+        picture_check_options options;
+        options.keep_pixels = false;
+        const folder_verdict checked = check_pictures(files, record.size, options);
+        if (checked.first_failure) {
+            const fs::path& file = files[*checked.first_failure];
+            const std::string why =
+                changed_picture(file, record.size, checked.verdicts[*checked.first_failure]);
+            error = fmt::format("{} changed since it was chosen: {}; choose the folder {} again",
+                                record.title, why, *record.from);
+            return false;
+        }
+    }
+    std::set<std::string> used;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const fs::path& file = files[i];
+        std::string name = package_picture_name(file.filename().string(), jpeg[i]);
+        const std::string stem = fs::path(name).stem().string();
+        const std::string extension = fs::path(name).extension().string();
+        // Names apart only by case would be one file where the package is unpacked on a disk
+        // that ignores case.
+        for (int n = 2; !used.insert(lower(name)).second; ++n) {
+            name = fitted_name(stem, fmt::format("_{}{}", n, extension));
+        }
+        if (!copy(file, *target / name, error)) {
+            return false;
+        }
+        if (plan.step_done) {
+            plan.step_done("copied");
+        }
+    }
     return true;
 }
 
-/// Zips the staging folder's tree into `archive`, entries named from the staging folder.
-bool zip_tree(const fs::path& staging, const fs::path& archive, std::string& error) {
+/// Zips the tree's files into `archive`, entries named from the tree's root.
+bool zip_tree(const fs::path& tree, const fs::path& archive, std::string& error) {
     std::vector<fs::path> entries;
     std::error_code code;
-    for (fs::recursive_directory_iterator it(staging, code), end; !code && it != end;
+    for (fs::recursive_directory_iterator it(tree, code), end; !code && it != end;
          it.increment(code)) {
         entries.push_back(it->path());
     }
     if (code) {
-        error = fmt::format("can't list {}: {}", staging.string(), code.message());
+        error = fmt::format("can't list {}: {}", tree.string(), code.message());
         return false;
     }
     // Folders before what they hold, and the same order in every export.
@@ -185,7 +262,7 @@ bool zip_tree(const fs::path& staging, const fs::path& archive, std::string& err
         return false;
     }
     for (const fs::path& entry : entries) {
-        const std::string name = entry.lexically_relative(staging).generic_string();
+        const std::string name = entry.lexically_relative(tree).generic_string();
         const bool ok = fs::is_directory(entry, code) ? writer.add_folder(name, error)
                                                       : writer.add_file(name, entry, error);
         if (!ok) {
@@ -195,22 +272,108 @@ bool zip_tree(const fs::path& staging, const fs::path& archive, std::string& err
     return writer.close(error);
 }
 
+/// The length of the UTF-8 sequence that starts `text` at `at`, or 0 when none does there.
+std::size_t utf8_sequence(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        point = (point << 6) | (byte(at + i) & 0x3F);
+    }
+    // Overlong forms, surrogates and points past Unicode are no UTF-8.
+    const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+    if (overlong || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
+        return 0;
+    }
+    return length;
+}
+
 }  // namespace
+
+std::string fitted_name(const std::string& stem, const std::string& extension) {
+    if (stem.size() + extension.size() <= max_name_bytes) {
+        return stem + extension;
+    }
+    const std::size_t room =
+        max_name_bytes > extension.size() ? max_name_bytes - extension.size() : 0;
+    std::size_t cut = 0;
+    while (cut < stem.size()) {
+        const std::size_t length = std::max<std::size_t>(utf8_sequence(stem, cut), 1);
+        if (cut + length > room) {
+            break;
+        }
+        cut += length;
+    }
+    return stem.substr(0, cut) + extension;
+}
 
 std::string package_picture_name(const std::string& file_name, bool is_jpeg) {
     std::string name;
-    for (const char c : file_name) {
-        const auto byte = static_cast<unsigned char>(c);
-        name.push_back(byte < 0x20 || byte == 0x7F || c == '\\' || c == '/' ? '_' : c);
+    for (std::size_t at = 0; at < file_name.size();) {
+        const std::size_t length = utf8_sequence(file_name, at);
+        const auto byte = static_cast<unsigned char>(file_name[at]);
+        if (length == 0 || byte < 0x20 || byte == 0x7F || byte == '\\' || byte == '/') {
+            name.push_back('_');
+            ++at;
+            continue;
+        }
+        name.append(file_name, at, length);
+        at += length;
     }
     if (name.empty() || name == "." || name == "..") {
         name = "card";
     }
-    const std::string extension = lower(fs::path(name).extension().string());
+    const fs::path as_path(name);
+    const std::string extension = lower(as_path.extension().string());
     if (extension != ".png" && extension != ".jpg" && extension != ".jpeg") {
-        name += is_jpeg ? ".jpg" : ".png";
+        return fitted_name(name, is_jpeg ? ".jpg" : ".png");
     }
-    return name;
+    return fitted_name(as_path.stem().string(), as_path.extension().string());
+}
+
+void remove_dead_exports(const fs::path& folder) {
+    std::error_code code;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+        if (it->path().filename().string().starts_with(STAGING_PREFIX)) {
+            found.push_back(it->path());
+        }
+    }
+    for (const fs::path& staging : found) {
+        // A running export holds its folder's lock; one killed (or cut off by a power loss)
+        // holds none.
+        const engine::unique_fd lock = lock_folder(staging);
+        if (!lock || !still_at(lock.get(), staging)) {
+            continue;
+        }
+        std::string error;
+        if (engine::remove_tree(staging, error)) {
+            engine::log_info("Removed what an export left behind: " + staging.string());
+        } else {
+            engine::log_error(fmt::format("can't remove {}: {}", staging.string(), error));
+        }
+    }
 }
 
 std::string write_reskin_package(const package_plan& plan, const copy_step& copy) {
@@ -224,15 +387,22 @@ std::string write_reskin_package(const package_plan& plan, const copy_step& copy
     if (fs::is_directory(destination, code)) {
         return fmt::format("can't write {}: it is a folder", destination.string());
     }
+    for (const ExportCopyData& picture : plan.pictures) {
+        if (picture.from) {
+            if (std::string why = recheck_picture(picture); !why.empty()) {
+                return why;
+            }
+        }
+    }
+    remove_dead_exports(folder);
     std::string error;
-    cleanup made;
-    const auto staging = make_staging(folder, error);
-    if (!staging) {
+    staging_folder staging;
+    if (!make_staging(folder, staging, error)) {
         return error;
     }
-    made.staging = *staging;
+    const fs::path tree = staging.path / TREE_FOLDER;
     for (const ExportCopyData& picture : plan.pictures) {
-        const auto target = inside(*staging, picture.to);
+        const auto target = inside(tree, picture.to);
         if (!target || !picture.from) {
             return fmt::format("the export path {} of {} is not a relative path", picture.to,
                                picture.title);
@@ -240,33 +410,44 @@ std::string write_reskin_package(const package_plan& plan, const copy_step& copy
         if (!copy(*picture.from, *target, error)) {
             return error;
         }
+        if (plan.step_done) {
+            plan.step_done("copied");
+        }
     }
     for (const ExportCopyData& record : plan.folders) {
-        if (!copy_folder(record, *staging, copy, error)) {
+        if (!copy_folder(record, tree, copy, plan, error)) {
             return error;
         }
     }
-    if (!Core::Utils::writeJsonObj(plan.props, *staging / PROPS_FILE,
-                                   engine::json_readable_indent)) {
-        return fmt::format("can't write {} in {}", PROPS_FILE, staging->string());
+    engine::ordered_json props;
+    to_json(props, plan.props);
+    const fs::path props_file = tree / PROPS_FILE;
+    if (!engine::write_text_file(props_file, engine::dump_json(props, engine::json_readable_indent),
+                                 error)) {
+        return fmt::format("can't write {}: {}", props_file.string(), error);
     }
-    const auto partial = make_partial(destination, error);
-    if (!partial) {
-        return error;
-    }
-    made.partial = *partial;
-    if (!zip_tree(*staging, *partial, error)) {
+    const fs::path archive = staging.path / ARCHIVE_FILE;
+    if (!zip_tree(tree, archive, error)) {
         return fmt::format("can't write {}: {}", destination.string(), error);
     }
-    if (!sync(*partial, error)) {
+    if (plan.step_done) {
+        plan.step_done("zipped");
+    }
+    // A package is a plain document the designer passes on.
+    if (::chmod(archive.c_str(), 0644) != 0) {
+        return fmt::format("can't write {}: {}", archive.string(), std::strerror(errno));
+    }
+    if (!sync(archive, error)) {
         return error;
     }
+    if (plan.step_done) {
+        plan.step_done("synced");
+    }
     // One rename: the destination holds either its earlier file or the whole new package.
-    fs::rename(*partial, destination, code);
+    fs::rename(archive, destination, code);
     if (code) {
         return fmt::format("can't write {}: {}", destination.string(), code.message());
     }
-    made.partial.clear();
     std::string ignored;
     sync(folder, ignored);
     return {};

@@ -31,4 +31,22 @@ std::string start_folder_of_file(const std::string& remembered_path);
 /// The remembered folder when it exists, else empty.
 std::string start_folder_of_folder(const std::string& remembered_folder);
 
+/// A path as a dialog returned it, made absolute and normal (a scripted answer may be
+/// relative; what is remembered is the full path).
+std::string absolute_path(const std::string& path);
+
+/// Lowers the element's font size, from `largest` down, until its text's lines (broken as the
+/// element breaks them) fit the height of its rectangle.
+void fit_lines(engine::text* element, float largest);
+
+/// The height of the element's text, as it draws it at its font size, in canvas units.
+float text_height(const engine::text& element);
+/// The width of one line of text in the element's font and size, in canvas units.
+float line_width(const engine::text& element, std::string_view line);
+
+/// `prefix` followed by `path`, the path shortened in its middle (with "…") so that the whole
+/// fits one line of the element's width; the file name stays whole as long as it fits.
+std::string one_line_path(const engine::text& element, std::string_view prefix,
+                          const std::string& path);
+
 }  // namespace authoring

@@ -10,6 +10,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/platform/file_io.hpp"
+#include "engine/platform/json_record.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/platform/zip_archive.hpp"
 #include "reskin/tooling/package_check.hpp"
@@ -241,6 +242,24 @@ bool read_props(engine::zip_reader& reader, const engine::zip_entry& props, std:
         error);
 }
 
+/// The props record of the package's props file; nothing and `why` when it is not one.
+std::optional<StaticDataGenerator::StaticPropsJson> parse_props(std::string_view text,
+                                                                std::string& why) {
+    const auto json = engine::parse_json(text, why);
+    if (!json) {
+        why = "it is not JSON: " + why;
+        return std::nullopt;
+    }
+    try {
+        StaticDataGenerator::StaticPropsJson props;
+        from_json(*json, props);
+        return props;
+    } catch (const std::exception& failure) {
+        why = "it is not a props record: " + engine::describe_json_failure(failure);
+        return std::nullopt;
+    }
+}
+
 /// Stages the generated defaults from the props; a package without props keeps the defaults
 /// as they are, reported as the generator reports a missing props file. A header that cannot
 /// be generated fails the whole fetch.
@@ -292,6 +311,12 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
             progress(done, total);
         };
     }
+    // libzip ends a name at a NUL byte: such an entry is refused as a control character is,
+    // before the shortened name could be written.
+    if (const std::string cut = PackageCheck::NulNamedEntry(*package); !cut.empty()) {
+        refuse(fmt::format("refused entry \"{}\": its name holds a control character", cut));
+        return;
+    }
     engine::zip_reader reader;
     std::string error;
     if (!reader.open(*package, options, error)) {
@@ -317,11 +342,11 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
             refuse(error);
             return;
         }
-        props = Utils::parseJsonObj<StaticDataGenerator::StaticPropsJson>(props_text,
-                                                                          graphix / PROPS_FILE);
+        // The props live in the package, not on disk: a failure names the package's entry.
+        std::string why;
+        props = parse_props(props_text, why);
         if (!props) {
-            engine::log_error("can't parse:" + (graphix / PROPS_FILE).string());
-            refuse(std::string(PROPS_FILE) + " is not a props record; nothing is fetched");
+            refuse(fmt::format("{}: {}; nothing is fetched", PROPS_FILE, why));
             return;
         }
         if (!colours_will_build(*props, *package)) {

@@ -1,6 +1,7 @@
 #include "reskin/tooling/icon_set.hpp"
 
 #include <fcntl.h>
+#include <stb_image.h>
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
 #include <stdio.h>
@@ -13,10 +14,12 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <span>
 
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/html_color.hpp"
 #include "engine/platform/json_record.hpp"
+#include "engine/platform/picture.hpp"
 #include "engine/platform/zip_archive.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/utils.hpp"
@@ -48,6 +51,50 @@ void append_bytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);
     const auto* bytes = static_cast<const unsigned char*>(data);
     out->insert(out->end(), bytes, bytes + size);
+}
+
+/// The number of colour components a JPEG's frame header gives (3 for RGB, 4 for CMYK or
+/// YCCK); 0 when no frame header is found before the picture data.
+int jpeg_components(std::span<const unsigned char> bytes) {
+    std::size_t at = 2;  // after the start-of-image marker
+    while (at + 4 <= bytes.size()) {
+        if (bytes[at] != 0xFF) {
+            return 0;
+        }
+        const unsigned marker = bytes[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) {
+            return 0;  // end of image, or picture data: no frame header came first
+        }
+        const std::size_t length = (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            return at + 9 < bytes.size() ? bytes[at + 9] : 0;
+        }
+        at += 2 + length;
+    }
+    return 0;
+}
+
+/// Decodes with stb_image into RGBA; nothing and `error` when it cannot.
+std::optional<engine::picture> decode_with_stb(std::span<const unsigned char> bytes,
+                                               std::string& error) {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                  &width, &height, &channels, 4);
+    if (pixels == nullptr) {
+        const char* reason = stbi_failure_reason();
+        error = reason != nullptr ? reason : "it is damaged";
+        return std::nullopt;
+    }
+    engine::picture picture{width, height, {}};
+    picture.rgba.assign(pixels, pixels + std::size_t(width) * std::size_t(height) * 4);
+    stbi_image_free(pixels);
+    return picture;
 }
 
 bool write_file(const fs::path& staging, const std::string& relative,
@@ -243,8 +290,14 @@ std::optional<engine::picture> IconSet::ReadSource(const fs::path& path, std::st
             MAX_SOURCE_SIDE, MAX_SOURCE_SIDE);
         return std::nullopt;
     }
+    // SDL_image hands a CMYK or YCCK JPEG's four ink channels over as red, green, blue and
+    // alpha, and its PNG decoder (libpng) prints its own complaint beside the tool's line:
+    // stb_image converts the inks to RGB and says nothing. Other JPEGs decode as the game's do.
     std::string decode_error;
-    auto picture = engine::decode_picture(*bytes, decode_error);
+    const bool by_stb = engine::detect_picture_format(*bytes) == engine::picture_format::png ||
+                        jpeg_components(*bytes) == 4;
+    auto picture = by_stb ? decode_with_stb(*bytes, decode_error)
+                          : engine::decode_picture(*bytes, decode_error);
     if (!picture || picture->width != size->width || picture->height != size->height) {
         error =
             fmt::format("the icon {} does not decode: {}", path.string(),

@@ -1,5 +1,7 @@
 #include "reskin/tooling/package_check.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <fmt/format.h>
@@ -89,6 +91,112 @@ std::string lower_extension(const std::string& name) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
+}
+
+/// Little-endian numbers of a zip record.
+std::uint64_t little(std::span<const unsigned char> bytes, std::size_t at, std::size_t size) {
+    std::uint64_t value = 0;
+    for (std::size_t i = size; i-- > 0;) {
+        value = (value << 8) | bytes[at + i];
+    }
+    return value;
+}
+
+bool read_at(int fd, std::uint64_t offset, std::size_t size, std::vector<unsigned char>& bytes) {
+    bytes.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// The central directory of an archive that a package check would read at all: its entries
+// are limited in number and their names in length.
+constexpr std::uint64_t max_central_directory = 64ULL << 20;  // bytes
+constexpr std::size_t end_record_size = 22;                   // bytes, without its comment
+constexpr std::size_t end_record_search = end_record_size + 0xFFFF;
+constexpr std::size_t zip64_locator_size = 20;  // bytes
+constexpr std::size_t zip64_end_record_size = 56;
+constexpr std::size_t central_header_size = 46;
+
+/// Where the central directory lies and how large it is, from the end records; nothing when
+/// they cannot be found.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> central_directory(int fd,
+                                                                         std::uint64_t file_size) {
+    const std::size_t tail =
+        static_cast<std::size_t>(std::min<std::uint64_t>(file_size, end_record_search));
+    std::vector<unsigned char> bytes;
+    if (tail < end_record_size || !read_at(fd, file_size - tail, tail, bytes)) {
+        return std::nullopt;
+    }
+    for (std::size_t at = tail - end_record_size + 1; at-- > 0;) {
+        if (little(bytes, at, 4) != 0x06054b50) {
+            continue;
+        }
+        const std::uint64_t end_at = file_size - tail + at;
+        std::uint64_t size = little(bytes, at + 12, 4);
+        std::uint64_t record_at = end_at;
+        if (size == 0xFFFFFFFF || little(bytes, at + 16, 4) == 0xFFFFFFFF) {
+            // A zip64 archive: the locator just before the end record points at the zip64 one.
+            std::vector<unsigned char> record;
+            if (end_at < zip64_locator_size ||
+                !read_at(fd, end_at - zip64_locator_size, zip64_locator_size, record) ||
+                little(record, 0, 4) != 0x07064b50) {
+                return std::nullopt;
+            }
+            record_at = little(record, 8, 8);
+            if (record_at > file_size || !read_at(fd, record_at, zip64_end_record_size, record) ||
+                little(record, 0, 4) != 0x06064b50) {
+                return std::nullopt;
+            }
+            size = little(record, 40, 8);
+        }
+        // Counted back from the end record, so that bytes before the archive do not matter.
+        if (size > record_at) {
+            return std::nullopt;
+        }
+        return std::pair{record_at - size, size};
+    }
+    return std::nullopt;
+}
+
+/// The entry names as the central directory stores them, byte for byte.
+std::optional<std::vector<std::string>> stored_names(const fs::path& archive) {
+    std::string error;
+    const engine::unique_fd fd = engine::open_regular_file(archive, error);
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0) {
+        return std::nullopt;
+    }
+    const auto where = central_directory(fd.get(), static_cast<std::uint64_t>(info.st_size));
+    if (!where || where->second > max_central_directory) {
+        return std::nullopt;
+    }
+    std::vector<unsigned char> directory;
+    if (!read_at(fd.get(), where->first, static_cast<std::size_t>(where->second), directory)) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at + central_header_size <= directory.size() && little(directory, at, 4) == 0x02014b50) {
+        const auto name_size = static_cast<std::size_t>(little(directory, at + 28, 2));
+        const auto extra_size = static_cast<std::size_t>(little(directory, at + 30, 2));
+        const auto comment_size = static_cast<std::size_t>(little(directory, at + 32, 2));
+        if (at + central_header_size + name_size > directory.size()) {
+            break;
+        }
+        const auto* name =
+            reinterpret_cast<const char*>(directory.data() + at + central_header_size);
+        names.emplace_back(name, name_size);
+        at += central_header_size + name_size + extra_size + comment_size;
+    }
+    return names;
 }
 
 /// The archive opened a second time with libzip, to read entries' first bytes without
@@ -200,8 +308,22 @@ std::optional<engine::picture_size> header_size(entry_reader& reader,
 /// Judges every entry by its place and its header; pictures are kept for the slot rules.
 void check_entries(const engine::zip_reader& zip, entry_reader& reader, package_context& ctx,
                    const engine::zip_entry*& props_entry) {
+    // Names that differ only in case are one file on a case-insensitive disk (macOS, Windows),
+    // where a designer unpacks or a build machine checks out the pictures.
+    std::map<std::string, std::string> by_folded_name;
     for (const engine::zip_entry& entry : zip.entries()) {
         const std::string path = joined(entry.components);
+        if (!entry.is_folder) {
+            std::string folded = path;
+            std::transform(folded.begin(), folded.end(), folded.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const auto [first, added] = by_folded_name.emplace(std::move(folded), path);
+            if (!added) {
+                ctx.warning(path, fmt::format("its name differs from \"{}\" only in case: they "
+                                              "are one file on a case-insensitive disk",
+                                              printable(first->second)));
+            }
+        }
         if (entry.components.size() == 1 && path == PROPS_FILE && !entry.is_folder) {
             props_entry = &entry;
             continue;
@@ -417,6 +539,10 @@ void check_package(const fs::path& path, const record_annotation& record, const 
     package_context ctx{record, prefix, report, {}, {}};
     engine::zip_extract_options options;
     options.limits.max_bytes = package_size_limit();
+    if (const std::string cut = PackageCheck::NulNamedEntry(path); !cut.empty()) {
+        ctx.problem(cut, "its name holds a control character");
+        return;
+    }
     engine::zip_reader zip;
     std::string error;
     if (!zip.open(path, options, error)) {
@@ -623,6 +749,19 @@ void PackageCheck::CheckColors(const StaticDataGenerator::StaticPropsJson& props
         unknown.push_back({PROPS_FILE, fmt::format("\"{}\" is no colour field of the form",
                                                    printable(prop.prop_name))});
     }
+}
+
+std::string PackageCheck::NulNamedEntry(const fs::path& archive) {
+    const auto names = stored_names(archive);
+    if (!names) {
+        return {};
+    }
+    for (const std::string& name : *names) {
+        if (name.find('\0') != std::string::npos) {
+            return printable(name);
+        }
+    }
+    return {};
 }
 
 double PackageCheck::ContrastRatio(const engine::color& a, const engine::color& b) {

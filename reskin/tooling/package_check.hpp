@@ -61,6 +61,12 @@ class PackageCheck {
                               const reskinScripts::record_annotation& record, bool whole_package,
                               std::vector<Finding>& problems, std::vector<Finding>& warnings);
 
+    /// The first entry whose name, as the archive's central directory stores it, holds a NUL
+    /// byte, shown with that byte escaped ("Assets/a\x00.png"). libzip ends a name at such a
+    /// byte, so what follows it would go unseen by every other rule. Empty when there is none,
+    /// or when the directory cannot be read (opening the archive then says why).
+    static std::string NulNamedEntry(const std::filesystem::path& archive);
+
     /// The WCAG contrast ratio of two colours (1 to 21); alpha is not considered.
     static double ContrastRatio(const engine::color& a, const engine::color& b);
 

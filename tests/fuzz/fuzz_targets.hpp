@@ -15,6 +15,8 @@ int html_color(const std::uint8_t* data, std::size_t size);
 int picture(const std::uint8_t* data, std::size_t size);
 /// The bytes as a zip archive: judged, and extracted into a fresh folder when accepted.
 int zip_archive(const std::uint8_t* data, std::size_t size);
+/// The bytes as a game package and as an icon package, checked and reported.
+int package_check(const std::uint8_t* data, std::size_t size);
 /// The bytes as a props file, turned into a generated header.
 int static_data(const std::uint8_t* data, std::size_t size);
 

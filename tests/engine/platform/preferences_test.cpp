@@ -540,3 +540,59 @@ TEST_F(preferences_test, reads_on_later_frames_write_what_was_kept) {
     EXPECT_EQ(log.infos(),
               std::vector<std::string>{"preferences: the changes kept in memory are saved"});
 }
+
+TEST_F(preferences_test, a_write_lock_held_as_the_store_opens_restores_the_values_and_saves_later) {
+    {
+        engine::preferences store(_file);
+        store.set_text("img_inptgame_reskin1", "/art/background.png");
+    }
+    // A file in the rollback-journal mode (the sqlite3 shell's own), whose write lock another
+    // process holds past the store's wait as it opens.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(_file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    engine::log_capture log;
+    lock_holder holder(_file);
+    ASSERT_TRUE(holder.holding());
+    engine::preferences store(_file, std::chrono::milliseconds(50));
+    EXPECT_FALSE(store.in_memory());
+    EXPECT_EQ(store.get_text("img_inptgame_reskin1", ""), "/art/background.png");
+    EXPECT_FALSE(store.set_int("s6", 6));
+    EXPECT_EQ(store.get_int("s6", 0), 6);
+    EXPECT_EQ(stored_int(_file, "s6"), -1);
+
+    holder.release();
+    EXPECT_TRUE(store.set_int("s12", 12));
+    EXPECT_EQ(stored_int(_file, "s6"), 6) << "the change kept in memory is written too";
+    EXPECT_EQ(stored_int(_file, "s12"), 12);
+    EXPECT_EQ(store.get_text("img_inptgame_reskin1", ""), "/art/background.png");
+    EXPECT_EQ(log.errors().size(), 1u) << "one line when saving starts to fail";
+}
+
+TEST_F(preferences_test, a_read_only_file_shows_its_values_and_says_once_that_it_cannot_save) {
+    const fs::path media = _folder / "media";
+    fs::create_directories(media);
+    engine::testing::small_tmpfs disk(media, 1 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root (the mount capability)";
+    }
+    const fs::path file = media / "prefs.sqlite3";
+    {
+        engine::preferences store(file);
+        store.set_text("clr_pckrgame_reskin2", "#f441c4");
+    }
+    ASSERT_TRUE(disk.make_read_only());
+    engine::log_capture log;
+    {
+        engine::preferences store(file);
+        EXPECT_FALSE(store.in_memory());
+        EXPECT_TRUE(store.read_only());
+        EXPECT_EQ(store.get_text("clr_pckrgame_reskin2", ""), "#f441c4");
+        EXPECT_FALSE(store.set_text("clr_pckrgame_reskin3", "#EEE121"));
+        EXPECT_FALSE(store.set_text("clr_pckrgame_reskin4", "#A2C82B"));
+        EXPECT_EQ(store.get_text("clr_pckrgame_reskin3", ""), "#EEE121");
+        ASSERT_EQ(log.errors().size(), 1u);
+        EXPECT_NE(log.errors()[0].find("cannot save"), std::string::npos) << log.errors()[0];
+    }
+}

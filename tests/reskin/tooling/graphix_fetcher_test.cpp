@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 
+#include "engine/platform/json_record.hpp"
 #include "engine/testing/small_disk.hpp"
 #include "tooling_fixture.hpp"
 
@@ -39,6 +40,13 @@ constexpr const char* full_header =
     "static constexpr const char* Level6BackCardColor = \"#EAD848FF\";\n"
     "static constexpr const char* Level12BackCardColor = \"#7F943DFF\";\n"
     "static constexpr const char* Level20BackCardColor = \"#445566FF\";\n};\n";
+
+/// What the JSON reader says of a text that does not parse.
+std::string json_error(std::string_view text) {
+    std::string error;
+    EXPECT_FALSE(engine::parse_json(text, error).has_value());
+    return error;
+}
 
 class graphix_fetcher : public tooling_test {
   protected:
@@ -470,8 +478,28 @@ TEST_F(graphix_fetcher, a_props_file_that_does_not_parse_is_refused_and_nothing_
 
     Core::GraphixFetcher::Fetch(reskin);
 
-    ASSERT_FALSE(errors().empty());
-    EXPECT_EQ(errors().back(), "can't extract " + (graphix / "zoo.reskin").string() +
-                                   ": props.json is not a props record; nothing is fetched");
+    // One line, naming the package's entry: no file of that name is on the disk.
+    EXPECT_EQ(errors(), std::vector<std::string>{
+                            "can't extract " + (graphix / "zoo.reskin").string() +
+                            ": props.json: it is not JSON: " + json_error(R"({"string_props": [)") +
+                            "; nothing is fetched"});
+    EXPECT_EQ(snapshot(project), before);
+}
+
+TEST_F(graphix_fetcher, an_entry_whose_name_holds_a_nul_byte_is_refused_whole) {
+    // libzip reads the name as "Assets/café.png NUL~.png" and would write a file of that name,
+    // which is not the name the archive holds.
+    auto package = good_package();
+    package.insert(package.begin() + 1, {"Assets/café.png~NUL~.png", png_text(4, 4, 20)});
+    make_zip(graphix / "zoo.reskin", package);
+    put_nul_bytes_in_names(graphix / "zoo.reskin");
+    const auto before = snapshot(project);
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    EXPECT_EQ(errors(), std::vector<std::string>{
+                            "can't extract " + (graphix / "zoo.reskin").string() +
+                            R"(: refused entry "Assets/café.png\x00NUL~.png": its name holds )"
+                            "a control character"});
     EXPECT_EQ(snapshot(project), before);
 }

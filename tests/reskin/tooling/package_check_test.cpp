@@ -345,3 +345,25 @@ TEST_F(package_check, the_json_report_holds_path_kind_problems_and_warnings) {
               "contrast of 1.23:1, below 3:1\n" +
                   (root / "zoo.reskin").string() + ": 1 problem, 1 warning\n");
 }
+
+TEST_F(package_check, a_name_cut_by_a_nul_byte_is_a_problem_and_names_apart_by_case_warn) {
+    // libzip reads the name as "Assets/café.png NUL~.png", a picture no slot uses (only a
+    // warning), which is not the name the archive holds.
+    auto items = good_game_package();
+    items.push_back({"Assets/café.png~NUL~.png", png_text(8, 8, 3)});
+    make_zip(root / "cut.reskin", items);
+    put_nul_bytes_in_names(root / "cut.reskin");
+    const PackageCheck::Report cut = PackageCheck::Check(root / "cut.reskin");
+    EXPECT_EQ(pairs(cut.problems),
+              (findings{{"Assets/café.png\\x00NUL~.png", "its name holds a control character"}}));
+
+    // Two card pictures that are one file where the disk ignores case.
+    items = good_game_package();
+    items.push_back({"Assets/Resources/cards_front/CARD_0.PNG", png_text(300, 300, 40)});
+    const PackageCheck::Report cased = check(items);
+    EXPECT_TRUE(cased.clean()) << PackageCheck::ToText(cased);
+    EXPECT_EQ(pairs(cased.warnings),
+              (findings{{"Assets/Resources/cards_front/CARD_0.PNG",
+                         "its name differs from \"Assets/Resources/cards_front/card_0.png\" only "
+                         "in case: they are one file on a case-insensitive disk"}}));
+}

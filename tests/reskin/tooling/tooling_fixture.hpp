@@ -66,6 +66,19 @@ inline std::string jpeg_text(int width, int height) {
 
 using engine::testing::zip_item;
 
+/// Turns the first byte of every "~NUL~" in an archive's bytes into a NUL byte: entry names
+/// holding one, which libzip cannot write itself (names are stored byte for byte in the local
+/// and central headers, with no checksum over them). Reading such a name, libzip gives the NUL
+/// as a space, or a C string of it ends there: either way not the name that is stored.
+inline void put_nul_bytes_in_names(const fs::path& archive) {
+    std::string bytes = read_text(archive);
+    for (std::size_t at = bytes.find("~NUL~"); at != std::string::npos;
+         at = bytes.find("~NUL~", at + 1)) {
+        bytes[at] = '\0';
+    }
+    write_text(archive, bytes);
+}
+
 /// Writes a test archive (see engine::testing::make_zip), failing the test when it cannot.
 inline void make_zip(const fs::path& path, const std::vector<zip_item>& items) {
     std::string error;
