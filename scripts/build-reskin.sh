@@ -68,10 +68,29 @@ builds_dir=$(realpath -m "${builds_dir:-$repo/Vorn/Reskin}")
 out_dir=$(realpath -m "${out_dir:-$repo/output}")
 [[ -z "$build_dir" ]] || build_dir=$(realpath -m "$build_dir")
 
-# Everything private to the job (the worktree, the secrets file, a cold build) lives here.
+# A job's private folder (its worktree, a cold build) is marked alive by a lock the job holds
+# for as long as it runs: a folder whose lock is free belongs to a job that died (SIGKILL, a
+# lost machine), and the next job removes it and the worktree registered for it.
+sweep_dead_jobs() {
+  local folder
+  for folder in "${TMPDIR:-/tmp}"/reskin-job.*; do
+    [[ -d "$folder" && -O "$folder" && -f "$folder/.alive" ]] || continue
+    # A second descriptor on the marker: the lock is free only when no live job holds it.
+    if flock -n "$folder/.alive" true; then
+      echo "build-reskin.sh: removing $folder, left by a job that is no longer running" >&2
+      git -C "$repo" worktree remove --force "$folder/tree" >/dev/null 2>&1 || true
+      rm -rf "$folder"
+    fi
+  done
+  git -C "$repo" worktree prune >/dev/null 2>&1 || true
+}
+
 job=$(mktemp -d "${TMPDIR:-/tmp}/reskin-job.XXXXXX") || exit 1
 chmod 700 "$job"
+exec 8>"$job/.alive"
+flock 8
 tree="$job/tree"
+sweep_dead_jobs
 
 # --- the summary --------------------------------------------------------------------------
 
@@ -123,9 +142,34 @@ on_exit() {
   cleanup
 }
 
+# The running step's command, in a process group of its own: the job waits on it in a way
+# that a signal interrupts at once, and a signal ends the whole group.
+child=""
+run() {
+  setsid "$@" &
+  child=$!
+  wait "$child"
+  local result=$?
+  child=""
+  return "$result"
+}
+
+stop_child() {
+  [[ -n "$child" ]] || return 0
+  kill -TERM -- "-$child" 2>/dev/null || return 0
+  local waited=0
+  while kill -0 -- "-$child" 2>/dev/null && ((waited < 10)); do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill -KILL -- "-$child" 2>/dev/null || true
+  wait "$child" 2>/dev/null || true
+}
+
 on_signal() {
   status=$1
   [[ -n "$failed_step" ]] || failed_step="${current_step:-start} (interrupted)"
+  stop_child
   on_exit
   exit "$status"
 }
@@ -180,25 +224,25 @@ fi
 jobs="${RESKIN_JOB_PARALLEL:-$(nproc)}"
 
 run_tool() {
-  "$tool" --data-path "$data" --builds-dir "$builds_dir" "$@"
+  run "$tool" --data-path "$data" --builds-dir "$builds_dir" "$@"
 }
 
 make_worktree() {
-  git -C "$repo" worktree add --quiet --detach "$tree" HEAD >&2 || return
+  run git -C "$repo" worktree add --quiet --detach "$tree" HEAD >&2 || return
   ln -sfn "$tree" "$source_dir"
 }
 
 configure() {
-  cmake -S "$source_dir" -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  run cmake -S "$source_dir" -B "$cmake_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMEMORY_TESTS=OFF -DMEMORY_BENCH=OFF "${launcher[@]}" "$@" >&2
 }
 
 build_tool() {
-  configure && cmake --build "$cmake_dir" --parallel "$jobs" --target reskin-tool >&2
+  configure && run cmake --build "$cmake_dir" --parallel "$jobs" --target reskin-tool >&2
 }
 
 check() {
-  "$tool" check "$reskin" >&2
+  run "$tool" check "$reskin" >&2
 }
 
 update_version() {
@@ -210,7 +254,9 @@ field_of() {
 }
 
 load() {
-  run_tool load "$reskin" --secrets-file "$job/secrets.json" >"$job/build-config.json" || return
+  # The passwords stay out of the job: nothing of the desktop line signs, and what it prints
+  # shows them as "***". A signing step writes them with load --secrets-file for itself alone.
+  run_tool load "$reskin" >"$job/build-config.json" || return
   version=$(field_of version)
   build_id=$(field_of build_id)
   app_name=$(field_of app_name)
@@ -238,7 +284,7 @@ build_game() {
   local app_file
   app_file=$(printf '%s' "${app_name:-$name}" | tr -c 'A-Za-z0-9._-' '_')
   configure -DMEMORY_APP_NAME="$app_file" -DMEMORY_APP_VERSION="$version" &&
-    cmake --build "$cmake_dir" --parallel "$jobs" --target memory-game reskin-tool >&2
+    run cmake --build "$cmake_dir" --parallel "$jobs" --target memory-game reskin-tool >&2
 }
 
 # The menu and each level, dealt: every dump must name its scene and hold its cards.
@@ -262,7 +308,7 @@ wait 2
 dump
 quit
 EOF
-  "$game" --headless --data-path "$data" --prefs "$job/smoke.sqlite3" \
+  run "$game" --headless --data-path "$data" --prefs "$job/smoke.sqlite3" \
     --probe-url http://127.0.0.1:9/ --seed 1 --script "$script" >"$job/smoke.out" \
     2>"$job/smoke.err"
   local result=$?
@@ -303,7 +349,7 @@ package() {
     echo "package: no ApkDir" >&2
     return 1
   }
-  (cd "$cmake_dir" && cpack -G TGZ -B "$job/package" >&2) || return
+  (cd "$cmake_dir" && run cpack -G TGZ -B "$job/package" >&2) || return
   local archive
   for archive in "$job"/package/*.tar.gz; do
     [[ -f "$archive" ]] || {

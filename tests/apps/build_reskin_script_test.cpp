@@ -1,14 +1,18 @@
 // scripts/build-reskin.sh in its quick parts: its command line, and a job whose step fails.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/platform/child_process.hpp"
 #include "tests/apps/program_runner.hpp"
 
 namespace {
@@ -49,10 +53,14 @@ class build_reskin_script : public ::testing::Test {
         ASSERT_EQ(git({"commit", "-q", "-m", "a tree"}).status, 0);
     }
 
+    std::string script_in_repository() const {
+        return (root / "repo" / "scripts" / "build-reskin.sh").string();
+    }
+
     /// Runs the repository's copy of the script with its temporary folder in root/tmp.
     test_programs::run_result job(const std::vector<std::string>& args) {
-        return test_programs::spawn((root / "repo" / "scripts" / "build-reskin.sh").string(), args,
-                                    root, {}, {"TMPDIR=" + (root / "tmp").string()})
+        return test_programs::spawn(script_in_repository(), args, root, {},
+                                    {"TMPDIR=" + (root / "tmp").string()})
             .wait(std::chrono::minutes(5));
     }
 
@@ -111,6 +119,68 @@ TEST_F(build_reskin_script, a_failing_step_is_named_in_the_summary_and_its_workt
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "build" / "source")));
     EXPECT_FALSE(fs::exists(root / "out"));
     EXPECT_FALSE(fs::exists(root / "builds"));
+}
+
+TEST_F(build_reskin_script, sigterm_ends_the_running_step_and_its_children_and_cleans_up) {
+    // The configure step starts a long child that writes its process id first.
+    const fs::path pid_file = root / "child.pid";
+    make_repository("execute_process(COMMAND sh -c \"echo $$ > '" + pid_file.string() +
+                    "'; exec sleep 60\")\n");
+    test_programs::child running =
+        test_programs::spawn(script_in_repository(),
+                             {(root / "reskins" / "zoo").string(), "--builds-dir",
+                              (root / "builds").string(), "--out", (root / "out").string()},
+                             root, {}, {"TMPDIR=" + (root / "tmp").string()});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (test_programs::read_all(pid_file).empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const pid_t step_child = std::atoi(test_programs::read_all(pid_file).c_str());
+    ASSERT_GT(step_child, 0) << "the step's child never started";
+    running.process.send(SIGTERM);
+    // The job does not wait for the step's sixty seconds: it ends the step's process group.
+    const test_programs::run_result job = running.wait(std::chrono::seconds(20));
+    EXPECT_EQ(job.status, 143) << job.err;
+    EXPECT_NE(::kill(step_child, 0), 0) << "the step's child still runs";
+    const nlohmann::json summary = nlohmann::json::parse(job.out);
+    EXPECT_EQ(summary["failed_step"], "build-tool (interrupted)");
+    EXPECT_EQ(summary["exit_status"], 143);
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    EXPECT_EQ(git({"worktree", "list", "--porcelain"}).out.find("worktree ", 1), std::string::npos);
+}
+
+TEST_F(build_reskin_script, a_job_removes_what_a_dead_job_left_and_never_a_live_ones) {
+    make_repository("message(FATAL_ERROR \"this tree does not configure\")\n");
+    // A dead job's folder, its worktree still registered, and a live job's, whose lock is held.
+    const fs::path dead = root / "tmp" / "reskin-job.dead01";
+    const fs::path live = root / "tmp" / "reskin-job.live01";
+    fs::create_directories(dead);
+    fs::create_directories(live);
+    ASSERT_EQ(git({"worktree", "add", "-q", "--detach", (dead / "tree").string(), "HEAD"}).status,
+              0);
+    std::ofstream(dead / ".alive").flush();
+    std::ofstream(live / ".alive").flush();
+    test_programs::child holder = test_programs::spawn(
+        "/usr/bin/flock", {(live / ".alive").string(), "sleep", "60"}, root, {}, {}, "holder_");
+    // flock takes its lock before it starts sleep: wait until a second taker would block.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (test_programs::run("/usr/bin/flock", {"-n", (live / ".alive").string(), "true"}, root)
+                   .status == 0 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    const test_programs::run_result run =
+        job({(root / "reskins" / "zoo").string(), "--builds-dir", (root / "builds").string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("removing " + dead.string() + ", left by a job that is no longer"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live / ".alive"));
+    EXPECT_EQ(git({"worktree", "list", "--porcelain"}).out.find(dead.string()), std::string::npos);
+    holder.process.send(SIGKILL);
+    holder.wait(std::chrono::seconds(5));
 }
 
 }  // namespace
