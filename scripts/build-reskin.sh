@@ -116,6 +116,9 @@ summary_printed=0
 print_summary() {
   ((summary_printed)) && return
   summary_printed=1
+  # Always on the job's own standard output, even from a trap that runs inside a step whose
+  # output goes elsewhere.
+  exec >&7
   local files_json="" f
   for f in "${files[@]}"; do
     files_json+="${files_json:+,}$(json_string "$f")"
@@ -174,6 +177,7 @@ on_signal() {
   exit "$status"
 }
 
+exec 7>&1
 trap on_exit EXIT
 trap 'on_signal 130' INT
 trap 'on_signal 143' TERM

@@ -1,8 +1,11 @@
 // scripts/build-reskin.sh in its quick parts: its command line, and a job whose step fails.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -160,15 +163,10 @@ TEST_F(build_reskin_script, a_job_removes_what_a_dead_job_left_and_never_a_live_
               0);
     std::ofstream(dead / ".alive").flush();
     std::ofstream(live / ".alive").flush();
-    test_programs::child holder = test_programs::spawn(
-        "/usr/bin/flock", {(live / ".alive").string(), "sleep", "60"}, root, {}, {}, "holder_");
-    // flock takes its lock before it starts sleep: wait until a second taker would block.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (test_programs::run("/usr/bin/flock", {"-n", (live / ".alive").string(), "true"}, root)
-                   .status == 0 &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // This test holds the live job's lock, as the live job would.
+    const int held = ::open((live / ".alive").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     const test_programs::run_result run =
         job({(root / "reskins" / "zoo").string(), "--builds-dir", (root / "builds").string()});
@@ -179,8 +177,7 @@ TEST_F(build_reskin_script, a_job_removes_what_a_dead_job_left_and_never_a_live_
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_TRUE(fs::exists(live / ".alive"));
     EXPECT_EQ(git({"worktree", "list", "--porcelain"}).out.find(dead.string()), std::string::npos);
-    holder.process.send(SIGKILL);
-    holder.wait(std::chrono::seconds(5));
+    ::close(held);
 }
 
 }  // namespace
