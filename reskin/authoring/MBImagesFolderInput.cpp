@@ -145,7 +145,8 @@ void MBImagesFolderInput::processFilePath(const std::string& path) {
             panel != nullptr ? panel->get_component<engine::ui_rect>() : nullptr;
         const float width = box != nullptr ? box->size.x : 0.0f;
         const float height = box != nullptr ? box->size.y : 0.0f;
-        const float rows = static_cast<float>(files.size() / pictures_per_row + 1);
+        const std::size_t row_count = files.size() / pictures_per_row + 1;
+        const float rows = static_cast<float>(row_count);
         const float cell = height / rows;
         const float half = cell / 2.0f;
         const float x0 = half - width / 2.0f;

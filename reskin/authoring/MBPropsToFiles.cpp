@@ -116,7 +116,7 @@ float MBPropsToFiles::processFieldImagePath(const ReskinFieldInfo& field,
     const std::string title = pathes_props.title;
     const std::string to = pathes_props.export_;
     mb->Init(id, title, size,
-             [this, target, mb, title, to, size](engine::sprite_ptr sprite,
+             [this, target, mb, title, to, size](const engine::sprite_ptr& sprite,
                                                  std::optional<std::string> path) {
                  target->set(sprite);
                  imagesPathes.set(mb, ExportCopyData{title, std::move(path), to, size});
@@ -249,7 +249,7 @@ std::string MBPropsToFiles::tryExport() {
     // Remembered before anything is written: if this export is killed, the form's next start
     // knows where its staging folder was left.
     authoring::remember(export_folder_key(), destination.parent_path().string());
-    const std::string failure = authoring::write_reskin_package(plan, copyFile);
+    std::string failure = authoring::write_reskin_package(plan, copyFile);
     if (!failure.empty()) {
         engine::log_error("Export failed: " + failure);
         return failure;

@@ -91,15 +91,17 @@ void shrink(const engine::picture& pic, int side, raw_verdict& out) {
     unsigned char* q = out.thumb.data();
     for (int ty = 0; ty < th; ++ty) {
         const unsigned char* rows[2] = {
-            &pic.rgba[static_cast<std::size_t>(ys[static_cast<std::size_t>(2 * ty)]) * stride],
-            &pic.rgba[static_cast<std::size_t>(ys[static_cast<std::size_t>(2 * ty + 1)]) * stride]};
+            &pic.rgba[static_cast<std::size_t>(ys[2 * static_cast<std::size_t>(ty)]) * stride],
+            &pic.rgba[static_cast<std::size_t>(ys[2 * static_cast<std::size_t>(ty) + 1]) * stride]};
         for (int tx = 0; tx < tw; ++tx, q += 4) {
             unsigned r = 0, g = 0, b = 0, a = 0;
             for (const unsigned char* row : rows) {
                 for (int k = 0; k < 2; ++k) {
                     const unsigned char* p =
                         row +
-                        static_cast<std::size_t>(xs[static_cast<std::size_t>(2 * tx + k)]) * 4;
+                        static_cast<std::size_t>(
+                            xs[2 * static_cast<std::size_t>(tx) + static_cast<std::size_t>(k)]) *
+                            4;
                     r += unsigned{p[0]} * p[3];
                     g += unsigned{p[1]} * p[3];
                     b += unsigned{p[2]} * p[3];

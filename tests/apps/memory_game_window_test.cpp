@@ -44,8 +44,9 @@ class memory_game_window : public ::testing::Test {
         const auto xvfb = on_path("Xvfb");
         const auto xdo = on_path("xdotool");
         if (!xvfb || !xdo) {
-            GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/packages-test.txt lists both): "
-                            "the game is not tried in a real window here";
+            GTEST_SKIP()
+                << "Xvfb or xdotool is not installed (scripts/packages-test.txt lists both): "
+                   "the game is not tried in a real window here";
         }
         xdotool_exe = *xdo;
         dir = fs::temp_directory_path() /

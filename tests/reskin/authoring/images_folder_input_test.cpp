@@ -88,7 +88,8 @@ TEST_F(images_folder_input, sixteen_pictures_fill_two_rows_of_a_three_row_grid) 
     ASSERT_EQ(panel.child_count(), 16u);
     for (std::size_t i = 0; i < 16; ++i) {
         const engine::object& thumb = *panel.child(i);
-        const float row = static_cast<float>(i / 8), column = static_cast<float>(i % 8);
+        const std::size_t row_index = i / 8;
+        const float row = static_cast<float>(row_index), column = static_cast<float>(i % 8);
         EXPECT_NEAR(thumb.local_position().x, cell / 2 - box.x / 2 + column * cell, 1e-3f) << i;
         EXPECT_NEAR(thumb.local_position().y, box.y / 2 - cell / 2 - row * cell, 1e-3f) << i;
         EXPECT_EQ(thumb.get_component<engine::ui_rect>()->size, (engine::vec2{cell, cell}));
@@ -131,7 +132,7 @@ TEST_F(images_folder_input, a_thousand_pictures_are_checked_and_held_as_small_co
     std::optional<std::vector<engine::sprite_ptr>> got;
     input.Init("many", "Many", 10, {16.0f, 16.0f},
                [&](std::optional<std::vector<engine::sprite_ptr>> sprites,
-                   std::optional<std::string>) { got = std::move(sprites); });
+                   const std::optional<std::string>&) { got = std::move(sprites); });
     harness().step();
     const fs::path folder = card_folder(root / "thousand", 1000, 16);
     input.processFilePath(folder.string());
