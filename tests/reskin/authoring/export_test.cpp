@@ -1,7 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -11,11 +9,10 @@
 #include <vector>
 
 #include "authoring_fixture.hpp"
+#include "engine/platform/child_process.hpp"
 #include "engine/platform/clock.hpp"
 #include "engine/testing/small_disk.hpp"
 #include "reskin/authoring/reskin_package.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -48,27 +45,18 @@ std::set<std::string> names_in(const fs::path& folder) {
 
 /// Runs a program without a shell; its exit status, its error output in `err`.
 int run(const std::vector<std::string>& argv, const fs::path& scratch, std::string& err) {
-    const fs::path err_file = scratch / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    engine::program_launch launch;
+    launch.program = argv.at(0);
+    launch.argv = argv;
+    launch.stderr_file = scratch / "stderr.txt";
+    std::string error;
+    engine::running_program process = engine::running_program::start(launch, error);
+    if (!process.started()) {
         return -1;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    err = read_text(err_file);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = process.wait();
+    err = read_text(launch.stderr_file);
+    return status;
 }
 
 class reskin_export : public authoring_test {

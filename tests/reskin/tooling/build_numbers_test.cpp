@@ -15,23 +15,15 @@
 namespace tooling_testing {
 namespace {
 
-/// Starts a program without a shell, its output thrown away; its process id, or -1.
-pid_t start_quietly(const std::vector<std::string>& argv) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+/// Starts a program without a shell, its output thrown away.
+engine::running_program start_quietly(const std::vector<std::string>& argv) {
+    engine::program_launch launch;
+    launch.program = argv.at(0);
+    launch.argv = argv;
+    std::string error;
+    engine::running_program process = engine::running_program::start(launch, error);
+    EXPECT_TRUE(process.started()) << argv[0] << ": " << error;
+    return process;
 }
 
 class build_numbers : public tooling_test {
@@ -152,14 +144,13 @@ TEST_F(build_numbers, a_kill_at_any_moment_leaves_the_old_or_the_new_number) {
     // The kill lands anywhere from before the program starts to after it has ended: the
     // delays sweep that range (0 to 10 ms) in steps of 0.2 ms.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const pid_t bump =
+        engine::running_program bump =
             start_quietly({RESKIN_TOOL_PATH, "--data-path", data.string(), "--builds-dir",
                            builds.string(), "update-version", reskin.string()});
-        ASSERT_GT(bump, 0);
+        ASSERT_TRUE(bump.started());
         std::this_thread::sleep_for(std::chrono::microseconds(200 * (attempt % 50)));
-        ::kill(bump, SIGKILL);
-        int status = 0;
-        ::waitpid(bump, &status, 0);
+        bump.send(SIGKILL);
+        bump.wait();
         if (!fs::exists(record)) {
             ASSERT_EQ(number, 0) << "the record went away after attempt " << attempt;
             continue;

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,13 +12,12 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/child_process.hpp"
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/testing/temp_folder.hpp"
 #include "engine/testing/zip_builder.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
-
-extern char** environ;
 
 namespace tooling_testing {
 
@@ -107,26 +103,23 @@ struct process_result {
 /// A program started without a shell, its standard output and error caught in files.
 class running_process {
   public:
-    running_process(pid_t pid, fs::path out, fs::path err)
-        : _pid(pid), _out(std::move(out)), _err(std::move(err)) {}
+    running_process(engine::running_program process, fs::path out, fs::path err)
+        : _process(std::move(process)), _out(std::move(out)), _err(std::move(err)) {}
 
     /// Waits for the program to end.
     process_result wait() {
         process_result result;
-        if (_pid <= 0) {
+        if (!_process.started()) {
             return result;
         }
-        int status = 0;
-        waitpid(_pid, &status, 0);
-        _pid = -1;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.status = _process.wait();
         result.out = read_text(_out);
         result.err = read_text(_err);
         return result;
     }
 
   private:
-    pid_t _pid;
+    engine::running_program _process;
     fs::path _out;
     fs::path _err;
 };
@@ -135,28 +128,19 @@ class running_process {
 inline running_process start_process(const std::vector<std::string>& argv, const fs::path& scratch,
                                      const fs::path& working_folder = {}) {
     fs::create_directories(scratch);
-    const fs::path out = scratch / "stdout.txt";
-    const fs::path err = scratch / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!working_folder.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+    engine::program_launch launch;
+    launch.program = argv.at(0);
+    launch.argv = argv;
+    launch.working_folder = working_folder;
+    launch.stdout_file = scratch / "stdout.txt";
+    launch.stderr_file = scratch / "stderr.txt";
+    launch.search_path = true;
+    std::string error;
+    engine::running_program process = engine::running_program::start(launch, error);
+    if (!process.started()) {
+        ADD_FAILURE() << "can't start " << argv[0] << ": " << error;
     }
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "can't start " << argv[0];
-        pid = -1;
-    }
-    return running_process(pid, out, err);
+    return running_process(std::move(process), launch.stdout_file, launch.stderr_file);
 }
 
 /// Runs a program without a shell, standard output and error caught in files of `scratch`.
