@@ -693,45 +693,38 @@ bool file_transaction::sync_staged(std::string& error) const {
     return true;
 }
 
-bool file_transaction::commit(std::string& error) {
-    // Each step that replaces or removes a file first keeps the old one under a backup name
-    // (a hard link), so a failure half-way can put every file back.
-    struct done_step {
-        std::vector<std::string> target;
-        std::string backup;    // the old file's backup name; empty when it has none
-        bool existed = false;  // a file stood at the target before
-    };
-    std::vector<done_step> done;
-    std::set<std::vector<std::string>> folders;
-    const auto folder_of = [](const std::vector<std::string>& target) {
-        return std::span<const std::string>(target).first(target.size() - 1);
-    };
-    const auto undo = [&] {
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
-            std::string ignored;
-            const int folder = reach(folder_of(it->target), reach_mode::open, ignored);
-            if (folder < 0) {
-                continue;
-            }
-            if (it->backup.empty() && !it->existed) {
-                ::unlinkat(folder, it->target.back().c_str(), 0);
-            } else if (!it->backup.empty()) {
-                ::renameat(folder, it->backup.c_str(), folder, it->target.back().c_str());
-            }
-        }
-        rollback();
-    };
-    const auto fail = [&](const std::vector<std::string>& target, const std::string& why) {
-        error = fmt::format("can't put {} in place: {}", joined(_root, target).string(), why);
-        undo();
-        return false;
-    };
+namespace {
 
+std::span<const std::string> folder_of(const std::vector<std::string>& target) {
+    return std::span<const std::string>(target).first(target.size() - 1);
+}
+
+}  // namespace
+
+bool file_transaction::commit(std::string& error) {
     if (std::string why; !sync_staged(why)) {
         error = why;
         rollback();
         return false;
     }
+    commit_journal journal;
+    if (!place_staged(journal, error) || !move_removals_aside(journal, error)) {
+        undo(journal);
+        return false;
+    }
+    finish(journal);
+    _removals.clear();
+    _made_folders.clear();
+    _open_folders.clear();
+    _finished = true;
+    return true;
+}
+
+bool file_transaction::place_staged(commit_journal& journal, std::string& error) {
+    const auto fail = [&](const std::vector<std::string>& target, const std::string& why) {
+        error = fmt::format("can't put {} in place: {}", joined(_root, target).string(), why);
+        return false;
+    };
     for (const staged_file& file : _staged) {
         std::string why;
         const int folder = reach(folder_of(file.target), reach_mode::open, why);
@@ -739,7 +732,7 @@ bool file_transaction::commit(std::string& error) {
             return fail(file.target, why);
         }
         const std::string& leaf = file.target.back();
-        done_step step{file.target, {}};
+        commit_journal::step step{file.target, {}};
         int failure = 0;
         if (const std::optional<mode_t> mode = mode_at(folder, leaf, failure)) {
             if (!S_ISREG(*mode)) {
@@ -762,11 +755,15 @@ bool file_transaction::commit(std::string& error) {
             }
             return fail(file.target, why_rename);
         }
-        done.push_back(std::move(step));
-        folders.insert(std::vector<std::string>(file.target.begin(), file.target.end() - 1));
+        journal.done.push_back(std::move(step));
+        journal.folders.insert(
+            std::vector<std::string>(file.target.begin(), file.target.end() - 1));
     }
     _staged.clear();
+    return true;
+}
 
+bool file_transaction::move_removals_aside(commit_journal& journal, std::string& error) {
     for (const std::vector<std::string>& target : _removals) {
         std::string why;
         const int folder = reach(folder_of(target), reach_mode::probe, why);
@@ -779,33 +776,48 @@ bool file_transaction::commit(std::string& error) {
             continue;
         }
         // Undone by renaming back, so the step counts as a replaced file with a backup.
-        done_step step{target, sibling_name(target.back(), "old"), true};
+        commit_journal::step step{target, sibling_name(target.back(), "old"), true};
         if (::renameat(folder, target.back().c_str(), folder, step.backup.c_str()) != 0) {
-            return fail(target, errno_text());
+            error = fmt::format("can't put {} in place: {}", joined(_root, target).string(),
+                                errno_text());
+            return false;
         }
-        done.push_back(std::move(step));
-        folders.insert(std::vector<std::string>(target.begin(), target.end() - 1));
+        journal.done.push_back(std::move(step));
+        journal.folders.insert(std::vector<std::string>(target.begin(), target.end() - 1));
     }
+    return true;
+}
 
-    // Everything is in place: the backups go, and the folders are synced so the renames last.
-    for (const done_step& step : done) {
+void file_transaction::undo(const commit_journal& journal) {
+    for (auto it = journal.done.rbegin(); it != journal.done.rend(); ++it) {
+        std::string ignored;
+        const int folder = reach(folder_of(it->target), reach_mode::open, ignored);
+        if (folder < 0) {
+            continue;
+        }
+        if (it->backup.empty() && !it->existed) {
+            ::unlinkat(folder, it->target.back().c_str(), 0);
+        } else if (!it->backup.empty()) {
+            ::renameat(folder, it->backup.c_str(), folder, it->target.back().c_str());
+        }
+    }
+    rollback();
+}
+
+void file_transaction::finish(const commit_journal& journal) {
+    for (const commit_journal::step& step : journal.done) {
         std::string ignored;
         const int folder = reach(folder_of(step.target), reach_mode::open, ignored);
         if (!step.backup.empty() && folder >= 0) {
             ::unlinkat(folder, step.backup.c_str(), 0);
         }
     }
-    for (const std::vector<std::string>& folder_parts : folders) {
+    for (const std::vector<std::string>& folder_parts : journal.folders) {
         std::string ignored;
         if (const int folder = reach(folder_parts, reach_mode::open, ignored); folder >= 0) {
             sync_folder(folder);
         }
     }
-    _removals.clear();
-    _made_folders.clear();
-    _open_folders.clear();
-    _finished = true;
-    return true;
 }
 
 void file_transaction::rollback() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -152,6 +153,27 @@ class file_transaction {
 
     enum class reach_mode { open, create, probe };
     static constexpr int missing_folder = -2;
+
+    /// What a commit has done so far, so that a failure half-way can put every file back: each
+    /// step that replaces or removes a file first keeps the old one under a backup name.
+    struct commit_journal {
+        struct step {
+            std::vector<std::string> target;
+            std::string backup;    // the old file's backup name; empty when it has none
+            bool existed = false;  // a file stood at the target before
+        };
+        std::vector<step> done;
+        std::set<std::vector<std::string>> folders;  // the folders whose entries changed
+    };
+
+    /// Renames every staged file into place; false and `error` at the first that fails.
+    bool place_staged(commit_journal& journal, std::string& error);
+    /// Moves every file listed for removal aside; false and `error` at the first that fails.
+    bool move_removals_aside(commit_journal& journal, std::string& error);
+    /// Puts back what the journal says was done, then rolls the rest back.
+    void undo(const commit_journal& journal);
+    /// Drops the backups and syncs the folders whose entries changed, so the renames last.
+    void finish(const commit_journal& journal);
 
     /// The folder below the root, reached without following a link: its descriptor, kept open
     /// for later calls and valid until the next call; -1 and `error` when it cannot be reached,

@@ -22,12 +22,9 @@ void MBImageInput::Init(std::string id, std::string a_title, engine::vec2 size, 
 }
 
 void MBImageInput::start() {
-    const std::string path = authoring::remembered(getSavingKey());
-    if (!path.empty()) {
-        processFilePath(path);
-    } else {
-        defaultErrorMsg();
-    }
+    authoring::restore_choice(
+        getSavingKey(), [this](const std::string& path) { processFilePath(path); },
+        [this] { defaultErrorMsg(); });
 }
 
 std::string MBImageInput::getSavingKey() const {
@@ -48,22 +45,9 @@ void MBImageInput::OpenFile() {
     request.directory = authoring::start_folder_of_file(authoring::remembered(getSavingKey()));
     request.filters = {{"Image Files", {"png", "jpg", "jpeg"}}};
     request.multiple = false;
-    const engine::dialog_result chosen = engine::file_dialogs().open_file(request);
-    if (chosen.failed()) {
-        // Nothing the designer chose changes; the reason shows where the button was pressed.
-        if (error_msg != nullptr) {
-            error_msg->set_text(chosen.error);
-        }
-        authoring::show(error_msg, true);
-        return;
-    }
-    if (chosen.cancelled()) {
-        return;
-    }
-    const std::string path = authoring::absolute_path(chosen.paths.front());
-    // Remembered before the check, so that a refused choice shows again at the next start.
-    authoring::remember(getSavingKey(), path);
-    processFilePath(path);
+    authoring::take_dialog_answer(engine::file_dialogs().open_file(request), error_msg,
+                                  getSavingKey(),
+                                  [this](const std::string& path) { processFilePath(path); });
 }
 
 void MBImageInput::Clear() {

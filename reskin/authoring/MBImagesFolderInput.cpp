@@ -35,12 +35,9 @@ void MBImagesFolderInput::Init(std::string id, std::string a_title, int images_c
 }
 
 void MBImagesFolderInput::start() {
-    const std::string folder = authoring::remembered(getSavingKey());
-    if (!folder.empty()) {
-        processFilePath(folder);
-    } else {
-        initErrorMsg();
-    }
+    authoring::restore_choice(
+        getSavingKey(), [this](const std::string& folder) { processFilePath(folder); },
+        [this] { initErrorMsg(); });
 }
 
 std::string MBImagesFolderInput::getSavingKey() const {
@@ -61,20 +58,9 @@ void MBImagesFolderInput::CooseFolder() {
     request.title = "Choose folder";
     request.directory = authoring::start_folder_of_folder(authoring::remembered(getSavingKey()));
     request.multiple = false;
-    const engine::dialog_result chosen = engine::file_dialogs().open_folder(request);
-    if (chosen.failed()) {
-        if (error_msg != nullptr) {
-            error_msg->set_text(chosen.error);
-        }
-        authoring::show(error_msg, true);
-        return;
-    }
-    if (chosen.cancelled()) {
-        return;
-    }
-    const std::string path = authoring::absolute_path(chosen.paths.front());
-    authoring::remember(getSavingKey(), path);
-    processFilePath(path);
+    authoring::take_dialog_answer(engine::file_dialogs().open_folder(request), error_msg,
+                                  getSavingKey(),
+                                  [this](const std::string& folder) { processFilePath(folder); });
 }
 
 void MBImagesFolderInput::Clear() {
@@ -123,83 +109,111 @@ std::size_t MBImagesFolderInput::thumbnail_count() const {
 
 void MBImagesFolderInput::processFilePath(const std::string& path) {
     remove_thumbnails();
-    std::string error;
+    std::vector<fs::path> files;
     std::vector<engine::sprite_ptr> sprites;
+    std::string error = folder_error(path, files);
+    if (error.empty()) {
+        error = check_and_show(files, sprites);
+    }
+    report(path, error, std::move(sprites));
+}
+
+std::string MBImagesFolderInput::folder_error(const std::string& path,
+                                              std::vector<fs::path>& files) {
     std::error_code code;
     if (!fs::is_directory(path, code)) {
-        error = "can't find the directory: " + path;
+        return "can't find the directory: " + path;
     }
-    std::vector<fs::path> files;
-    if (error.empty()) {
-        files = files_in(path);
-        if (static_cast<long long>(files.size()) < _images_min_count) {
-            error = fmt::format(
-                "folder : {}\nyou must provide minimum: {} images,\ninstend, this folder "
-                "contains only {} files.",
-                path, _images_min_count, files.size());
-        }
+    files = files_in(path);
+    if (static_cast<long long>(files.size()) < _images_min_count) {
+        return fmt::format(
+            "folder : {}\nyou must provide minimum: {} images,\ninstend, this folder "
+            "contains only {} files.",
+            path, _images_min_count, files.size());
     }
-    if (error.empty()) {
-        // The grid: rows of eight cells, the cell as high as the panel shared by the rows.
-        const engine::ui_rect* box =
-            panel != nullptr ? panel->get_component<engine::ui_rect>() : nullptr;
-        const float width = box != nullptr ? box->size.x : 0.0f;
-        const float height = box != nullptr ? box->size.y : 0.0f;
-        const std::size_t row_count = files.size() / pictures_per_row + 1;
-        const float rows = static_cast<float>(row_count);
-        const float cell = height / rows;
-        const float half = cell / 2.0f;
-        const float x0 = half - width / 2.0f;
-        const float y0 = height / 2.0f - half;
-        float x = x0, y = y0;
-        const float z = panel != nullptr ? panel->local_position().z : 0.0f;
+    return {};
+}
 
-        authoring::picture_check_options options;
-        options.keep_pixels = false;
-        options.thumbnail_side =
-            std::clamp(static_cast<int>(std::ceil(cell)), smallest_thumbnail, largest_thumbnail);
-        authoring::folder_verdict checked = authoring::check_pictures(files, _size, options);
-        for (std::size_t i = 0; i < checked.verdicts.size(); ++i) {
-            const authoring::picture_verdict& v = checked.verdicts[i];
-            const std::string file = files[i].string();
-            std::string file_error;
-            using kind = authoring::picture_verdict::kind;
-            if (v.result == kind::missing || v.result == kind::unloadable) {
-                file_error = "can't load file as image " + file;
-                if (!v.reason.empty()) {
-                    engine::log_error(fmt::format("{}: {}", file_error, v.reason));
-                }
-            } else if (v.result == kind::wrong_size) {
-                if (static_cast<float>(v.width) != _size.x) {
-                    file_error += fmt::format("\nfix image, given width: {}. ", v.width);
-                }
-                if (static_cast<float>(v.height) != _size.y) {
-                    file_error += fmt::format("\nfix image, given height: {}", v.height);
-                }
-            }
-            if (!file_error.empty()) {
-                error = fmt::format("image at {} is incorrect{}\nshould be image with size ({}X{})",
-                                    file, file_error, authoring::whole(_size.x),
-                                    authoring::whole(_size.y));
-                break;
-            }
-            sprites.push_back(v.sprite);
-            if (panel != nullptr) {
-                engine::object& thumb = panel->add_child("thumbnail");
-                thumb.set_local_position({x, y, z});
-                thumb.add_component<engine::ui_rect>(engine::vec2{cell, cell});
-                auto& picture = thumb.add_component<engine::image>(v.thumbnail);
-                picture.preserve_aspect = true;
-                thumb.set_active(true);
-            }
-            if (sprites.size() % pictures_per_row != 0) {
-                x += cell;
-            } else {
-                y -= cell;
-                x = x0;
-            }
+MBImagesFolderInput::thumbnail_grid MBImagesFolderInput::grid_for(std::size_t count) const {
+    const engine::ui_rect* box =
+        panel != nullptr ? panel->get_component<engine::ui_rect>() : nullptr;
+    const float width = box != nullptr ? box->size.x : 0.0f;
+    const float height = box != nullptr ? box->size.y : 0.0f;
+    const std::size_t row_count = count / pictures_per_row + 1;
+    thumbnail_grid grid;
+    grid.cell = height / static_cast<float>(row_count);
+    grid.x0 = grid.cell / 2.0f - width / 2.0f;
+    grid.y0 = height / 2.0f - grid.cell / 2.0f;
+    grid.z = panel != nullptr ? panel->local_position().z : 0.0f;
+    return grid;
+}
+
+namespace {
+
+/// Why one picture of the folder is refused, empty when it is accepted.
+std::string picture_error(const authoring::picture_verdict& v, const std::string& file,
+                          engine::vec2 size) {
+    using kind = authoring::picture_verdict::kind;
+    std::string file_error;
+    if (v.result == kind::missing || v.result == kind::unloadable) {
+        file_error = "can't load file as image " + file;
+        if (!v.reason.empty()) {
+            engine::log_error(fmt::format("{}: {}", file_error, v.reason));
+        }
+    } else if (v.result == kind::wrong_size) {
+        if (static_cast<float>(v.width) != size.x) {
+            file_error += fmt::format("\nfix image, given width: {}. ", v.width);
+        }
+        if (static_cast<float>(v.height) != size.y) {
+            file_error += fmt::format("\nfix image, given height: {}", v.height);
         }
     }
+    if (file_error.empty()) {
+        return {};
+    }
+    return fmt::format("image at {} is incorrect{}\nshould be image with size ({}X{})", file,
+                       file_error, authoring::whole(size.x), authoring::whole(size.y));
+}
+
+}  // namespace
+
+std::string MBImagesFolderInput::check_and_show(const std::vector<fs::path>& files,
+                                                std::vector<engine::sprite_ptr>& sprites) {
+    const thumbnail_grid grid = grid_for(files.size());
+    authoring::picture_check_options options;
+    options.keep_pixels = false;
+    options.thumbnail_side =
+        std::clamp(static_cast<int>(std::ceil(grid.cell)), smallest_thumbnail, largest_thumbnail);
+    const authoring::folder_verdict checked = authoring::check_pictures(files, _size, options);
+    for (std::size_t i = 0; i < checked.verdicts.size(); ++i) {
+        const authoring::picture_verdict& v = checked.verdicts[i];
+        if (std::string error = picture_error(v, files[i].string(), _size); !error.empty()) {
+            return error;
+        }
+        add_thumbnail(grid, sprites.size(), v.thumbnail);
+        sprites.push_back(v.sprite);
+    }
+    return {};
+}
+
+void MBImagesFolderInput::add_thumbnail(const thumbnail_grid& grid, std::size_t index,
+                                        const engine::sprite_ptr& thumbnail) {
+    if (panel == nullptr) {
+        return;
+    }
+    const std::size_t row = index / pictures_per_row;
+    const std::size_t column = index % pictures_per_row;
+    engine::object& thumb = panel->add_child("thumbnail");
+    thumb.set_local_position({grid.x0 + static_cast<float>(column) * grid.cell,
+                              grid.y0 - static_cast<float>(row) * grid.cell, grid.z});
+    thumb.add_component<engine::ui_rect>(engine::vec2{grid.cell, grid.cell});
+    auto& picture = thumb.add_component<engine::image>(thumbnail);
+    picture.preserve_aspect = true;
+    thumb.set_active(true);
+}
+
+void MBImagesFolderInput::report(const std::string& path, const std::string& error,
+                                 std::vector<engine::sprite_ptr> sprites) {
     authoring::show(error_msg, !error.empty());
     if (error.empty()) {
         if (summary != nullptr) {

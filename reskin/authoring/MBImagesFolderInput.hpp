@@ -51,7 +51,26 @@ class MBImagesFolderInput : public engine::component, public IImagesFolderInput 
     static std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder);
 
   private:
+    /// Where the thumbnails go: rows of eight cells, each as high as the panel shared by the rows.
+    struct thumbnail_grid {
+        float cell = 0.0f;  // canvas units
+        float x0 = 0.0f, y0 = 0.0f, z = 0.0f;
+    };
+
     void remove_thumbnails();
+    /// What is wrong with the folder itself (not there, too few files), empty when nothing;
+    /// `files` receives what it holds.
+    std::string folder_error(const std::string& path, std::vector<std::filesystem::path>& files);
+    thumbnail_grid grid_for(std::size_t count) const;
+    /// Checks every picture against the size, adding a thumbnail of each accepted one to the
+    /// panel; stops at the first refused one and gives its error (empty when all pass).
+    std::string check_and_show(const std::vector<std::filesystem::path>& files,
+                               std::vector<engine::sprite_ptr>& sprites);
+    void add_thumbnail(const thumbnail_grid& grid, std::size_t index,
+                       const engine::sprite_ptr& thumbnail);
+    /// Shows the folder's outcome and reports it to the form.
+    void report(const std::string& path, const std::string& error,
+                std::vector<engine::sprite_ptr> sprites);
 
     engine::vec2 _size;
     int _images_min_count = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/platform/file_dialog.hpp"
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/render/font.hpp"
@@ -60,6 +61,34 @@ std::string start_folder_of_folder(const std::string& remembered_folder) {
 
 std::string absolute_path(const std::string& path) {
     return path.empty() ? path : engine::normal_absolute(path).string();
+}
+
+void restore_choice(std::string_view key, const std::function<void(const std::string&)>& take,
+                    const std::function<void()>& prompt) {
+    const std::string chosen = remembered(key);
+    if (!chosen.empty()) {
+        take(chosen);
+    } else {
+        prompt();
+    }
+}
+
+void take_dialog_answer(const engine::dialog_result& chosen, engine::text* error_msg,
+                        std::string_view key, const std::function<void(const std::string&)>& take) {
+    if (chosen.failed()) {
+        // Nothing the designer chose changes; the reason shows where the button was pressed.
+        if (error_msg != nullptr) {
+            error_msg->set_text(chosen.error);
+        }
+        show(error_msg, true);
+        return;
+    }
+    if (chosen.cancelled()) {
+        return;
+    }
+    const std::string path = absolute_path(chosen.paths.front());
+    remember(key, path);
+    take(path);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -7,7 +8,8 @@
 
 namespace engine {
 class text;
-}
+struct dialog_result;
+}  // namespace engine
 
 namespace authoring {
 
@@ -34,6 +36,16 @@ std::string start_folder_of_folder(const std::string& remembered_folder);
 /// A path as a dialog returned it, made absolute and normal (a scripted answer may be
 /// relative; what is remembered is the full path).
 std::string absolute_path(const std::string& path);
+
+/// A file input's start: the choice remembered under `key` goes through `take` again, as if
+/// chosen now; without one, `prompt` shows what to choose.
+void restore_choice(std::string_view key, const std::function<void(const std::string&)>& take,
+                    const std::function<void()>& prompt);
+/// A file input's dialog answer: a failed dialog shows its reason in `error_msg` and a cancelled
+/// one changes nothing; a chosen path is made absolute, remembered under `key` before it is
+/// checked (so that a refused choice shows again at the next start) and goes through `take`.
+void take_dialog_answer(const engine::dialog_result& chosen, engine::text* error_msg,
+                        std::string_view key, const std::function<void(const std::string&)>& take);
 
 /// Lowers the element's font size, from `largest` down, until its text's lines (broken as the
 /// element breaks them) fit the height of its rectangle.

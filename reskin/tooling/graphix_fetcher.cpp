@@ -284,6 +284,53 @@ bool stage_defaults(engine::file_transaction& data,
         target, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), error);
 }
 
+/// Opens the package for extraction, every entry judged as the check judges it; false and
+/// `error` when it is refused. `total` follows the size the package declares as it is read.
+bool open_package(const fs::path& package, const GraphixFetcher::Progress& progress,
+                  std::uint64_t& total, engine::zip_reader& reader, std::string& error) {
+    engine::zip_extract_options options;
+    options.limits.max_bytes = package_size_limit();
+    options.rule = package_entry_problem;
+    if (progress) {
+        options.progress = [&progress, &total](std::uint64_t done, std::uint64_t declared) {
+            total = declared;
+            progress(done, total);
+        };
+    }
+    // libzip ends a name at a NUL byte: such an entry is refused as a control character is,
+    // before the shortened name could be written.
+    if (const std::string cut = PackageCheck::NulNamedEntry(package); !cut.empty()) {
+        error = fmt::format("refused entry \"{}\": its name holds a control character", cut);
+        return false;
+    }
+    return reader.open(package, options, error);
+}
+
+/// The package's colours, judged before anything is written, so that a package whose header
+/// would not build the game is refused whole: none when it has no props file; false when it is
+/// refused (the reason logged, naming the package's entry: the props live in the package).
+bool package_colours(engine::zip_reader& reader, const package_plan& plan, const fs::path& package,
+                     std::optional<StaticDataGenerator::StaticPropsJson>& props) {
+    if (plan.props == nullptr) {
+        return true;
+    }
+    const auto refuse = [&](const std::string& why) {
+        engine::log_error(fmt::format("can't extract {}: {}", package.string(), why));
+        return false;
+    };
+    std::string text;
+    std::string error;
+    if (!read_props(reader, *plan.props, text, error)) {
+        return refuse(error);
+    }
+    std::string why;
+    props = parse_props(text, why);
+    if (!props) {
+        return refuse(fmt::format("{}: {}; nothing is fetched", PROPS_FILE, why));
+    }
+    return colours_will_build(*props, package);
+}
+
 }  // namespace
 
 void GraphixFetcher::Fetch(const fs::path& cur_reskin) {
@@ -302,24 +349,9 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
     };
 
     std::uint64_t total = 0;
-    engine::zip_extract_options options;
-    options.limits.max_bytes = package_size_limit();
-    options.rule = package_entry_problem;
-    if (progress) {
-        options.progress = [&](std::uint64_t done, std::uint64_t declared) {
-            total = declared;
-            progress(done, total);
-        };
-    }
-    // libzip ends a name at a NUL byte: such an entry is refused as a control character is,
-    // before the shortened name could be written.
-    if (const std::string cut = PackageCheck::NulNamedEntry(*package); !cut.empty()) {
-        refuse(fmt::format("refused entry \"{}\": its name holds a control character", cut));
-        return;
-    }
     engine::zip_reader reader;
     std::string error;
-    if (!reader.open(*package, options, error)) {
+    if (!open_package(*package, progress, total, reader, error)) {
         refuse(error);
         return;
     }
@@ -333,25 +365,9 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
         refuse(why);
         return;
     }
-    // The colours are judged before anything is written: a package whose header would not
-    // build the game is refused whole.
     std::optional<StaticDataGenerator::StaticPropsJson> props;
-    if (plan.props != nullptr) {
-        std::string props_text;
-        if (!read_props(reader, *plan.props, props_text, error)) {
-            refuse(error);
-            return;
-        }
-        // The props live in the package, not on disk: a failure names the package's entry.
-        std::string why;
-        props = parse_props(props_text, why);
-        if (!props) {
-            refuse(fmt::format("{}: {}; nothing is fetched", PROPS_FILE, why));
-            return;
-        }
-        if (!colours_will_build(*props, *package)) {
-            return;
-        }
+    if (!package_colours(reader, plan, *package, props)) {
+        return;
     }
     std::vector<PackageCheck::Picture> pictures;
     if (!stage_assets(reader, data, plan, pictures, error) ||
