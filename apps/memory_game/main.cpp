@@ -23,6 +23,7 @@
 #include "localization/localization.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "scenes/registry.hpp"
+#include "apps/source_assets.hpp"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::filesystem::path default_data_path() {
             return installed;
         }
     }
-    return MEMORY_SOURCE_ASSETS;
+    return app::source_assets_path();
 }
 
 void apply_settings(const app::options& o) {

@@ -25,6 +25,7 @@
 #include "reskin/tooling/reskin_loader.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
+#include "apps/source_assets.hpp"
 
 namespace reskin_tool {
 namespace {
@@ -520,7 +521,7 @@ step_result choose_data_path(invocation& call) {
             return usage_error("an installed reskin-tool needs --data-path DIR",
                                "reskin-tool --data-path DIR COMMAND");
         }
-        call.data_path = MEMORY_SOURCE_ASSETS;
+        call.data_path = app::source_assets_path();
     }
     std::error_code code;
     if (!fs::is_directory(*call.data_path, code)) {
