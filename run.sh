@@ -2,6 +2,10 @@
 # Installs what is missing, builds the game alone, and starts it in a window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
+# `./run.sh --web [--port N]`: the game in a browser, served from build-web/site/ on 127.0.0.1.
+if [[ "${1:-}" == --web ]]; then
+  exec "$root/scripts/web/run.sh" "${@:2}"
+fi
 # Only a window needs a display: --help and the headless scripted mode run without one. This is
 # a quick check before the build; the game itself refuses a window without a display anyway.
 opens_window=yes

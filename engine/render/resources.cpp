@@ -3,13 +3,13 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <algorithm>
 #include <map>
 
 #include "engine/core/log.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/render/font.hpp"
+#include "engine/render/resource_listing.hpp"
 
 namespace engine::resources {
 namespace {
@@ -96,17 +96,7 @@ sprite_ptr load_sprite_file(const std::filesystem::path& path) {
 
 std::vector<sprite_ptr> load_all_sprites(std::string_view folder) {
     std::vector<sprite_ptr> out;
-    const auto dir = data_path() / "Resources" / folder;
-    std::error_code ec;
-    std::vector<std::filesystem::path> files;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec)) {
-            files.push_back(it->path());
-        }
-    }
-    std::sort(files.begin(), files.end(),
-              [](const auto& a, const auto& b) { return a.filename() < b.filename(); });
-    for (const auto& file : files) {
+    for (const auto& file : list_resource_folder(data_path() / "Resources" / folder)) {
         auto bytes = read_path(file);
         if (!bytes || detect_picture_format(*bytes) == picture_format::unknown) {
             continue;  // not a picture (a licence note, a stray file)

@@ -1,0 +1,124 @@
+// The game in a web page: the same start as on the desktop (options, scenes, settings), then
+// the browser drives the frames. main() returns once they are handed over; the world and the
+// back-end live as long as the page, which is why they are not main()'s locals here.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "apps/memory_game/options.hpp"
+#include "apps/memory_game/page_bridge.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/world.hpp"
+#include "engine/platform/app_services.hpp"
+#include "engine/platform/preferences.hpp"
+#include "engine/platform/web_request.hpp"
+#include "engine/render/app_runner.hpp"
+#include "engine/render/sdl_backend.hpp"
+#include "frontend/sound_switch.hpp"
+#include "scenes/registry.hpp"
+
+namespace {
+
+constexpr const char* first_scene = "start_scene";
+// Where the data package is mounted: where the desktop installs the data beside the program.
+constexpr const char* data_path = "/share/memory-game";
+
+struct running_game {
+    std::unique_ptr<engine::sdl_backend> backend;
+    std::unique_ptr<engine::world> world;
+};
+
+running_game& game() {
+    static running_game instance;
+    return instance;
+}
+
+void apply_settings(const app::options& o) {
+    engine::set_data_path(data_path);
+    if (!o.language.empty()) {
+        engine::set_language_override(o.language);
+    }
+    if (!o.probe_url.empty()) {
+        engine::set_probe_url(o.probe_url);
+    }
+    if (!o.store_host.empty()) {
+        engine::set_store_host(o.store_host);
+    }
+    if (!o.bundle_id.empty()) {
+        engine::set_bundle_identifier(o.bundle_id);
+    }
+    if (o.seed) {
+        engine::rng().seed(*o.seed);
+    }
+}
+
+int start(const app::options& o) {
+    scenes::register_all();
+    if (!o.scene.empty()) {
+        if (auto problem = app::scene_problem(o.scene, engine::scene_names())) {
+            engine::log_error(*problem);
+            return 2;
+        }
+    }
+    apply_settings(o);
+    engine::init_web_requests();
+
+    engine::backend_options bo;
+    // The canvas takes the page's size; a size the page's style never has tells SDL so.
+    bo.width = 1;
+    bo.height = 1;
+    bo.title = "Memory";
+    std::string error;
+    running_game& g = game();
+    g.backend = engine::sdl_backend::create(bo, error);
+    if (!g.backend) {
+        engine::log_error(error);
+        return 1;
+    }
+    g.world = std::make_unique<engine::world>();
+    engine::world& w = *g.world;
+    engine::sdl_backend& backend = *g.backend;
+    w.set_screen_size(backend.width(), backend.height());
+    backend.on_background = [&w](bool background) {
+        w.set_time_scale(background ? 0.0f : 1.0f);
+        engine::audio::set_paused(background);
+        engine::log_info(background ? "Paused: the page is hidden or not focused" : "Resumed");
+    };
+    engine::set_window_size_handler(
+        [&w, &backend](int width, int height) { backend.resize(w, width, height); });
+    w.set_app_action_handler([](engine::input_action a) {
+        if (a == engine::input_action::toggle_sound) {
+            sound_switch::toggle();
+        }
+    });
+    sound_switch::apply_stored();
+    if (!w.load_scene_now(o.scene.empty() ? std::string(first_scene) : o.scene)) {
+        return 1;
+    }
+    app::page_started(w, backend);
+    engine::run_window_loop(w, backend);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    app::page_opened();
+    std::string error;
+    const auto parsed = app::parse_options(argc, argv, error);
+    int status = 2;
+    if (!parsed) {
+        engine::log_error(error);
+    } else if (parsed->headless) {
+        engine::log_error("memory-game: the page has no scripted mode; its tests read the dump");
+    } else {
+        status = start(*parsed);
+    }
+    if (status != 0) {
+        app::page_closed();
+    }
+    return status;
+}

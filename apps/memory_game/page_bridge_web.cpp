@@ -1,0 +1,94 @@
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+
+#include "apps/memory_game/page_bridge.hpp"
+#include "apps/memory_game/scene_dump.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
+#include "engine/platform/preferences.hpp"
+#include "engine/render/app_runner_web.hpp"
+
+// The page's JavaScript, called from the game.
+EM_JS(void, console_line, (int error, const char* text),
+      { (error ? console.error : console.log)(UTF8ToString(text)); });
+EM_JS(void, write_storage, (), {
+    if (Module["memoryGameSaveStorage"]) {
+        Module["memoryGameSaveStorage"]();
+    }
+});
+EM_JS(void, tell_first_frame, (), {
+    if (Module["memoryGameFirstFrame"]) {
+        Module["memoryGameFirstFrame"]();
+    }
+});
+
+namespace app {
+namespace {
+
+struct page_state {
+    engine::world* w = nullptr;
+    std::unique_ptr<engine::log_capture> log;
+    std::string dump;
+};
+
+page_state& page() {
+    static page_state instance;
+    return instance;
+}
+
+// Error lines become the console's errors, so a page's test sees them as a user's tools do.
+void pass_log_to_console() {
+    page_state& p = page();
+    if (!p.log) {
+        return;
+    }
+    for (const engine::log_line& line : p.log->lines()) {
+        console_line(line.level == engine::log_level::error ? 1 : 0, line.text.c_str());
+    }
+    p.log->clear();
+}
+
+}  // namespace
+
+void page_opened() {
+    page().log = std::make_unique<engine::log_capture>();
+    engine::set_log_to_stderr(false);
+    // The page keeps the preferences file in the browser's storage (web/pre.js).
+    engine::preferences::set_saved_hook(write_storage);
+}
+
+void page_started(engine::world& w, engine::sdl_backend& backend) {
+    page().w = &w;
+    // Browsers start sound only from a tap, a click or a key: the page opens the device then.
+    backend.after_first_present = [] { tell_first_frame(); };
+    engine::set_after_web_frame(pass_log_to_console);
+    pass_log_to_console();
+}
+
+void page_closed() {
+    engine::set_after_web_frame(nullptr);
+    page().w = nullptr;
+    pass_log_to_console();
+}
+
+}  // namespace app
+
+extern "C" {
+
+/// The scripted mode's `dump` of the running scene: one line of JSON (the page's tests read
+/// the scene through it). Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* memory_game_dump() {
+    app::page_state& p = app::page();
+    p.dump = p.w != nullptr ? app::dump_state(*p.w) : std::string("null");
+    return p.dump.c_str();
+}
+
+/// Called by the page on the first tap, click or key: the sound device opens then.
+EMSCRIPTEN_KEEPALIVE void memory_game_open_audio() {
+    engine::audio::open_device();
+    app::pass_log_to_console();
+}
+
+}  // extern "C"

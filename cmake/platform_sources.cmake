@@ -1,0 +1,29 @@
+# Picks each folder's sources for the platform being built. A file `NAME_web.cpp` is the web's
+# back-end of `NAME.cpp`: the web build compiles it instead, every other build leaves it out.
+# Without MEMORY_TOOLS the files that only the desktop's tools use (child processes, native
+# dialogs, zip archives) are left out too, so nothing in such a build can reach them.
+set(MEMORY_TOOLS_ONLY_SOURCES
+    engine/platform/child_process.cpp
+    engine/platform/file_dialog.cpp
+    engine/platform/zip_archive.cpp)
+
+function(memory_pick_platform_sources sources_var)
+    set(_picked "")
+    foreach(_file IN LISTS ${sources_var})
+        get_filename_component(_dir "${_file}" DIRECTORY)
+        get_filename_component(_stem "${_file}" NAME_WE)
+        file(RELATIVE_PATH _relative "${CMAKE_SOURCE_DIR}" "${_file}")
+        if(_stem MATCHES "_web$")
+            if(EMSCRIPTEN)
+                list(APPEND _picked "${_file}")
+            endif()
+        elseif(EMSCRIPTEN AND EXISTS "${_dir}/${_stem}_web.cpp")
+            # the web back-end replaces this one
+        elseif(NOT MEMORY_TOOLS AND _relative IN_LIST MEMORY_TOOLS_ONLY_SOURCES)
+            # a desktop tool's piece
+        else()
+            list(APPEND _picked "${_file}")
+        endif()
+    endforeach()
+    set(${sources_var} "${_picked}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,45 @@
+# The web site of the game: build-web/site/ holds the page (web/index.html), the program
+# (memory-game.js + memory-game.wasm) and its data package (memory-game.data, the assets mounted
+# where the desktop installs them, /share/memory-game, with an index in each folder).
+function(memory_web_site target)
+    set(_site "${CMAKE_BINARY_DIR}/site")
+    set(_stage "${CMAKE_BINARY_DIR}/web-data")
+    set(_web "${CMAKE_SOURCE_DIR}/web")
+    # SDL's sound needs these of the runtime's functions; read from a file, since a '$' on a
+    # command line is the shell's.
+    set(_funcs "${CMAKE_BINARY_DIR}/web-library-functions.json")
+    file(WRITE "${_funcs}" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+    file(GLOB_RECURSE _assets CONFIGURE_DEPENDS "${MEMORY_SOURCE_ASSETS}/*")
+    add_custom_command(
+        OUTPUT "${_stage}.stamp"
+        COMMAND ${CMAKE_COMMAND} -DSOURCE=${MEMORY_SOURCE_ASSETS} -DDESTINATION=${_stage}
+                -P "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
+        COMMAND ${CMAKE_COMMAND} -E touch "${_stage}.stamp"
+        DEPENDS ${_assets} "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
+        COMMENT "Staging the data package with its folder indexes"
+        VERBATIM)
+    add_custom_command(
+        OUTPUT "${_site}/index.html" "${_site}/probe"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${_site}"
+        COMMAND ${CMAKE_COMMAND} -E copy "${_web}/index.html" "${_site}/index.html"
+        # What the connectivity probe asks for: the host that served the page answers.
+        COMMAND ${CMAKE_COMMAND} -E touch "${_site}/probe"
+        DEPENDS "${_web}/index.html"
+        VERBATIM)
+    add_custom_target(${target}-site-files DEPENDS "${_stage}.stamp" "${_site}/index.html")
+    add_dependencies(${target} ${target}-site-files)
+    set_target_properties(${target} PROPERTIES
+        SUFFIX ".js"
+        RUNTIME_OUTPUT_DIRECTORY "${_site}"
+        LINK_DEPENDS "${_stage}.stamp;${_web}/pre.js")
+    target_link_options(${target} PRIVATE
+        "SHELL:--preload-file ${_stage}@/share/memory-game"
+        "SHELL:--pre-js ${_web}/pre.js"
+        -lidbfs.js
+        -sFETCH=1
+        -sFORCE_FILESYSTEM=1
+        -sALLOW_MEMORY_GROWTH=1
+        -sENVIRONMENT=web
+        "-sEXPORTED_FUNCTIONS=['_main','_memory_game_dump','_memory_game_open_audio']"
+        "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_funcs}")
+endfunction()

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace engine::resources {
+
+/// The name of the index that lists a resource folder where the folder itself cannot be listed
+/// (the web's data package, a phone's app bundle): one file name a line, written at build time.
+inline constexpr const char* folder_index_name = "index.txt";
+
+/// The files of a resource folder, in file-name order: read from the folder on the desktop,
+/// from the folder's index on the web.
+std::vector<std::filesystem::path> list_resource_folder(const std::filesystem::path& dir);
+
+}  // namespace engine::resources

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the web target into build-web/ (BUILD_WEB_DIR overrides): the libraries from the cache
+# of scripts/web/build-libs.sh, then the game; the site ends up in build-web/site/.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${BUILD_WEB_DIR:-$root/build-web}
+jobs=${WEB_JOBS:-6}
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+# The compile cache is shared as scripts/build.sh shares it: paths hashed relative to the checkout.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime}"
+
+libs=$("$here/build-libs.sh" | tail -1)
+if [[ ! -f "$build/build.ninja" ]] || ! grep -qF "MEMORY_WEB_LIBS:PATH=$libs" "$build/CMakeCache.txt"; then
+  emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DMEMORY_WEB_LIBS="$libs" -DMEMORY_TESTS=OFF -DMEMORY_BENCH=OFF -DMEMORY_WERROR=ON \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+fi
+cmake --build "$build" --target memory-game -j"$jobs"
