@@ -6,7 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 versions="$here/versions.txt"
-jobs=${WEB_JOBS:-6}
+jobs=${WEB_JOBS:-$(nproc)}
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 # Read to its end (sed, not head), so that emcc never writes into a closed pipe.

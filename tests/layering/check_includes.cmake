@@ -4,6 +4,7 @@
 # table alone. Include paths cannot stop
 # such an include, since every target sees the repository root.
 # Usage: cmake -DROOT=<repository> -P check_includes.cmake
+cmake_policy(VERSION 3.25)
 
 set(core "engine/core")
 set(platform ${core} "engine/platform")
@@ -60,6 +61,61 @@ check_layer("reskin/tooling" ${tooling})
 check_layer("reskin/authoring" ${authoring})
 check_layer("scenes" ${authoring} "scenes")
 check_layer("apps" ${authoring} "scenes" "apps")
+
+# A build without the desktop's tools (the web's, a phone's) leaves out reskin/tooling,
+# reskin/authoring, the platform's child processes, dialogs and zip archives, the scenes that are
+# tools themselves and the scripted mode: what it compiles may name those only inside an
+# `#if MEMORY_TOOLS` block.
+include("${ROOT}/cmake/platform_sources.cmake")
+file(READ "${ROOT}/scenes/CMakeLists.txt" scenes_lists)
+string(REGEX MATCH "set\\(_tool_scenes([^)]*)\\)" _ "${scenes_lists}")
+string(REGEX MATCHALL "[A-Za-z0-9_]+[.]cpp" tool_scenes "${CMAKE_MATCH_1}")
+list(TRANSFORM tool_scenes PREPEND "scenes/")
+set(tools_only ${MEMORY_TOOLS_ONLY_SOURCES} ${tool_scenes} apps/memory_game/script_runner.cpp)
+set(tool_headers "reskin/(authoring|tooling)/|engine/platform/(child_process|file_dialog|zip_archive)[.]hpp")
+
+function(check_without_tools folder)
+    file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.hpp")
+    set(found "${problems}")
+    foreach(source IN LISTS sources)
+        # A header goes with its source; a source with a web back-end is the desktop's alone.
+        string(REGEX REPLACE "[.]hpp$" ".cpp" unit "${source}")
+        string(REGEX REPLACE "[.]cpp$" "_web.cpp" web_unit "${unit}")
+        if(unit IN_LIST tools_only OR (NOT source MATCHES "_web[.]cpp$" AND EXISTS "${ROOT}/${web_unit}"))
+            continue()
+        endif()
+        file(STRINGS "${ROOT}/${source}" lines)
+        set(line_no 0)
+        set(depth 0)
+        set(tools_depth -1)
+        foreach(line IN LISTS lines)
+            math(EXPR line_no "${line_no} + 1")
+            if(line MATCHES "^[ \t]*#[ \t]*if")
+                math(EXPR depth "${depth} + 1")
+                if(tools_depth EQUAL -1 AND line MATCHES "^[ \t]*#[ \t]*if[ \t]+MEMORY_TOOLS")
+                    set(tools_depth ${depth})
+                endif()
+            elseif(line MATCHES "^[ \t]*#[ \t]*(else|elif)" AND depth EQUAL tools_depth)
+                set(tools_depth -1)
+            elseif(line MATCHES "^[ \t]*#[ \t]*endif")
+                if(depth EQUAL tools_depth)
+                    set(tools_depth -1)
+                endif()
+                math(EXPR depth "${depth} - 1")
+            elseif(tools_depth EQUAL -1 AND
+                   line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"((${tool_headers})[^\"]*)\"")
+                string(APPEND found "${source}:${line_no}: includes \"${CMAKE_MATCH_1}\", a desktop "
+                    "tool, outside #if MEMORY_TOOLS: the web and phone builds leave it out\n")
+            endif()
+        endforeach()
+    endforeach()
+    set(problems "${found}" PARENT_SCOPE)
+endfunction()
+
+foreach(folder engine/core engine/platform engine/render engine/audio engine/ui localization
+        reskin/runtime frontend game scenes apps/memory_game)
+    check_without_tools(${folder})
+endforeach()
 
 if(problems)
     message(FATAL_ERROR "Includes against the layers:\n${problems}")
