@@ -7,7 +7,7 @@
 # its status.
 set -uo pipefail
 
-usage="Usage: scripts/build-reskin.sh RESKIN_DIR [--builds-dir DIR] [--out DIR] [--build-dir DIR]"
+usage="Usage: scripts/build-reskin.sh RESKIN_DIR [--builds-dir DIR] [--out DIR] [--build-dir DIR] [--web]"
 help_text="$usage
 
 Builds the reskin folder RESKIN_DIR in a fresh git worktree of the project's HEAD, made in a
@@ -20,6 +20,9 @@ private temporary folder and removed at the end (also on failure and on SIGINT o
   --build-dir DIR   a build folder kept between runs (default: a fresh one, removed at the
                     end); either way every compile goes through ccache when it is installed
                     (\$CCACHE_DIR, else ccache's own folder; RESKIN_CCACHE=0 turns it off)
+  --web             also build the reskin's web bundle (apks/NAME-VERSION-web.zip: the page,
+                    the .js, the .wasm and the data package) and load it in headless Chromium
+                    (the menu shown, the easy level dealt, a clean console)
   -h, --help        show this text
 
 Exit status: 0 when every step passed, 2 for a usage error, else the failing step's status."
@@ -34,11 +37,16 @@ reskin=""
 builds_dir="${RESKIN_BUILDS_DIR:-}"
 out_dir=""
 build_dir=""
+web=no
 while (($# > 0)); do
   case "$1" in
     -h | --help)
       echo "$help_text"
       exit 0
+      ;;
+    --web)
+      web=yes
+      shift
       ;;
     --builds-dir | --out | --build-dir)
       (($# >= 2)) && [[ -n "$2" ]] || die_usage "$1 needs a folder"
@@ -285,7 +293,6 @@ fetch_files() {
 
 build_game() {
   # The archive is named after the app; its name keeps to file-name characters.
-  local app_file
   app_file=$(printf '%s' "${app_name:-$name}" | tr -c 'A-Za-z0-9._-' '_')
   configure -DMEMORY_APP_NAME="$app_file" -DMEMORY_APP_VERSION="$version" &&
     run cmake --build "$cmake_dir" --parallel "$jobs" --target memory-game reskin-tool >&2
@@ -346,6 +353,31 @@ images() {
   done <"$job/images.txt"
 }
 
+# The web bundle, from the same worktree (its pictures, cards and colours), into ApkDir beside the
+# desktop archive; then the bundle is loaded as a player would load it.
+web_bundle() {
+  local site="$build_base/web/site" apk_dir
+  apk_dir=$(sed -n 's/^ApkDir\t//p' "$job/dirs.txt")
+  [[ -n "$apk_dir" ]] || {
+    echo "web: no ApkDir" >&2
+    return 1
+  }
+  # Through the build base's link, so that the compile cache sees this job's paths as any other's.
+  run env BUILD_WEB_DIR="$build_base/web" "$source_dir/scripts/web/build.sh" >&2 || return
+  local bundle="$apk_dir/$app_file-$version-web.zip"
+  rm -f "$bundle"
+  (cd "$site" && run zip -q -r -X "$bundle" .) || return
+  files+=("$out_dir/$name/apks/$(basename "$bundle")")
+  # The browser tests' client, from the checkout's copy when it has one, else from its lock file.
+  local tests="$tree/web/tests"
+  if [[ -d "$repo/web/tests/node_modules/puppeteer-core" ]]; then
+    ln -sfn "$repo/web/tests/node_modules" "$tests/node_modules"
+  else
+    (cd "$tests" && run npm ci --no-audit --no-fund --prefer-offline >&2) || return
+  fi
+  run node "$tests/smoke.mjs" "$site" "$job/web-smoke.png" >&2
+}
+
 package() {
   local apk_dir
   apk_dir=$(sed -n 's/^ApkDir\t//p' "$job/dirs.txt")
@@ -394,5 +426,6 @@ step fetch-files fetch_files
 step build build_game
 step smoke smoke
 step images images
+[[ "$web" == yes ]] && step web web_bundle
 step package package
 current_step=""

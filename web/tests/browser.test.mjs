@@ -6,7 +6,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { dump, openGame, startBrowser, startServer, waitForGame, waitForScene } from './harness.mjs';
+import {
+  dump, gameProblems, openGame, startBrowser, startServer, waitForGame, waitForScene,
+} from './harness.mjs';
 
 const site = process.env.MEMORY_WEB_SITE;
 const artifacts = process.env.MEMORY_WEB_ARTIFACTS || join(site || '.', '..', 'browser-tests');
@@ -14,18 +16,6 @@ if (!site) {
   throw new Error('MEMORY_WEB_SITE names no site folder (scripts/web/test.sh sets it)');
 }
 mkdirSync(artifacts, { recursive: true });
-
-// Messages that the test browser itself writes, not the game: the software compositor of a
-// browser without a GPU reads each WebGL frame back (a driver's performance note), and the
-// audio back-end of SDL 2.26 plays through the ScriptProcessorNode that Chromium calls
-// deprecated. Anything else on the console fails the run.
-const browserNotes = [
-  /^warn(ing)?: \[\.WebGL-[0-9a-fx]+\]GL Driver Message \(OpenGL, Performance, GL_CLOSE_PATH_NV, High\): GPU stall due to ReadPixels/,
-  /^warn(ing)?: The ScriptProcessorNode is deprecated\. Use AudioWorkletNode instead\./,
-];
-function gameProblems(problems) {
-  return problems.filter((line) => !browserNotes.some((note) => note.test(line)));
-}
 
 const find = (scene, path) => scene.objects.find((o) => o.path === path);
 const textAt = (scene, suffix) => scene.objects.find((o) => o.text !== undefined && o.path.endsWith(suffix))?.text;

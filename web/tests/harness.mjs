@@ -11,6 +11,18 @@ import puppeteer from 'puppeteer-core';
 const here = new URL('.', import.meta.url).pathname;
 export const serveScript = join(here, '..', 'serve.py');
 
+// Messages that the test browser itself writes, not the game: the software compositor of a
+// browser without a GPU reads each WebGL frame back (a driver's performance note), and the
+// audio back-end of SDL 2.26 plays through the ScriptProcessorNode that Chromium calls
+// deprecated. Anything else on the console is the game's problem.
+const browserNotes = [
+  /^warn(ing)?: \[\.WebGL-[0-9a-fx]+\]GL Driver Message \(OpenGL, Performance, GL_CLOSE_PATH_NV, High\): GPU stall due to ReadPixels/,
+  /^warn(ing)?: The ScriptProcessorNode is deprecated\. Use AudioWorkletNode instead\./,
+];
+export function gameProblems(problems) {
+  return problems.filter((line) => !browserNotes.some((note) => note.test(line)));
+}
+
 /** Starts the static server on a free port; resolves with { url, stop }. */
 export function startServer(siteDir) {
   return new Promise((resolve, reject) => {
