@@ -115,6 +115,8 @@ TEST(reskins_workflow, the_reskin_job_runs_exactly_the_line_script_once_a_reskin
     // A build folder kept per reskin is what made the caches too big for 500 reskins: the
     // compile cache is shared instead.
     EXPECT_EQ(run.find("--build-dir"), std::string::npos) << run;
+    // Every reskin gets its web bundle too.
+    EXPECT_NE(run.find(" --web"), std::string::npos) << run;
     for (const char* action :
          {"actions/checkout@v4", "actions/cache@v4", "actions/upload-artifact@v4"}) {
         EXPECT_FALSE(steps_using(reskin, action).empty()) << action;

@@ -27,7 +27,7 @@ TEST(tests_workflow, every_push_and_pull_request_runs_each_build_of_the_suite) {
     }
 
     const json& test = root["jobs"]["test"];
-    EXPECT_EQ(test["strategy"]["matrix"]["preset"], json::array({"dev", "asan", "libcxx"}));
+    EXPECT_EQ(test["strategy"]["matrix"]["preset"], json::array({"dev", "asan", "libcxx", "web"}));
     // One build failing does not cancel the others' findings.
     EXPECT_EQ(test["strategy"]["fail-fast"], false);
     const std::vector<json> runs = steps_running(test, "test.sh");
