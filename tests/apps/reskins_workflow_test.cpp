@@ -173,8 +173,17 @@ TEST(reskins_workflow, one_compile_cache_serves_every_reskin_and_job) {
     const json root = test_workflows::workflow("reskin-chunk.yml");
     ASSERT_TRUE(root.is_object());
     const json& reskin = root["jobs"]["reskin"];
-    const std::vector<json> caches = steps_using(reskin, "actions/cache@v4");
-    ASSERT_EQ(caches.size(), 1u) << "one cache, the compile cache";
+    std::vector<json> caches;
+    std::vector<json> web_libraries;
+    for (const json& cache : steps_using(reskin, "actions/cache@v4")) {
+        const std::string path = cache["with"]["path"];
+        (path.find("web-libs") != std::string::npos ? web_libraries : caches).push_back(cache);
+    }
+    ASSERT_EQ(caches.size(), 1u) << "one compile cache";
+    // The web bundle's libraries are kept by their versions alone: the same for every reskin.
+    ASSERT_EQ(web_libraries.size(), 1u);
+    EXPECT_EQ(web_libraries[0]["with"]["key"],
+              "web-libs-${{ hashFiles('scripts/web/versions.txt') }}");
     const json& with = caches[0]["with"];
     // One entry for all reskins: nothing of the reskin in the key, and every run restores the
     // newest entry whatever run saved it.

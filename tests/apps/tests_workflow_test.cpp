@@ -42,8 +42,18 @@ TEST(tests_workflow, the_compile_cache_is_kept_between_runs_a_build_each) {
     ASSERT_TRUE(root.is_object());
     const json& test = root["jobs"]["test"];
     EXPECT_TRUE(test_workflows::installs(test, "ccache"));
-    const std::vector<json> caches = steps_using(test, "actions/cache@v4");
+    std::vector<json> caches;
+    std::vector<json> web_libraries;
+    for (const json& cache : steps_using(test, "actions/cache@v4")) {
+        const std::string path = cache["with"]["path"];
+        (path.find("web-libs") != std::string::npos ? web_libraries : caches).push_back(cache);
+    }
     ASSERT_EQ(caches.size(), 1u);
+    // The web build's libraries are kept by their versions, for the web build alone.
+    ASSERT_EQ(web_libraries.size(), 1u);
+    EXPECT_EQ(web_libraries[0]["with"]["key"],
+              "web-libs-${{ hashFiles('scripts/web/versions.txt') }}");
+    EXPECT_EQ(web_libraries[0]["if"], "matrix.preset == 'web'");
     const json& with = caches[0]["with"];
     EXPECT_EQ(with["key"], "tests-ccache-${{ matrix.preset }}-${{ github.run_id }}");
     EXPECT_EQ(with["restore-keys"], "tests-ccache-${{ matrix.preset }}-");
