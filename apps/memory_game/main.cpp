@@ -9,6 +9,8 @@
 
 #include "apps/memory_game/options.hpp"
 #include "apps/memory_game/script_runner.hpp"
+#include "apps/memory_game/service_options.hpp"
+#include "apps/source_assets.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
@@ -23,7 +25,6 @@
 #include "localization/localization.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "scenes/registry.hpp"
-#include "apps/source_assets.hpp"
 
 namespace {
 
@@ -48,21 +49,7 @@ void apply_settings(const app::options& o) {
     if (!o.prefs_file.empty()) {
         engine::preferences::set_path(o.prefs_file);
     }
-    if (!o.language.empty()) {
-        engine::set_language_override(o.language);
-    }
-    if (!o.probe_url.empty()) {
-        engine::set_probe_url(o.probe_url);
-    }
-    if (!o.store_host.empty()) {
-        engine::set_store_host(o.store_host);
-    }
-    if (!o.bundle_id.empty()) {
-        engine::set_bundle_identifier(o.bundle_id);
-    }
-    if (o.seed) {
-        engine::rng().seed(*o.seed);
-    }
+    app::apply_service_options(o);
 }
 
 /// Runs the game on a back-end; the world and everything in it is gone when this returns.

@@ -8,6 +8,7 @@
 
 #include "apps/memory_game/options.hpp"
 #include "apps/memory_game/page_bridge.hpp"
+#include "apps/memory_game/service_options.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
@@ -38,21 +39,7 @@ running_game& game() {
 
 void apply_settings(const app::options& o) {
     engine::set_data_path(data_path);
-    if (!o.language.empty()) {
-        engine::set_language_override(o.language);
-    }
-    if (!o.probe_url.empty()) {
-        engine::set_probe_url(o.probe_url);
-    }
-    if (!o.store_host.empty()) {
-        engine::set_store_host(o.store_host);
-    }
-    if (!o.bundle_id.empty()) {
-        engine::set_bundle_identifier(o.bundle_id);
-    }
-    if (o.seed) {
-        engine::rng().seed(*o.seed);
-    }
+    app::apply_service_options(o);
 }
 
 int start(const app::options& o) {

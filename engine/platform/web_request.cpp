@@ -95,20 +95,6 @@ struct web_request_worker {
     }
 };
 
-web_request::web_request(std::string url, web_request_options options)
-    : _url(std::move(url)), _options(options) {}
-
-const std::string& web_request::error() const {
-    static const std::string none;
-    return done() ? _error : none;
-}
-
-void web_request::finish(std::string error, long status) {
-    _error = std::move(error);
-    _status = status;
-    _done.store(true, std::memory_order_release);
-}
-
 std::shared_ptr<web_request> web_request::get(std::string url, web_request_options options) {
     auto request = std::make_shared<web_request>(std::move(url), options);
     if (!init_web_requests()) {

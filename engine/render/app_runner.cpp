@@ -8,16 +8,6 @@
 
 namespace engine {
 
-std::filesystem::path program_base_path() {
-    char* base = SDL_GetBasePath();
-    if (base == nullptr) {
-        return {};
-    }
-    std::filesystem::path path(base);
-    SDL_free(base);
-    return path;
-}
-
 bool display_available() {
     const char* x = SDL_getenv("DISPLAY");
     const char* wl = SDL_getenv("WAYLAND_DISPLAY");

@@ -54,16 +54,6 @@ void step_frame(void*) {
 
 }  // namespace
 
-std::filesystem::path program_base_path() {
-    char* base = SDL_GetBasePath();
-    if (base == nullptr) {
-        return {};
-    }
-    std::filesystem::path path(base);
-    SDL_free(base);
-    return path;
-}
-
 bool display_available() {
     return true;  // the page's canvas
 }
