@@ -2,6 +2,7 @@
 // all have names and values of its own, through every step, in a kept build folder.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/apps/program_runner.hpp"
@@ -45,6 +47,15 @@ class build_reskin_end_to_end : public ::testing::Test {
         return names;
     }
 
+    /// Starts the job on the reskin folder meadow, with a kept build folder.
+    test_programs::child start_job() {
+        return test_programs::spawn(
+            (source_dir / "scripts" / "build-reskin.sh").string(),
+            {(root / "reskins" / "meadow").string(), "--builds-dir", (root / "builds").string(),
+             "--out", (root / "out").string(), "--build-dir", (root / "build").string()},
+            root, {}, {"TMPDIR=" + (root / "tmp").string()}, "job_");
+    }
+
     fs::path root;
 };
 
@@ -56,13 +67,7 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
         root);
     ASSERT_EQ(folder.status, 0) << folder.err;
 
-    const test_programs::run_result job =
-        test_programs::spawn(
-            (source_dir / "scripts" / "build-reskin.sh").string(),
-            {(root / "reskins" / "meadow").string(), "--builds-dir", (root / "builds").string(),
-             "--out", (root / "out").string(), "--build-dir", (root / "build").string()},
-            root, {}, {"TMPDIR=" + (root / "tmp").string()})
-            .wait(std::chrono::minutes(14));
+    const test_programs::run_result job = start_job().wait(std::chrono::minutes(14));
     ASSERT_EQ(job.status, 0) << job.err;
     const nlohmann::json summary = nlohmann::json::parse(job.out);
     EXPECT_EQ(summary["status"], "ok");
@@ -111,6 +116,48 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
     EXPECT_TRUE(fs::exists(root / "build" / "cmake" / "build.ninja"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "build" / "source")));
+
+    // A job killed outright (SIGKILL) in its build step leaves no signing secret behind, and the
+    // next job removes its folder and worktree; the number it took stays taken.
+    test_programs::child killed = start_job();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (test_programs::read_all(killed.err_path).find("== build\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    killed.process.send(SIGKILL);
+    killed.wait(std::chrono::seconds(10));
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(root / "tmp")) {
+        left.push_back(entry.path());
+    }
+    ASSERT_EQ(left.size(), 1u) << "the killed job's folder";
+    // The job's own files, that is: its worktree is the project's checkout, fixtures included.
+    for (auto it = fs::recursive_directory_iterator(left[0]);
+         it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& entry = *it;
+        if (entry.path() == left[0] / "tree") {
+            it.disable_recursion_pending();
+        } else if (entry.is_regular_file() && !entry.is_symlink()) {
+            EXPECT_EQ(test_programs::read_all(entry.path()).find("meadow-store-secret"),
+                      std::string::npos)
+                << entry.path();
+        }
+    }
+    // The build it started ends on its own; until then its folder counts as alive.
+    while (test_programs::run("/usr/bin/flock", {"-n", (left[0] / ".alive").string(), "true"}, root)
+                   .status != 0 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const test_programs::run_result next = start_job().wait(std::chrono::minutes(14));
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(nlohmann::json::parse(next.out)["version"], "1.3");
+    EXPECT_NE(next.err.find("removing " + left[0].string()), std::string::npos) << next.err;
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    const test_programs::run_result worktrees = test_programs::run(
+        "/usr/bin/git", {"-C", source_dir.string(), "worktree", "list", "--porcelain"}, root);
+    EXPECT_EQ(worktrees.out.find(left[0].string()), std::string::npos) << worktrees.out;
 }
 
 }  // namespace
