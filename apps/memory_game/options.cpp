@@ -215,6 +215,7 @@ std::string usage_text() {
            "  seed N               seed the random generator again\n"
            "  prefs FILE           use the preferences database FILE from now on\n"
            "  scene NAME           start the scene NAME afresh, as a launch with --scene does\n"
+           "  hide PATH            stop drawing the object at PATH and its children\n"
            "  screenshot FILE      write the drawn frame as PNG\n"
            "  dump                 print the state as one line of JSON on standard output\n"
            "  quit                 end the run (status 0)\n"

@@ -346,6 +346,15 @@ std::string run_scene(script_context& c) {
     return {};
 }
 
+std::string run_hide(script_context& c) {
+    engine::object* target = resolve(c.w, c.words[1]);
+    if (target == nullptr) {
+        return no_object_at(c.words[1]);
+    }
+    target->set_active(false);
+    return {};
+}
+
 std::string run_dump(script_context& c) {
     c.out << dump_state(c.w) << '\n' << std::flush;
     return {};
@@ -379,6 +388,7 @@ constexpr command commands[] = {
     {"seed", 2, 2, run_seed},
     {"prefs", 2, 2, run_prefs},
     {"scene", 2, 2, run_scene},
+    {"hide", 2, 2, run_hide},
     {"dump", 1, 1, run_dump},
     {"quit", 1, 1, run_quit},
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "apps/reskin_tool/images_command.hpp"
 #include "apps/reskin_tool/progress_bar.hpp"
 #include "apps/reskin_tool/tool_configuration.hpp"
+#include "apps/source_assets.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/json_record.hpp"
@@ -25,7 +27,6 @@
 #include "reskin/tooling/reskin_loader.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
-#include "apps/source_assets.hpp"
 
 namespace reskin_tool {
 namespace {
@@ -60,8 +61,9 @@ Commands:
   check PATH [--json]          check a package (.reskin, .icon) or a reskin folder, every
                                problem one line (status 1), contrast warnings (status 0)
   images --game MEMORY_GAME    draw the scene lists' pictures into the output folders
-  icons [ICON] [--background COLOUR]
-                               make the launcher and store icons from ICON.png
+  icons [ICON] [--background COLOUR] [--game MEMORY_GAME] [--sheet FILE.png]
+                               make the launcher and store icons from the icon
+                               scene (or ICON.png)
 
 Exit status: 0 on success, 1 when the operation reported an error line, 2 for a usage error.
 Log lines go to standard error.
@@ -83,6 +85,9 @@ struct command {
     // the option text (a command has either this or `option`).
     const char* flag = nullptr;
     bool needs_data_path = true;  // false: the command reads nothing of the data path
+    // Further options taking a value: each given one reaches `run` after the operands, as its
+    // name followed by its value.
+    std::vector<const char*> more_options = {};
 };
 
 void print(std::string_view text) {
@@ -328,16 +333,32 @@ const std::vector<command>& commands() {
          "(store screenshots: start_scene, 6_cards, 12_cards, 20_cards; icon: GameIcon).\n"
          "Prints each file written.\n",
          0, 0, "--game", images},
-        {"icons", "reskin-tool [--data-path DIR] icons [ICON.png] [--background \"#RRGGBBAA\"]",
-         "Makes the launcher and store icons from ICON.png, a square picture of at least 512x512\n"
-         "(default: the newest PNG in the current reskin's icons folder), into its IconOutputDir:\n"
-         "mipmap-mdpi ... mipmap-xxxhdpi/ic_launcher.png (48 to 192) and playstore-icon.png\n"
-         "(512) with alpha, and AppIcon.appiconset (Contents.json and every size it lists, up to\n"
-         "1024) flattened over the background colour, with no alpha channel. The background is\n"
+        {"icons",
+         "reskin-tool [--data-path DIR] icons [ICON.png|ICON.icon] [--background \"#RRGGBBAA\"]\n"
+         "       [--game MEMORY_GAME] [--sheet FILE.png]",
+         "Makes the launcher and store icons of the current reskin in its IconOutputDir. Without\n"
+         "ICON.png the game (--game, else the memory-game beside this program) draws its icon\n"
+         "scene headless without the mask at 1024x1024, from the icon package ICON.icon, else\n"
+         "the newest .icon in the reskin's icons folder, else the data path's own icon. ICON.png\n"
+         "is a square picture of at least 512x512 made by a studio, resized. Written:\n"
+         "playstore-icon.png (512, opaque, 32-bit sRGB); AppIcon.appiconset (Contents.json and\n"
+         "every size it lists, 1024 included, opaque RGB); mipmap-*/ic_launcher.png and\n"
+         "ic_launcher_round.png (48 to 192, the launcher's shapes); mipmap-*/ic_launcher_\n"
+         "background.png, _foreground.png and _monochrome.png (108 dp layers, the pictures in\n"
+         "the 72 dp safe zone) and mipmap-anydpi-v26/ic_launcher.xml and ic_launcher_round.xml;\n"
+         "hicolor/NxN/apps/memory-game.png (16 to 512). What must be opaque is flattened over\n"
          "--background, else TopLeftColor of the icon props in the reskin's icons folder, else\n"
-         "white. The set is written beside the old one and renamed into place: a failed run\n"
-         "leaves the old set whole. Prints each file written.\n",
-         0, 1, "--background", icons, check_icon_background},
+         "white. --sheet also writes a contact sheet of the set to FILE.png. The set is written\n"
+         "beside the old one and renamed into place: a failed run leaves the old set whole.\n"
+         "Prints each file written.\n",
+         0,
+         1,
+         "--background",
+         icons,
+         check_icon_background,
+         nullptr,
+         true,
+         {"--game", "--sheet"}},
     };
     return list;
 }
@@ -475,13 +496,21 @@ step_result find_command(const std::vector<std::string>& args, invocation& call)
 /// The command's operands and its option; --help shows its help.
 step_result read_command_arguments(const std::vector<std::string>& args, invocation& call) {
     const command& chosen = *call.chosen;
+    std::vector<std::string> named;
     for (std::size_t i = call.at; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (is_help(arg)) {
             print(fmt::format("Usage: {}\n\n{}", chosen.usage, chosen.help));
             return exit_ok;
         }
-        if (chosen.flag != nullptr && arg == chosen.flag) {
+        const auto more = std::find_if(chosen.more_options.begin(), chosen.more_options.end(),
+                                       [&arg](const char* name) { return arg == name; });
+        if (more != chosen.more_options.end()) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                return usage_error(fmt::format("{} needs a value", arg), chosen.usage);
+            }
+            named.insert(named.end(), {arg, args[++i]});
+        } else if (chosen.flag != nullptr && arg == chosen.flag) {
             call.option_value = chosen.flag;
         } else if (chosen.option != nullptr && arg == chosen.option) {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -503,6 +532,7 @@ step_result read_command_arguments(const std::vector<std::string>& args, invocat
                                        chosen.max_args == 1 ? "" : "s"),
                            chosen.usage);
     }
+    call.operands.insert(call.operands.end(), named.begin(), named.end());
     if (chosen.check_option != nullptr && !call.option_value.empty()) {
         if (const std::string problem = chosen.check_option(call.option_value); !problem.empty()) {
             return usage_error(problem, chosen.usage);

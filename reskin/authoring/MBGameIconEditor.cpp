@@ -64,8 +64,10 @@ void MBGameIconEditor::start() {
 void MBGameIconEditor::update() {
     engine::world& w = get_world();
     // Asked again whenever the window is not the icon's size: a designer who resized it or
-    // switched to full screen gets the icon's window back at once.
-    if (w.screen_width() != ICON_SIZE || w.screen_height() != ICON_SIZE) {
+    // switched to full screen gets the icon's window back at once. With its mask hidden the
+    // scene draws the icon's full square for the store sets, at whatever size they need.
+    const bool masked = Mask == nullptr || Mask->owner().active_in_hierarchy();
+    if (masked && (w.screen_width() != ICON_SIZE || w.screen_height() != ICON_SIZE)) {
         engine::request_window_size(ICON_SIZE, ICON_SIZE);
     }
     if (ReskinRunTimeManager::IsInReskinMode && w.input().back_key_down()) {

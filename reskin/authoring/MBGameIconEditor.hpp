@@ -37,7 +37,8 @@ class MBGameIconEditor : public engine::component {
 
     /// Applies the icon record to the quarters (an empty slot leaves its element as built).
     void start() override;
-    /// Holds the window at 512 × 512, not full screen; in reskin mode the back key returns to
+    /// Holds the window at 512 × 512, not full screen, while the mask is shown (hidden, the
+    /// scene draws the unmasked square at any size); in reskin mode the back key returns to
     /// the icon form.
     void update() override;
 

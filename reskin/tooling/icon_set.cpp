@@ -21,6 +21,7 @@
 #include "engine/platform/json_record.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/platform/zip_archive.hpp"
+#include "reskin/tooling/icon_layers.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/utils.hpp"
 
@@ -111,6 +112,13 @@ bool write_file(const fs::path& staging, const std::string& relative,
         return false;
     }
     return true;
+}
+
+/// An RGBA picture as an sRGB PNG with its alpha channel.
+bool encode_rgba_png(const engine::picture& picture, std::vector<unsigned char>& out,
+                     std::string& error) {
+    return IconLayers::EncodeSrgbPng(picture.rgba.data(), picture.width, picture.height, 4, out,
+                                     error);
 }
 
 std::string contents_json() {
@@ -343,10 +351,42 @@ bool IconSet::EncodePng(const unsigned char* pixels, int side, int channels,
     return true;
 }
 
+int IconSet::LayerPixels(const AndroidIcon& icon) {
+    return icon.pixels * IconLayers::LAYER_DP / 48;
+}
+
+const std::vector<int>& IconSet::DesktopSizes() {
+    static const std::vector<int> sizes = {16, 24, 32, 48, 64, 128, 256, 512};
+    return sizes;
+}
+
+std::string IconSet::DesktopFile(int pixels) {
+    return fmt::format("{0}/{1}x{1}/apps/{2}", DESKTOP_FOLDER, pixels, DESKTOP_ICON_NAME);
+}
+
+std::string IconSet::AdaptiveXml() {
+    return fmt::format(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<adaptive-icon xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+        "    <background android:drawable=\"@mipmap/{}\"/>\n"
+        "    <foreground android:drawable=\"@mipmap/{}\"/>\n"
+        "    <monochrome android:drawable=\"@mipmap/{}\"/>\n"
+        "</adaptive-icon>\n",
+        fs::path(BACKGROUND_LAYER_NAME).stem().string(),
+        fs::path(FOREGROUND_LAYER_NAME).stem().string(),
+        fs::path(MONOCHROME_LAYER_NAME).stem().string());
+}
+
 std::optional<std::vector<std::string>> IconSet::Write(const engine::picture& source,
                                                        const fs::path& output,
                                                        engine::color background,
                                                        std::string& error) {
+    return Write(IconLayers::FromPicture(source, background), output, background, error);
+}
+
+std::optional<std::vector<std::string>> IconSet::Write(
+    const IconArt& art, const fs::path& output, engine::color background, std::string& error,
+    std::vector<std::vector<engine::picture>>* sheet) {
     const fs::path target = engine::normal_absolute(output);
     std::error_code code;
     fs::create_directories(target, code);
@@ -365,41 +405,60 @@ std::optional<std::vector<std::string>> IconSet::Write(const engine::picture& so
     folder_guard staging{pattern};
     std::vector<std::string> written;
     std::vector<unsigned char> png;
-    auto emit = [&](const std::string& relative, const unsigned char* pixels, int side,
-                    int channels) {
-        if (!EncodePng(pixels, side, channels, png, error) ||
+    enum group { stores, android, layers, desktop, groups };
+    if (sheet != nullptr) {
+        sheet->assign(groups, {});
+    }
+    // Each picture is a file of the set and, with a sheet asked for, a picture on it.
+    auto emit = [&](const std::string& relative, const engine::picture& rgba, bool opaque,
+                    std::optional<group> on) {
+        const std::vector<unsigned char> rgb =
+            opaque ? Flatten(rgba, background) : std::vector<unsigned char>();
+        if (!IconLayers::EncodeSrgbPng(opaque ? rgb.data() : rgba.rgba.data(), rgba.width,
+                                       rgba.height, opaque ? 3 : 4, png, error) ||
             !write_file(staging.path, relative, png, error)) {
             return false;
         }
         written.push_back(relative);
+        if (sheet != nullptr && on) {
+            (*sheet)[*on].push_back(rgba);
+        }
         return true;
     };
-
-    for (const AndroidIcon& icon : AndroidIcons()) {
-        const engine::picture resized = Resize(source, icon.pixels);
-        if (!emit(icon.folder + "/" + ANDROID_ICON_NAME, resized.rgba.data(), icon.pixels, 4)) {
-            return std::nullopt;
+    // What a store shows as a full square is opaque: flattened, then resized.
+    engine::picture flat_full = art.full;
+    {
+        const std::vector<unsigned char> rgb = Flatten(art.full, background);
+        for (std::size_t i = 0, o = 0; o + 2 < rgb.size(); i += 4, o += 3) {
+            flat_full.rgba[i] = rgb[o];
+            flat_full.rgba[i + 1] = rgb[o + 1];
+            flat_full.rgba[i + 2] = rgb[o + 2];
+            flat_full.rgba[i + 3] = 255;
         }
     }
-    const engine::picture store =
-        source.width == STORE_ICON_SIDE ? source : Resize(source, STORE_ICON_SIDE);
-    if (!emit(STORE_ICON_NAME, store.rgba.data(), STORE_ICON_SIDE, 4)) {
-        return std::nullopt;
-    }
+    const auto full_at = [](const engine::picture& from, int side) {
+        return from.width == side ? from : Resize(from, side);
+    };
 
-    // One store refuses any alpha channel: the picture is flattened once, then resized as RGB.
-    const std::vector<unsigned char> flat = Flatten(source, background);
+    // Play wants 32 bits a pixel, every one of them opaque.
+    {
+        const engine::picture store = full_at(flat_full, STORE_ICON_SIDE);
+        if (!encode_rgba_png(store, png, error) ||
+            !write_file(staging.path, STORE_ICON_NAME, png, error)) {
+            return std::nullopt;
+        }
+        written.push_back(STORE_ICON_NAME);
+        if (sheet != nullptr) {
+            (*sheet)[stores].push_back(store);
+        }
+    }
     std::set<int> sides;
     for (const IosIcon& icon : IosIcons()) {
         sides.insert(icon.pixels);
     }
-    std::vector<unsigned char> resized;
-    for (const int side : sides) {
-        resized.resize(std::size_t(side) * side * 3);
-        stbir_resize_uint8_srgb(flat.data(), source.width, source.height, source.width * 3,
-                                resized.data(), side, side, side * 3, 3, STBIR_ALPHA_CHANNEL_NONE,
-                                0);
-        if (!emit(std::string(IOS_SET_NAME) + "/" + IosFileName(side), resized.data(), side, 3)) {
+    for (auto side = sides.rbegin(); side != sides.rend(); ++side) {
+        if (!emit(std::string(IOS_SET_NAME) + "/" + IosFileName(*side), full_at(flat_full, *side),
+                  true, stores)) {
             return std::nullopt;
         }
     }
@@ -410,12 +469,71 @@ std::optional<std::vector<std::string>> IconSet::Write(const engine::picture& so
         return std::nullopt;
     }
     written.push_back(std::string(IOS_SET_NAME) + "/Contents.json");
+
+    // Android: the legacy icons in the launcher's shapes, then the adaptive icon's layers.
+    for (const auto& [name, outline] :
+         {std::pair{ANDROID_ICON_NAME, IconLayers::shape::rounded_square},
+          std::pair{ANDROID_ROUND_NAME, IconLayers::shape::circle}}) {
+        for (auto icon = AndroidIcons().rbegin(); icon != AndroidIcons().rend(); ++icon) {
+            engine::picture shaped = full_at(art.full, icon->pixels);
+            if (art.full_square || outline == IconLayers::shape::circle) {
+                IconLayers::Cut(shaped, outline);
+            }
+            if (!emit(icon->folder + "/" + name, shaped, false, android)) {
+                return std::nullopt;
+            }
+        }
+    }
+    for (auto icon = AndroidIcons().rbegin(); icon != AndroidIcons().rend(); ++icon) {
+        const int side = LayerPixels(*icon);
+        // The sheet shows the largest density's layers and what launchers make of them.
+        const std::optional<group> shown =
+            icon == AndroidIcons().rbegin() ? std::optional<group>(layers) : std::nullopt;
+        const engine::picture background_layer = full_at(art.background, side);
+        const engine::picture foreground = IconLayers::SafeZoneLayer(art.foreground, side);
+        if (!emit(icon->folder + "/" + BACKGROUND_LAYER_NAME, background_layer, true, shown) ||
+            !emit(icon->folder + "/" + FOREGROUND_LAYER_NAME, foreground, false, shown) ||
+            !emit(icon->folder + "/" + MONOCHROME_LAYER_NAME, IconLayers::Monochrome(foreground),
+                  false, shown)) {
+            return std::nullopt;
+        }
+        if (sheet != nullptr && shown) {
+            for (const auto outline :
+                 {IconLayers::shape::circle, IconLayers::shape::rounded_square}) {
+                (*sheet)[layers].push_back(
+                    IconLayers::Preview(background_layer, foreground, icon->pixels, outline));
+            }
+        }
+    }
+    const std::string xml = AdaptiveXml();
+    const std::vector<unsigned char> xml_bytes(xml.begin(), xml.end());
+    for (const char* name : {"ic_launcher.xml", "ic_launcher_round.xml"}) {
+        const std::string relative = std::string(ADAPTIVE_FOLDER) + "/" + name;
+        if (!write_file(staging.path, relative, xml_bytes, error)) {
+            return std::nullopt;
+        }
+        written.push_back(relative);
+    }
+
+    // The desktop shows the legacy square's shape at every size of its icon theme.
+    for (auto side = DesktopSizes().rbegin(); side != DesktopSizes().rend(); ++side) {
+        engine::picture shaped = full_at(art.full, *side);
+        if (art.full_square) {
+            IconLayers::Cut(shaped, IconLayers::shape::rounded_square);
+        }
+        if (!emit(DesktopFile(*side), shaped, false, desktop)) {
+            return std::nullopt;
+        }
+    }
+
     std::vector<std::string> entries;
     for (const AndroidIcon& icon : AndroidIcons()) {
         entries.push_back(icon.folder);
     }
+    entries.push_back(ADAPTIVE_FOLDER);
     entries.push_back(STORE_ICON_NAME);
     entries.push_back(IOS_SET_NAME);
+    entries.push_back(DESKTOP_FOLDER);
     if (!move_into_place(staging.path, target, entries, error)) {
         return std::nullopt;
     }
@@ -425,6 +543,10 @@ std::optional<std::vector<std::string>> IconSet::Write(const engine::picture& so
 
 std::optional<fs::path> IconSet::NewestPng(const fs::path& folder) {
     return newest_with(folder, ".png");
+}
+
+std::optional<fs::path> IconSet::NewestPackage(const fs::path& folder) {
+    return newest_with(folder, ".icon");
 }
 
 std::optional<engine::color> IconSet::IconPropsBackground(const fs::path& icons) {

@@ -1,17 +1,22 @@
-// The launcher and store icon set: its sizes, its alpha rules, its filter, its refusals and
-// its all-or-nothing replacement of the previous set.
+// The launcher and store icon set made from a studio's picture: its sizes, its alpha rules, its
+// filter, its refusals and its all-or-nothing replacement of the previous set.
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/platform/child_process.hpp"
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/testing/temp_folder.hpp"
@@ -69,7 +74,7 @@ class icon_set : public ::testing::Test {
     fs::path out = folder / "icons";
 };
 
-TEST_F(icon_set, writes_every_android_and_ios_size_with_the_right_alpha_rule) {
+TEST_F(icon_set, writes_every_file_at_its_size_colour_type_and_opacity) {
     std::string error;
     const auto written = IconSet::Write(half_clear(), out, engine::white, error);
     ASSERT_TRUE(written) << error;
@@ -77,13 +82,25 @@ TEST_F(icon_set, writes_every_android_and_ios_size_with_the_right_alpha_rule) {
         std::string path;
         int side;
         int colour_type;  // 6: RGBA, 2: RGB without alpha
+        bool opaque;      // every pixel's alpha 255
     };
-    std::vector<expected_file> expected = {
-        {"mipmap-mdpi/ic_launcher.png", 48, 6},     {"mipmap-hdpi/ic_launcher.png", 72, 6},
-        {"mipmap-xhdpi/ic_launcher.png", 96, 6},    {"mipmap-xxhdpi/ic_launcher.png", 144, 6},
-        {"mipmap-xxxhdpi/ic_launcher.png", 192, 6}, {"playstore-icon.png", 512, 6}};
+    std::vector<expected_file> expected = {{"playstore-icon.png", 512, 6, true}};
     for (int side : {20, 29, 40, 58, 60, 76, 80, 87, 120, 152, 167, 180, 1024}) {
-        expected.push_back({"AppIcon.appiconset/Icon-" + std::to_string(side) + ".png", side, 2});
+        expected.push_back(
+            {"AppIcon.appiconset/Icon-" + std::to_string(side) + ".png", side, 2, true});
+    }
+    for (const IconSet::AndroidIcon& icon : IconSet::AndroidIcons()) {
+        const int layer = IconSet::LayerPixels(icon);
+        const std::vector<expected_file> folder = {
+            {icon.folder + "/ic_launcher.png", icon.pixels, 6, false},
+            {icon.folder + "/ic_launcher_round.png", icon.pixels, 6, false},
+            {icon.folder + "/ic_launcher_background.png", layer, 2, true},
+            {icon.folder + "/ic_launcher_foreground.png", layer, 6, false},
+            {icon.folder + "/ic_launcher_monochrome.png", layer, 6, false}};
+        expected.insert(expected.end(), folder.begin(), folder.end());
+    }
+    for (int side : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        expected.push_back({IconSet::DesktopFile(side), side, 6, false});
     }
     for (const expected_file& f : expected) {
         SCOPED_TRACE(f.path);
@@ -91,15 +108,68 @@ TEST_F(icon_set, writes_every_android_and_ios_size_with_the_right_alpha_rule) {
         EXPECT_EQ(h.width, f.side);
         EXPECT_EQ(h.height, f.side);
         EXPECT_EQ(h.colour_type, f.colour_type);
+        const engine::picture p = decode(out / f.path);
+        bool all_opaque = true;
+        for (std::size_t i = 3; i < p.rgba.size(); i += 4) {
+            all_opaque = all_opaque && p.rgba[i] == 255;
+        }
+        EXPECT_EQ(all_opaque, f.opaque);
     }
-    EXPECT_EQ(written->size(), expected.size() + 1);  // and Contents.json
-    // The transparent half stays transparent on Android and turns white on iOS.
+    // And Contents.json and the two adaptive icon descriptions.
+    EXPECT_EQ(written->size(), expected.size() + 3);
+    // The transparent half stays transparent on Android and turns white where a store wants
+    // the icon opaque.
     EXPECT_EQ(decode(out / "mipmap-xxxhdpi/ic_launcher.png").rgba[(10 * 192 + 180) * 4 + 3], 0);
-    const engine::picture marketing = decode(out / "AppIcon.appiconset/Icon-1024.png");
-    const std::size_t right = (10 * 1024 + 1000) * 4, left = (10 * 1024 + 20) * 4;
-    EXPECT_EQ(marketing.rgba[right], 255);
-    EXPECT_EQ(marketing.rgba[right + 1], 255);
-    EXPECT_EQ(marketing.rgba[left + 1], 0);
+    for (const char* file : {"AppIcon.appiconset/Icon-1024.png", "playstore-icon.png"}) {
+        const engine::picture opaque = decode(out / file);
+        const int w = opaque.width;
+        const std::size_t right = (10 * w + w - 20) * 4, left = (10 * w + 20) * 4;
+        EXPECT_EQ(opaque.rgba[right], 255) << file;
+        EXPECT_EQ(opaque.rgba[right + 1], 255) << file;
+        EXPECT_EQ(opaque.rgba[left + 1], 0) << file;
+    }
+}
+
+TEST_F(icon_set, the_mipmap_folders_compile_with_androids_aapt2) {
+    fs::path aapt2;
+    std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    for (std::string folder; aapt2.empty() && std::getline(path, folder, ':');) {
+        if (!folder.empty() && ::access((fs::path(folder) / "aapt2").c_str(), X_OK) == 0) {
+            aapt2 = fs::path(folder) / "aapt2";
+        }
+    }
+    if (aapt2.empty()) {
+        GTEST_SKIP() << "aapt2 is not installed (Debian's package aapt)";
+    }
+    std::string error;
+    ASSERT_TRUE(IconSet::Write(half_clear(), out, engine::white, error)) << error;
+    // aapt2 compiles a resource folder: the set's mipmap folders, the adaptive icons' included.
+    const fs::path res = folder / "res";
+    fs::create_directories(res);
+    int folders = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().filename().string().rfind("mipmap-", 0) == 0) {
+            fs::copy(entry.path(), res / entry.path().filename(), fs::copy_options::recursive);
+            ++folders;
+        }
+    }
+    EXPECT_EQ(folders, 6);
+    const fs::path compiled = folder / "compiled.zip";
+    const engine::program_result run = engine::run_program(
+        aapt2, {aapt2.string(), "compile", "--dir", res.string(), "-o", compiled.string()},
+        folder.path());
+    ASSERT_EQ(run.start_error, "");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::is_regular_file(compiled));
+
+    // A description that does not parse is what the compile is there to catch.
+    std::ofstream(res / "mipmap-anydpi-v26/ic_launcher.xml") << "<adaptive-icon><background";
+    EXPECT_NE(
+        engine::run_program(
+            aapt2, {aapt2.string(), "compile", "--dir", res.string(), "-o", compiled.string()},
+            folder.path())
+            .status,
+        0);
 }
 
 TEST_F(icon_set, contents_json_lists_each_idiom_and_scale_with_a_file_that_is_there) {

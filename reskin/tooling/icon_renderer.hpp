@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "engine/platform/picture.hpp"
+
+namespace Core {
+
+/// The parts the store icons are made of, each a square of `SIDE` pixels (RGBA, straight
+/// alpha): the whole icon as a full square, the layer of the four colours and the layer of the
+/// four pictures over transparency, both laid out as the whole icon is.
+struct IconArt {
+    engine::picture full;
+    engine::picture background;
+    engine::picture foreground;
+    /// True for the scene's full square, which the launchers' legacy and desktop icons cut
+    /// to their shapes; a studio's own picture keeps its outline there.
+    bool full_square = true;
+};
+
+/// Draws the icon scene "GameIcon" with the game itself, headless and without its mask, from an
+/// icon package: the package's pictures and colours become the icon form's remembered choices,
+/// and the form's Play opens the scene, drawn at 1024 × 1024 four times in one run: whole; with
+/// transparent pictures (the colours alone); and the pictures over black and over white, from
+/// which their own transparency comes back.
+class IconRenderer {
+  public:
+    /// The side of every drawing, the largest icon of any store.
+    static constexpr int SIDE = 1024;
+
+    /// `game`: the memory-game program; `work`: an existing private folder for its scripts,
+    /// preferences and pictures; `package`: the icon package, or nothing for the scene as the
+    /// data path builds it. Nothing and `error` (one line) when it could not.
+    static std::optional<IconArt> Render(const std::filesystem::path& game,
+                                         const std::optional<std::filesystem::path>& package,
+                                         const std::filesystem::path& work, std::string& error);
+
+    /// The pixels of a drawing over black and the same over white, as straight-alpha RGBA.
+    static engine::picture RecoverAlpha(const engine::picture& over_black,
+                                        const engine::picture& over_white);
+};
+
+}  // namespace Core
