@@ -146,6 +146,36 @@ describe('the game in a desktop browser', () => {
     await context.close();
   });
 
+  test('two tabs of the game keep what each saved: a later save of one does not undo the other', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    const viewport = { width: 1280, height: 720 };
+    const a = await openGame(chromium.browser, server.url, { viewport, context });
+    const b = await openGame(chromium.browser, server.url, { viewport, context });
+    await b.page.evaluate(() => {
+      window.memoryGamePulls = 0;
+      Module.onMemoryGamePulled = () => { window.memoryGamePulls += 1; };
+    });
+    await countSaves(a.page);
+    await countSaves(b.page);
+    // The first tab scores 30; the second hears of it and reads the store again.
+    await playEasyLevel(a.page, false);
+    await a.page.waitForFunction(() => window.memoryGameSaves > 0, { timeout: 10000 });
+    await b.page.waitForFunction(() => window.memoryGamePulls > 0, { timeout: 10000 });
+    // Then the second tab saves (the sound switched off): its copy holds the score too.
+    await b.page.bringToFront();
+    await b.page.keyboard.press('m');
+    await b.page.waitForFunction(() => window.memoryGameSaves > 0, { timeout: 10000 });
+    // A tab opened afterwards finds the first tab's score.
+    const c = await openGame(chromium.browser, server.url, { viewport, context });
+    await press(c.page, find(await dump(c.page), 'main_canvas/easy'), false);
+    await waitForScene(c.page, (s) => s.scene === '6_cards' && textAt(s, 'ScoreTxt') === '30',
+      'the first tab\'s score in a third tab');
+    for (const tab of [a, b, c]) {
+      assert.deepEqual(gameProblems(tab.problems), []);
+    }
+    await context.close();
+  });
+
   test('the rate-us button shows from the third launch on, once the probe through the browser answers, and opens the store page in a new tab', async () => {
     const context = await chromium.browser.createBrowserContext();
     const { page, problems } = await openGame(chromium.browser, server.url,
