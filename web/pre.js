@@ -5,7 +5,13 @@
   // SDL keeps its preferences folder under /libsdl: the store's file lives in the browser's
   // IndexedDB, read before the game starts and written back after every save.
   var folder = '/libsdl';
-  var storage = { usable: false, syncing: false, again: false, refused: false };
+  var storage = {
+    usable: false, syncing: false, again: false, refused: false, pulling: false, pullAgain: false,
+  };
+  // Two tabs of the game share one store: a tab that wrote it tells the others, which read it
+  // again before they save next, so that no tab writes its older copy over what another saved.
+  var channel = typeof BroadcastChannel === 'function' ?
+    new BroadcastChannel('memory-game-storage') : null;
 
   function refuse(why) {
     storage.usable = false;
@@ -39,12 +45,46 @@
     });
   });
 
+  // Reads the store that another tab wrote: the game's connection to the file closes first (the
+  // next use opens the new file), and a read waits for this tab's own write to end.
+  function pull() {
+    if (!storage.usable) {
+      return;
+    }
+    if (storage.syncing || storage.pulling) {
+      storage.pullAgain = true;
+      return;
+    }
+    storage.pulling = true;
+    Module['_memory_game_close_store']();
+    FS.syncfs(true, function (error) {
+      storage.pulling = false;
+      if (error) {
+        refuse(error.message || String(error));
+        return;
+      }
+      if (Module['onMemoryGamePulled']) {
+        Module['onMemoryGamePulled']();
+      }
+      if (storage.pullAgain) {
+        storage.pullAgain = false;
+        pull();
+      } else if (storage.again) {
+        storage.again = false;
+        Module['memoryGameSaveStorage']();
+      }
+    });
+  }
+  if (channel) {
+    channel.onmessage = pull;
+  }
+
   // One write at a time: a save during a write is carried by one more write after it.
   Module['memoryGameSaveStorage'] = function () {
     if (!storage.usable) {
       return;
     }
-    if (storage.syncing) {
+    if (storage.syncing || storage.pulling) {
       storage.again = true;
       return;
     }
@@ -55,12 +95,18 @@
         refuse(error.message || String(error));
         return;
       }
+      if (channel) {
+        channel.postMessage('saved');
+      }
       if (Module['onMemoryGameSaved']) {
         Module['onMemoryGameSaved']();
       }
       if (storage.again) {
         storage.again = false;
         Module['memoryGameSaveStorage']();
+      } else if (storage.pullAgain) {
+        storage.pullAgain = false;
+        pull();
       }
     });
   };

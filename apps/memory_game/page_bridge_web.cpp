@@ -85,6 +85,12 @@ EMSCRIPTEN_KEEPALIVE const char* memory_game_dump() {
     return p.dump.c_str();
 }
 
+/// Called by the page before it reads the store that another tab of the game wrote: the
+/// preferences let go of their file, and their next use opens it as that tab left it.
+EMSCRIPTEN_KEEPALIVE void memory_game_close_store() {
+    engine::preferences::close_instance();
+}
+
 /// Called by the page on the first tap, click or key: the sound device opens then.
 EMSCRIPTEN_KEEPALIVE void memory_game_open_audio() {
     engine::audio::open_device();
