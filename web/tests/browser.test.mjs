@@ -157,10 +157,12 @@ describe('the game in a desktop browser', () => {
     });
     await countSaves(a.page);
     await countSaves(b.page);
-    // The first tab scores 30; the second hears of it and reads the store again.
+    // The first tab scores 30; the second, in the background, hears of it and reads the store
+    // again (a hidden page draws no frames, so it is polled by time).
+    await a.page.bringToFront();
     await playEasyLevel(a.page, false);
     await a.page.waitForFunction(() => window.memoryGameSaves > 0, { timeout: 10000 });
-    await b.page.waitForFunction(() => window.memoryGamePulls > 0, { timeout: 10000 });
+    await b.page.waitForFunction(() => window.memoryGamePulls > 0, { timeout: 10000, polling: 100 });
     // Then the second tab saves (the sound switched off): its copy holds the score too.
     await b.page.bringToFront();
     await b.page.keyboard.press('m');
