@@ -7,7 +7,10 @@
 // a folder holds too few). The level's figure is a whole frame, logic and software drawing, as
 // the game spends it; the baseline only draws. Level and baseline alternate within one process,
 // several rounds; each line gives the medians a frame with their range and the median ratio with
-// its range, and the level's logic alone, to tell where a gap comes from.
+// its range, and the level's logic alone, to tell where a gap comes from. A second ratio adds
+// what a window spends on top of that frame at rest: the frame's signature (the transforms and
+// the draw list walked into a hashing painter), by which it tells whether the frame changed;
+// the bare loop needs none, as it draws every frame.
 // Usage: card_count_bench [ROUNDS] [FOLDER] (with FOLDER, each board's frame is written there
 // as cards_N.png, to see what was measured)
 //
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +34,7 @@
 #include "engine/platform/app_services.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/platform/preferences.hpp"
+#include "engine/render/frame_signature.hpp"
 #include "engine/render/resources.hpp"
 #include "game/main_cards.hpp"
 #include "scenes/level_layout.hpp"
@@ -45,6 +50,8 @@ constexpr int screen_h = 720;
 constexpr int frames_a_sample = 30;
 // From the scene's start past the 1.5 s fade-in and the deal, and the caches warm.
 constexpr int settle_frames = 150;
+// Keeps the signatures from being optimised away.
+volatile std::uint64_t signature_sink = 0;
 
 struct board_size {
     int cards;
@@ -85,6 +92,23 @@ scenes::level_spec larger_level(const board_size& b) {
 std::string scene_name(const board_size& b) {
     return *b.scene != '\0' ? std::string(b.scene) : "bench_" + std::to_string(b.cards) + "_cards";
 }
+
+/// The headless back-end driven as a window drives its own: each frame signed first (the
+/// transforms and the draw list walked into a hashing painter, as the window's back-end does
+/// to tell whether the frame changed), then drawn.
+struct signing_output final : engine::frame_output {
+    explicit signing_output(engine::sdl_backend& b) : backend(b) {}
+    bool wants_frame(engine::world& w) override {
+        engine::frame_signature signature(w.screen_width(), w.screen_height());
+        w.update_transforms();
+        w.draw_all(signature);
+        signature_sink = signature.value();
+        return backend.wants_frame(w);
+    }
+    void draw(engine::world& w) override { backend.draw(w); }
+    void present() override { backend.present(); }
+    engine::sdl_backend& backend;
+};
 
 template <class F>
 double ms_a_frame(F&& frame) {
@@ -144,24 +168,34 @@ bool measure(const board_size& b, int rounds, const fs::path& frames_folder) {
     const bench::recorded_frame rec = bench::record_frame(*level.world, screen_w, screen_h);
     bench::bare_sdl_loop loop(screen_w, screen_h, rec.pictures);
     loop.draw(rec.quads);  // bakes its copies before the first sample
-    std::vector<double> game_ms, bare_ms, ratios, logic_ms;
+    signing_output signing(*level.backend);
+    std::vector<double> game_ms, signed_ms, bare_ms, ratios, signed_ratios, logic_ms;
     for (int round = 0; round < rounds; ++round) {
         const double g = ms_a_frame([&] { level.frame(); });
         const double q = ms_a_frame([&] { loop.draw(rec.quads); });
+        const double s = ms_a_frame([&] {
+            level.backend->request_capture();
+            level.world->step(bench::headless_world::frame_dt, &signing);
+        });
         // The level's logic without drawing, to tell where a gap comes from.
         logic_ms.push_back(
             ms_a_frame([&] { level.world->step(bench::headless_world::frame_dt, nullptr); }));
         game_ms.push_back(g);
+        signed_ms.push_back(s);
         bare_ms.push_back(q);
         ratios.push_back(g / q);
+        signed_ratios.push_back(s / q);
     }
     const summary g = summarise(game_ms), q = summarise(bare_ms), r = summarise(ratios);
+    const summary sg = summarise(signed_ms), sr = summarise(signed_ratios);
     std::printf(
         "%3d cards (%3zu quads, %d plain rectangles): level %.3f ms (%.3f-%.3f), bare SDL loop "
         "%.3f ms (%.3f-%.3f); "
-        "ratio %.3f (%.3f-%.3f; target <= 1.15); logic alone %.3f ms\n",
+        "ratio %.3f (%.3f-%.3f; target <= 1.15); with the frame signature %.3f ms, ratio %.3f "
+        "(%.3f-%.3f); logic alone %.3f ms\n",
         b.cards, rec.quads.size(), rec.plain_rects, g.median, g.low, g.high, q.median, q.low,
-        q.high, r.median, r.low, r.high, summarise(logic_ms).median);
+        q.high, r.median, r.low, r.high, sg.median, sr.median, sr.low, sr.high,
+        summarise(logic_ms).median);
     return true;
 }
 

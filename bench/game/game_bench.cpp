@@ -1,11 +1,15 @@
 // The 20-card level, headless at 1280 × 720: a frame in play against a bare SDL loop drawing
 // the same quads; loading the level cold and warm against raw SDL_image decoding of the same
-// pictures; SetScore latency against a raw 4 KB write + fsync on the same file system; and the
-// peak memory of a process that plays the level to its win and its new deal.
+// pictures; SetScore latency against a raw 4 KB write + fsync on the same file system, save by
+// save and in whole sessions (open, ten saves, close); and the peak memory of a process that
+// plays the level to its win and its new deal.
+// Each pair alternates within one run, several rounds, and prints both medians with their
+// ranges and the median ratio with its range. Plain timing loops instead of Google Benchmark,
+// which runs one benchmark's repetitions back to back and so cannot alternate two contenders.
+// Usage: game_bench [ROUNDS]
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 
 #include <sys/resource.h>
@@ -15,9 +19,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,11 +49,61 @@ namespace fs = std::filesystem;
 constexpr int screen_w = 1280;
 constexpr int screen_h = 720;
 constexpr float frame_dt = 1.0f / 60.0f;
+// Frames a sample: long enough that the clock's resolution does not matter.
+constexpr int frames_a_sample = 30;
 
 fs::path& scratch_folder() {
     static fs::path folder;
     return folder;
 }
+
+// Keeps the decodes and writes from being optimised away.
+volatile long long sink = 0;
+
+double micros_since(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin)
+        .count();
+}
+
+template <class F>
+double micros_of(F&& once) {
+    const auto begin = std::chrono::steady_clock::now();
+    once();
+    return micros_since(begin);
+}
+
+struct summary {
+    double median = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+};
+
+summary summarise(std::vector<double> v) {
+    if (v.empty()) {
+        return {};
+    }
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+/// One contender's samples and the per-round ratios against the other.
+struct pair_figures {
+    std::vector<double> ours, floor, ratios;
+    void add(double o, double f) {
+        ours.push_back(o);
+        floor.push_back(f);
+        ratios.push_back(o / f);
+    }
+    void print(const char* what, const char* floor_name, const char* unit, double target) const {
+        const summary o = summarise(ours), f = summarise(floor), r = summarise(ratios);
+        std::printf(
+            "ratio: %s / %s: median %.3f (range %.3f-%.3f over %zu alternating rounds; %.1f %s "
+            "(%.1f-%.1f) / %.1f %s (%.1f-%.1f)) (target <= %.2f) %s\n",
+            what, floor_name, r.median, r.low, r.high, ratios.size(), o.median, unit, o.low, o.high,
+            f.median, unit, f.low, f.high, target, r.median <= target ? "ok" : "OVER TARGET");
+        std::fflush(stdout);
+    }
+};
 
 /// The 20-card level in play: dealt, one card face up, drawn every frame.
 struct level_in_play : bench::headless_world {
@@ -60,61 +115,36 @@ struct level_in_play : bench::headless_world {
     }
 };
 
-void BM_level_20_cards_frame_in_play(benchmark::State& state) {
-    level_in_play level;
-    for (auto _ : state) {
-        level.frame();
-    }
-}
-BENCHMARK(BM_level_20_cards_frame_in_play)->Unit(benchmark::kMicrosecond);
-
-void BM_level_20_cards_logic_alone(benchmark::State& state) {
-    level_in_play level;
-    for (auto _ : state) {
-        level.world->step(frame_dt, nullptr);
-    }
-}
-BENCHMARK(BM_level_20_cards_logic_alone)->Unit(benchmark::kMicrosecond);
-
-void BM_bare_sdl_loop_same_quads(benchmark::State& state) {
+/// A frame of the level in play (logic and software drawing) against the bare SDL loop drawing
+/// the same quads from pictures scaled once, tints baked, opaque ones copied without blending:
+/// what a careful SDL programmer would write to draw this board, so the fair floor.
+void frame_in_play(int rounds) {
     level_in_play level;
     const bench::recorded_frame rec = bench::record_frame(*level.world, screen_w, screen_h);
     bench::bare_sdl_loop loop(screen_w, screen_h, rec.pictures);
-    for (auto _ : state) {
-        loop.draw(rec.quads);
+    loop.draw(rec.quads);  // bakes its copies before the first sample
+    const auto per_frame = [](auto&& frame) {
+        return micros_of([&] {
+                   for (int i = 0; i < frames_a_sample; ++i) {
+                       frame();
+                   }
+               }) /
+               frames_a_sample;
+    };
+    pair_figures figures;
+    std::vector<double> logic;
+    for (int round = 0; round < rounds; ++round) {
+        const double g = per_frame([&] { level.frame(); });
+        const double q = per_frame([&] { loop.draw(rec.quads); });
+        logic.push_back(per_frame([&] { level.world->step(frame_dt, nullptr); }));
+        figures.add(g, q);
     }
-    state.counters["quads"] = static_cast<double>(rec.quads.size());
-    state.counters["plain_rects"] = static_cast<double>(rec.plain_rects);
+    std::printf("the 20-card level in play draws %zu quads and %d plain rectangles a frame\n",
+                rec.quads.size(), rec.plain_rects);
+    figures.print("20-card level frame in play", "bare SDL loop of the same quads", "us", 1.15);
+    std::printf("figure: 20-card level in play, logic alone = %.1f us a frame\n",
+                summarise(logic).median);
 }
-BENCHMARK(BM_bare_sdl_loop_same_quads)->Unit(benchmark::kMicrosecond);
-
-void load_level(engine::world& w) {
-    w.load_scene_now("20_cards");
-}
-
-void BM_load_20_cards_cold(benchmark::State& state) {
-    engine::testing::harness h(screen_w, screen_h);
-    for (auto _ : state) {
-        state.PauseTiming();
-        h.load("dev_empty");
-        engine::resources::clear_cache();
-        state.ResumeTiming();
-        load_level(h.get_world());
-    }
-}
-BENCHMARK(BM_load_20_cards_cold)->Unit(benchmark::kMillisecond);
-
-void BM_load_20_cards_warm(benchmark::State& state) {
-    engine::testing::harness h(screen_w, screen_h);
-    load_level(h.get_world());
-    for (auto _ : state) {
-        state.PauseTiming();
-        h.load("dev_empty");
-        state.ResumeTiming();
-        load_level(h.get_world());
-    }
-}
-BENCHMARK(BM_load_20_cards_warm)->Unit(benchmark::kMillisecond);
 
 /// Every picture file the level decodes when nothing is cached.
 std::vector<fs::path> level_picture_files() {
@@ -135,50 +165,61 @@ std::vector<fs::path> level_picture_files() {
     return files;
 }
 
-void BM_raw_sdl_image_decode_of_the_level_s_pictures(benchmark::State& state) {
-    const auto files = level_picture_files();
-    for (auto _ : state) {
-        for (const auto& f : files) {
-            SDL_Surface* s = IMG_Load(f.c_str());
-            benchmark::DoNotOptimize(s);
-            SDL_FreeSurface(s);
-        }
+/// Loading the level with nothing cached against decoding its pictures with SDL_image alone,
+/// which any load must do at least; the warm load (pictures cached) is printed beside it.
+void level_load(int rounds) {
+    engine::testing::harness h(screen_w, screen_h);
+    const std::vector<fs::path> files = level_picture_files();
+    h.get_world().load_scene_now("20_cards");  // the first load sets up what every load reuses
+    pair_figures cold;
+    std::vector<double> warm;
+    for (int round = 0; round < rounds; ++round) {
+        h.load("dev_empty");
+        engine::resources::clear_cache();
+        const double c = micros_of([&] { h.get_world().load_scene_now("20_cards"); });
+        const double d = micros_of([&] {
+            for (const fs::path& f : files) {
+                SDL_Surface* surface = IMG_Load(f.c_str());
+                sink = sink + (surface != nullptr ? surface->w : 0);
+                SDL_FreeSurface(surface);
+            }
+        });
+        h.load("dev_empty");
+        warm.push_back(micros_of([&] { h.get_world().load_scene_now("20_cards"); }));
+        cold.add(c / 1000.0, d / 1000.0);
     }
-    state.counters["files"] = static_cast<double>(files.size());
+    cold.print("loading 20_cards cold", "raw SDL_image decode of its pictures", "ms", 1.5);
+    const summary w = summarise(warm);
+    std::printf("figure: loading 20_cards warm %.3f ms (%.3f-%.3f)\n", w.median / 1000.0,
+                w.low / 1000.0, w.high / 1000.0);
 }
-BENCHMARK(BM_raw_sdl_image_decode_of_the_level_s_pictures)->Unit(benchmark::kMillisecond);
 
-struct percentiles {
-    double median_us = 0.0;
-    double p99_us = 0.0;
+/// The floor for a save: one 4 KB pwrite and an fsync of a file in the same folder, which a
+/// careful C program that must not lose a score does no less than once a save.
+struct raw_file {
+    explicit raw_file(const fs::path& path)
+        : fd(::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600)) {}
+    ~raw_file() { ::close(fd); }
+    raw_file(const raw_file&) = delete;
+    raw_file& operator=(const raw_file&) = delete;
+    void save(int i) {
+        block[0] = static_cast<char>(i);
+        sink = sink + ::pwrite(fd, block.data(), block.size(), 0);
+        ::fsync(fd);
+    }
+    int fd;
+    std::vector<char> block = std::vector<char>(4096, 'x');
 };
 
-template <class F>
-percentiles time_samples(int samples, F&& once) {
-    std::vector<double> us;
-    us.reserve(static_cast<std::size_t>(samples));
-    for (int i = 0; i < samples; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        once(i);
-        const auto end = std::chrono::steady_clock::now();
-        us.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
-    }
-    std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[std::min(us.size() - 1, us.size() * 99 / 100)]};
-}
-
-constexpr int latency_samples = 400;
 // Enough commits for SQLite's automatic checkpoint (at 1000 log pages) to have run.
 constexpr int steady_warm_up_writes = 1500;
-std::map<std::string, percentiles>& latencies() {
-    static std::map<std::string, percentiles> m;
-    return m;
-}
+constexpr int saves_a_sample = 20;
 
 /// SetScore on a fresh preferences file (its write-ahead log still growing: every commit
 /// appends) and, with `steady` set, after enough writes that the log has been checkpointed and
-/// is written over in place, as on a device that has been played on for a while.
-void SetScore_latency(benchmark::State& state, bool steady) {
+/// is written over in place, as on a device that has been played on for a while. Each round
+/// times a run of saves, then as many raw writes; the figure is each run's median save.
+void save_by_save(int rounds, bool steady) {
     const fs::path file = scratch_folder() / (steady ? "steady.sqlite3" : "fresh.sqlite3");
     engine::preferences::set_path(file);
     user_data& data = user_data::Instance();
@@ -188,116 +229,74 @@ void SetScore_latency(benchmark::State& state, bool steady) {
             data.SetScore(user_data::CARDS_GAME::TWENTY, i);
         }
     }
-    percentiles p;
-    for (auto _ : state) {
-        p = time_samples(latency_samples,
-                         [&data](int i) { data.SetScore(user_data::CARDS_GAME::TWENTY, i * 10); });
+    raw_file raw(scratch_folder() / (steady ? "raw_steady.bin" : "raw_fresh.bin"));
+    pair_figures figures;
+    std::vector<double> all_ours, all_raw;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<double> ours, floor;
+        for (int i = 0; i < saves_a_sample; ++i) {
+            ours.push_back(micros_of(
+                [&] { data.SetScore(user_data::CARDS_GAME::TWENTY, round * 100 + i * 10); }));
+        }
+        for (int i = 0; i < saves_a_sample; ++i) {
+            floor.push_back(micros_of([&] { raw.save(i); }));
+        }
+        figures.add(summarise(ours).median, summarise(floor).median);
+        all_ours.insert(all_ours.end(), ours.begin(), ours.end());
+        all_raw.insert(all_raw.end(), floor.begin(), floor.end());
     }
-    latencies()[steady ? "SetScore_steady" : "SetScore_fresh"] = p;
-    state.counters["median_us"] = p.median_us;
-    state.counters["p99_us"] = p.p99_us;
     engine::preferences::close_instance();
+    figures.print(steady ? "SetScore on a steady file" : "SetScore on a fresh file",
+                  "raw 4 KB write + fsync", "us", 2.0);
+    std::sort(all_ours.begin(), all_ours.end());
+    std::sort(all_raw.begin(), all_raw.end());
+    const auto p99 = [](const std::vector<double>& v) { return v[v.size() * 99 / 100]; };
+    std::printf("figure: p99 of those saves %.1f us / raw %.1f us\n", p99(all_ours), p99(all_raw));
 }
 
-void BM_SetScore_latency_fresh_file(benchmark::State& state) {
-    SetScore_latency(state, false);
-}
-BENCHMARK(BM_SetScore_latency_fresh_file)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_SetScore_latency_steady(benchmark::State& state) {
-    SetScore_latency(state, true);
-}
-BENCHMARK(BM_SetScore_latency_steady)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void BM_raw_4k_write_and_fsync(benchmark::State& state) {
-    const fs::path file = scratch_folder() / "raw_4k.bin";
-    const int fd = ::open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    std::vector<char> block(4096, 'x');
-    percentiles p;
-    for (auto _ : state) {
-        p = time_samples(latency_samples, [&](int i) {
-            block[0] = static_cast<char>(i);
-            const ssize_t written = ::pwrite(fd, block.data(), block.size(), 0);
-            benchmark::DoNotOptimize(written);
-            ::fsync(fd);
-        });
-    }
-    ::close(fd);
-    latencies()["raw"] = p;
-    state.counters["median_us"] = p.median_us;
-    state.counters["p99_us"] = p.p99_us;
-}
-BENCHMARK(BM_raw_4k_write_and_fsync)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-/// Sessions of ten saves, as a player's evening goes: a fresh preferences file opened (its
-/// integrity check and WAL set-up not timed), ten SetScore calls timed, the store closed (its
-/// checkpoint not timed), five sessions a file. Each round alternates with ten raw 4 KB writes
-/// + fsync on a file of the same folder: a careful C program that must not lose a score does
-/// no less than one write and one fsync a save, so that is the fair floor.
-struct session_ratios {
-    std::vector<double> ratios;  // per round: median SetScore / median raw write
-    double store_median_us = 0.0;
-    double raw_median_us = 0.0;
-};
-session_ratios& sessions() {
-    static session_ratios s;
-    return s;
-}
-
-double median_of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-void BM_SetScore_sessions_of_ten_saves_vs_raw_fsync(benchmark::State& state) {
-    constexpr int rounds = 12;
+/// Sessions of ten saves, as a player's evening goes: the store opened, ten SetScore calls,
+/// the store closed, five sessions a file, the first on a fresh file. The floor is what a
+/// careful C program that must not lose a score does for the same session: open a file of
+/// the same folder, ten raw 4 KB writes + fsync, close. Each round alternates a session of
+/// each; the saves alone are timed as well as the whole session.
+void sessions_of_ten_saves(int rounds) {
     constexpr int sessions_a_file = 5;
     constexpr int saves_a_session = 10;
-    session_ratios& out = sessions();
-    std::vector<double> all_store, all_raw;
-    for (auto _ : state) {
-        for (int round = 0; round < rounds; ++round) {
-            const fs::path file =
-                scratch_folder() / ("session_" + std::to_string(round) + ".sqlite3");
-            std::vector<double> store_us, raw_us;
-            for (int session = 0; session < sessions_a_file; ++session) {
-                engine::preferences::set_path(file);
-                user_data& data = user_data::Instance();
-                (void)data.GetScore(user_data::CARDS_GAME::TWENTY);  // opens the store
-                for (int i = 0; i < saves_a_session; ++i) {
-                    const auto begin = std::chrono::steady_clock::now();
+    pair_figures saves, whole;
+    for (int round = 0; round < rounds; ++round) {
+        const fs::path file = scratch_folder() / ("session_" + std::to_string(round) + ".sqlite3");
+        const fs::path raw_path = scratch_folder() / ("raw_" + std::to_string(round) + ".bin");
+        std::vector<double> store_saves, raw_saves, store_sessions, raw_sessions;
+        for (int session = 0; session < sessions_a_file; ++session) {
+            const auto store_begin = std::chrono::steady_clock::now();
+            engine::preferences::set_path(file);
+            user_data& data = user_data::Instance();
+            (void)data.GetScore(user_data::CARDS_GAME::TWENTY);  // opens the store
+            for (int i = 0; i < saves_a_session; ++i) {
+                store_saves.push_back(micros_of([&] {
                     data.SetScore(user_data::CARDS_GAME::TWENTY, round * 1000 + session * 10 + i);
-                    store_us.push_back(std::chrono::duration<double, std::micro>(
-                                           std::chrono::steady_clock::now() - begin)
-                                           .count());
-                }
-                engine::preferences::close_instance();
-                const fs::path raw = scratch_folder() / ("raw_" + std::to_string(round) + ".bin");
-                const int fd = ::open(raw.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-                std::vector<char> block(4096, 'x');
-                for (int i = 0; i < saves_a_session; ++i) {
-                    const auto begin = std::chrono::steady_clock::now();
-                    block[0] = static_cast<char>(i);
-                    benchmark::DoNotOptimize(::pwrite(fd, block.data(), block.size(), 0));
-                    ::fsync(fd);
-                    raw_us.push_back(std::chrono::duration<double, std::micro>(
-                                         std::chrono::steady_clock::now() - begin)
-                                         .count());
-                }
-                ::close(fd);
+                }));
             }
-            out.ratios.push_back(median_of(store_us) / median_of(raw_us));
-            all_store.insert(all_store.end(), store_us.begin(), store_us.end());
-            all_raw.insert(all_raw.end(), raw_us.begin(), raw_us.end());
+            engine::preferences::close_instance();
+            store_sessions.push_back(micros_since(store_begin));
+
+            const auto raw_begin = std::chrono::steady_clock::now();
+            {
+                raw_file raw(raw_path);
+                for (int i = 0; i < saves_a_session; ++i) {
+                    raw_saves.push_back(micros_of([&] { raw.save(i); }));
+                }
+            }
+            raw_sessions.push_back(micros_since(raw_begin));
         }
+        saves.add(summarise(store_saves).median, summarise(raw_saves).median);
+        whole.add(summarise(store_sessions).median, summarise(raw_sessions).median);
     }
-    out.store_median_us = median_of(all_store);
-    out.raw_median_us = median_of(all_raw);
-    state.counters["median_ratio"] = median_of(out.ratios);
+    saves.print("SetScore in sessions of 10 saves, the saves alone", "raw 4 KB write + fsync", "us",
+                2.0);
+    whole.print("a whole session (open, 10 saves, close)",
+                "open, 10 x (raw 4 KB write + fsync), close", "us", 1.5);
 }
-BENCHMARK(BM_SetScore_sessions_of_ten_saves_vs_raw_fsync)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
 
 /// The child process: plays the 20-card level to its win, its new deal and half a new game,
 /// drawing every frame, then ends. Its peak memory is read by the parent.
@@ -352,18 +351,6 @@ int idle_headless() {
     return 0;
 }
 
-/// Keeps each benchmark's real time per iteration to print the ratios at the end.
-class ratio_reporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 void set_up_process() {
     engine::resources::set_data_path(MEMORY_SOURCE_ASSETS);
     engine::set_log_to_stderr(false);
@@ -390,57 +377,18 @@ int main(int argc, char** argv) {
         fs::remove_all(scratch_folder());
         return status;
     }
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 12;
     // The processes that measure memory run first, while this one is still small.
     char self[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
     const long play_kib = length > 0 ? child_peak_kib(self, "--play-20-cards") : -1;
     const long idle_kib = length > 0 ? child_peak_kib(self, "--idle") : -1;
 
-    benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
-    auto get = [&](const char* name) {
-        auto it = t.find(name);
-        return it == t.end() ? 0.0 : it->second;
-    };
-    const double frame = get("BM_level_20_cards_frame_in_play");
-    const double bare = get("BM_bare_sdl_loop_same_quads");
-    if (frame > 0.0 && bare > 0.0) {
-        std::printf("ratio: 20-card level frame in play / bare SDL loop = %.3f (target <= 1.15)\n",
-                    frame / bare);
-    }
-    const double logic = get("BM_level_20_cards_logic_alone");
-    if (logic > 0.0) {
-        std::printf("figure: 20-card level in play, logic alone = %.1f us a frame\n", logic);
-    }
-    const double cold = get("BM_load_20_cards_cold");
-    const double warm = get("BM_load_20_cards_warm");
-    const double decode = get("BM_raw_sdl_image_decode_of_the_level_s_pictures");
-    if (cold > 0.0 && decode > 0.0) {
-        std::printf(
-            "figure: loading 20_cards cold %.2f ms, warm %.3f ms; ratio cold / raw SDL_image "
-            "decode of its pictures (%.2f ms) = %.3f\n",
-            cold, warm, decode, cold / decode);
-    }
-    const auto& l = latencies();
-    for (const char* which : {"SetScore_fresh", "SetScore_steady"}) {
-        if (l.count(which) != 0 && l.count("raw") != 0) {
-            const percentiles s = l.at(which), r = l.at("raw");
-            std::printf(
-                "ratio: %s / raw 4 KB write + fsync: median %.1f / %.1f us = %.3f, p99 %.1f / "
-                "%.1f us = %.3f (target <= 2)\n",
-                which, s.median_us, r.median_us, s.median_us / r.median_us, s.p99_us, r.p99_us,
-                s.p99_us / r.p99_us);
-        }
-    }
-    if (const session_ratios& r = sessions(); !r.ratios.empty()) {
-        const auto [low, high] = std::minmax_element(r.ratios.begin(), r.ratios.end());
-        std::printf(
-            "ratio: SetScore in sessions of 10 saves on a fresh file / raw 4 KB write + fsync: "
-            "median %.3f (range %.3f-%.3f over %zu rounds; %.1f / %.1f us) (target <= 2)\n",
-            median_of(r.ratios), *low, *high, r.ratios.size(), r.store_median_us, r.raw_median_us);
-    }
+    frame_in_play(rounds);
+    level_load(rounds);
+    save_by_save(rounds, false);
+    save_by_save(rounds, true);
+    sessions_of_ten_saves(rounds);
     std::printf(
         "figure: peak memory of a process playing the 20-card level = %.1f MB (target <= 64 "
         "MB); an idle headless world %.1f MB\n",
@@ -448,6 +396,5 @@ int main(int argc, char** argv) {
     engine::preferences::close_instance();
     engine::shutdown_web_requests();
     fs::remove_all(scratch_folder());
-    benchmark::Shutdown();
     return 0;
 }

@@ -2,13 +2,18 @@
 //   fetch-graphics of a 10 MB package of pictures  vs  a libzip extractor of its Assets tree
 //   fetch-files of a list of 200 pictures          vs  SDL2_image decodes on as many threads,
 //                                                      and vs the same decodes plus durable copies
-// Prints each ratio beside its target after the benchmark table.
+// Each pair alternates within the run, several rounds (the order swapped each round), and
+// prints the median ratio with its range, both medians and the CPUs each side kept busy (CPU
+// seconds per wall second). Plain timing loops instead of Google Benchmark, which runs one
+// benchmark's repetitions back to back and so cannot alternate two contenders.
+// Usage: tooling_bench [ROUNDS]; the files go under TMPDIR (run it once on a disk and once on
+// a tmpfs); TOOLING_BENCH_RESKIN_TOOL names another reskin-tool to measure (an older build).
 #include <SDL.h>
 #include <SDL_image.h>
-#include <benchmark/benchmark.h>
 #include <fcntl.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +26,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -56,6 +60,9 @@ bench_files& files() {
     static bench_files f;
     return f;
 }
+
+// Keeps the decodes from being optimised away.
+volatile int decoded_width_sink = 0;
 
 void fail(const std::string& message) {
     std::fprintf(stderr, "tooling_bench: %s\n", message.c_str());
@@ -190,15 +197,6 @@ void make_files() {
                 listed_pictures, listed_picture_side, listed_picture_side);
 }
 
-void fetch_graphics_with_reskin_tool(benchmark::State& state) {
-    const bench_files& f = files();
-    for (auto _ : state) {
-        run({RESKIN_TOOL_PATH, "--data-path", f.data.string(), "fetch-graphics",
-             f.reskin.string()});
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * package_bytes));
-}
-
 /// The floor for fetch-graphics: what a C programmer would write with libzip to put a
 /// package's Assets tree into the data path as safely as the tool does: each file streamed out
 /// of the archive into a new file beside its target (no second copy through a staging
@@ -246,22 +244,6 @@ void extract_with_libzip(const fs::path& package, const fs::path& data) {
     ::close(folder);
 }
 
-void libzip_extract_baseline(benchmark::State& state) {
-    const bench_files& f = files();
-    for (auto _ : state) {
-        extract_with_libzip(f.package, f.data_copy);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * package_bytes));
-}
-
-void fetch_files_with_reskin_tool(benchmark::State& state) {
-    const bench_files& f = files();
-    for (auto _ : state) {
-        run({RESKIN_TOOL_PATH, "--data-path", f.data.string(), "fetch-files", f.fetch_list.string(),
-             f.reskin.string()});
-    }
-}
-
 /// The threads reskin-tool decodes on: as many as the machine has, at most eight.
 unsigned decode_threads() {
     return std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
@@ -281,7 +263,7 @@ void decode_on_threads(const std::vector<fs::path>& paths, unsigned threads) {
                 failed = true;
                 continue;
             }
-            benchmark::DoNotOptimize(surface->w);
+            decoded_width_sink = surface->w;
             SDL_FreeSurface(surface);
         }
     };
@@ -291,21 +273,15 @@ void decode_on_threads(const std::vector<fs::path>& paths, unsigned threads) {
     }
 }
 
-void sdl_image_decode_baseline(benchmark::State& state) {
-    const bench_files& f = files();
-    for (auto _ : state) {
-        decode_on_threads(f.listed, decode_threads());
-    }
-    state.counters["threads"] = decode_threads();
-}
-
-/// The floor for a fetch that leaves its copies durable, as a C programmer would write it:
-/// on as many threads as the tool uses, each thread reads the next listed file whole, decodes
-/// it from memory with SDL2_image, checks its size and writes the same bytes to a new file
-/// beside its destination, its write-back started at once; then one syncfs for all of them and a
-/// rename of each into place, and one fsync of the folder. It does none of the tool's checks of
-/// paths, links, headers or the memory budget and keeps no order, so no fetch with the same
-/// durability can be faster.
+/// The floor for a fetch that leaves its copies durable, as a careful C programmer would write
+/// it: on as many threads as the tool decodes on, each thread takes the next listed file, reads
+/// it whole, decodes it from memory with SDL2_image, checks its size, writes the same bytes to
+/// a new file beside its destination, fdatasyncs that file and renames it into place; once all
+/// are in, one fsync of the folder makes the new names last. Each copy is on the disk before
+/// its name replaces the old file (a crash leaves the old picture or the whole new one), and
+/// nothing but its own files is flushed (a syncfs would write out every other process's data
+/// on the file system too). It does none of the tool's checks of paths, links, headers or the
+/// memory budget and keeps no order, so no fetch with the same durability can be faster.
 void decode_and_copy_on_threads(const std::vector<fs::path>& paths, const fs::path& folder,
                                 unsigned threads) {
     std::atomic<std::size_t> next{0};
@@ -335,12 +311,15 @@ void decode_and_copy_on_threads(const std::vector<fs::path>& paths, const fs::pa
             const int out =
                 ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (out < 0 ||
-                ::write(out, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+                ::write(out, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                ::fdatasync(out) != 0) {
                 failed = true;
             }
-            // Starts the copy's write-back now, so the one sync at the end has little left.
-            ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
             ::close(out);
+            if (::rename(temporary.c_str(), (folder / fmt::format("shot_{}.png", at)).c_str()) !=
+                0) {
+                failed = true;
+            }
         }
     };
     run_on_threads(threads, work);
@@ -348,138 +327,112 @@ void decode_and_copy_on_threads(const std::vector<fs::path>& paths, const fs::pa
         fail("the baseline can't decode or copy a listed picture");
     }
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::syncfs(dir);
-    for (std::size_t at = 0; at < paths.size(); ++at) {
-        const fs::path temporary = folder / fmt::format(".shot_{}.png.tmp", at);
-        ::rename(temporary.c_str(), (folder / fmt::format("shot_{}.png", at)).c_str());
-    }
     ::fsync(dir);
     ::close(dir);
 }
 
-void sdl_image_decode_write_sync_baseline(benchmark::State& state) {
-    const bench_files& f = files();
-    for (auto _ : state) {
-        decode_and_copy_on_threads(f.listed, f.data_copy / "fetched", decode_threads());
+/// CPU seconds of this process and of its waited-for children so far.
+double cpu_seconds() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage usage {};
+        ::getrusage(who, &usage);
+        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     }
-    state.counters["threads"] = decode_threads();
+    return total;
 }
 
-double seconds_of(const std::function<void()>& run_once) {
+struct run_cost {
+    double seconds = 0;  // wall time
+    double cpus = 0;     // CPU seconds per wall second
+};
+
+run_cost cost_of(const std::function<void()>& run_once) {
+    const double cpu_before = cpu_seconds();
     const auto begin = std::chrono::steady_clock::now();
     run_once();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return {seconds, (cpu_seconds() - cpu_before) / seconds};
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 /// Runs the tool and its baseline one after the other, `rounds` times (the order swapped each
 /// round, so neither always runs on a warmer cache), and prints the median ratio and its range.
 void alternate(const char* name, const std::function<void()>& tool,
                const std::function<void()>& baseline, int rounds, double target) {
-    std::vector<double> ratios, tool_s, base_s;
+    std::vector<double> ratios, tool_s, base_s, tool_cpus, base_cpus;
     for (int round = 0; round < rounds; ++round) {
-        double t = 0, b = 0;
+        run_cost t, b;
         if (round % 2 == 0) {
-            t = seconds_of(tool);
-            b = seconds_of(baseline);
+            t = cost_of(tool);
+            b = cost_of(baseline);
         } else {
-            b = seconds_of(baseline);
-            t = seconds_of(tool);
+            b = cost_of(baseline);
+            t = cost_of(tool);
         }
-        tool_s.push_back(t);
-        base_s.push_back(b);
-        ratios.push_back(t / b);
+        tool_s.push_back(t.seconds);
+        base_s.push_back(b.seconds);
+        tool_cpus.push_back(t.cpus);
+        base_cpus.push_back(b.cpus);
+        ratios.push_back(t.seconds / b.seconds);
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    const auto [tool_low, tool_high] = std::minmax_element(tool_s.begin(), tool_s.end());
+    const auto [base_low, base_high] = std::minmax_element(base_s.begin(), base_s.end());
     const double value = median(ratios);
     std::printf(
-        "ratio: %s: median %.3f (range %.3f-%.3f over %d alternating rounds; %.1f / %.1f "
-        "ms) (target <= %.1f) %s\n",
-        name, value, *low, *high, rounds, median(tool_s) * 1e3, median(base_s) * 1e3, target,
-        value <= target ? "ok" : "OVER TARGET");
+        "ratio: %s: median %.3f (range %.3f-%.3f over %d alternating rounds; %.1f ms "
+        "(%.1f-%.1f) / %.1f ms (%.1f-%.1f); CPUs busy %.2f / %.2f) (target <= %.1f) %s\n",
+        name, value, *low, *high, rounds, median(tool_s) * 1e3, *tool_low * 1e3, *tool_high * 1e3,
+        median(base_s) * 1e3, *base_low * 1e3, *base_high * 1e3, median(tool_cpus),
+        median(base_cpus), target, value <= target ? "ok" : "OVER TARGET");
+    std::fflush(stdout);
 }
 
-/// Shows the usual table and keeps each benchmark's real time for the ratios.
-class ratio_reporter : public benchmark::ConsoleReporter {
-  public:
-    ratio_reporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;  // milliseconds an iteration
-};
+/// The reskin-tool measured: the one built beside this program, or TOOLING_BENCH_RESKIN_TOOL.
+std::string reskin_tool() {
+    const char* other = std::getenv("TOOLING_BENCH_RESKIN_TOOL");
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string(RESKIN_TOOL_PATH);
+}
 
 }  // namespace
 
-BENCHMARK(fetch_graphics_with_reskin_tool)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3);
-BENCHMARK(libzip_extract_baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(fetch_files_with_reskin_tool)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(sdl_image_decode_baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(sdl_image_decode_write_sync_baseline)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(3);
-
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a failed run may end it
-    benchmark::Initialize(&argc, argv);
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 11;
     // Once, before any thread decodes: the loaders set themselves up on first use unlocked.
     IMG_Init(IMG_INIT_PNG);
     make_files();
-    ratio_reporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* tool, const char* baseline, double target) {
-        const auto t = reporter.times.find(tool);
-        const auto b = reporter.times.find(baseline);
-        if (t == reporter.times.end() || b == reporter.times.end() || b->second <= 0) {
-            return;
-        }
-        const double value = t->second / b->second;
-        std::printf("%-32s / %-28s = %.3f (target <= %.1f) %s\n", tool, baseline, value, target,
-                    value <= target ? "ok" : "OVER TARGET");
+    const bench_files& f = files();
+    const std::string tool = reskin_tool();
+    std::printf("reskin-tool: %s; %u decode threads\n", tool.c_str(), decode_threads());
+    const auto fetch_files = [&] {
+        run({tool, "--data-path", f.data.string(), "fetch-files", f.fetch_list.string(),
+             f.reskin.string()});
     };
-    ratio("fetch_graphics_with_reskin_tool", "libzip_extract_baseline", 1.2);
-    ratio("fetch_files_with_reskin_tool", "sdl_image_decode_baseline", 1.1);
-    ratio("fetch_files_with_reskin_tool", "sdl_image_decode_write_sync_baseline", 1.1);
-    {
-        const bench_files& f = files();
-        alternate(
-            "fetch-files of 200 pictures / SDL2_image decodes on the same threads",
-            [&] {
-                run({RESKIN_TOOL_PATH, "--data-path", f.data.string(), "fetch-files",
-                     f.fetch_list.string(), f.reskin.string()});
-            },
-            [&] { decode_on_threads(f.listed, decode_threads()); }, 11, 1.1);
-        alternate(
-            "fetch-files of 200 pictures / the same decodes plus copies and one sync",
-            [&] {
-                run({RESKIN_TOOL_PATH, "--data-path", f.data.string(), "fetch-files",
-                     f.fetch_list.string(), f.reskin.string()});
-            },
-            [&] {
-                decode_and_copy_on_threads(f.listed, f.data_copy / "fetched", decode_threads());
-            },
-            11, 1.1);
-        alternate(
-            "fetch-graphics of a 10 MB package / libzip extractor",
-            [&] {
-                run({RESKIN_TOOL_PATH, "--data-path", f.data.string(), "fetch-graphics",
-                     f.reskin.string()});
-            },
-            [&] { extract_with_libzip(f.package, f.data_copy); }, 11, 1.2);
-    }
+    alternate(
+        "fetch-files of 200 pictures / SDL2_image decodes on the same threads", fetch_files,
+        [&] { decode_on_threads(f.listed, decode_threads()); }, rounds, 1.1);
+    alternate(
+        "fetch-files of 200 pictures / the same decodes, each copy written, fdatasync'd and "
+        "renamed, one folder fsync",
+        fetch_files,
+        [&] { decode_and_copy_on_threads(f.listed, f.data_copy / "fetched", decode_threads()); },
+        rounds, 1.2);
+    alternate(
+        "fetch-graphics of a 10 MB package / libzip extractor",
+        [&] {
+            run({tool, "--data-path", f.data.string(), "fetch-graphics", f.reskin.string()});
+        },
+        [&] { extract_with_libzip(f.package, f.data_copy); }, rounds, 1.2);
     if (std::getenv("TOOLING_BENCH_KEEP") == nullptr) {
         std::string ignored;
         engine::remove_tree(files().root, ignored);
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "engine/core/world.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -22,6 +23,9 @@ std::map<std::string, template_builder, std::less<>>& template_registry() {
 }
 
 world* g_current = nullptr;
+
+// Atomic only so that a renderer made on another thread cannot race; worlds run on one.
+std::atomic<std::uint64_t> g_draw_order_generation{0};
 
 constexpr float max_frame_seconds = 1.0f / 3.0f;
 
@@ -46,6 +50,14 @@ void visit_all(object& o, F& f) {
 }
 
 }  // namespace
+
+std::uint64_t draw_order_generation() {
+    return g_draw_order_generation.load(std::memory_order_relaxed);
+}
+
+void note_draw_order_changed() {
+    g_draw_order_generation.fetch_add(1, std::memory_order_relaxed);
+}
 
 void register_scene(std::string name, scene_builder builder) {
     scene_registry()[std::move(name)] = std::move(builder);
@@ -123,6 +135,7 @@ bool world::load_scene_now(const std::string& name) {
 void world::do_load(const std::string& name) {
     g_current = this;
     const busy_pass pass(*this);
+    _draw_order_dirty = true;  // survivors move, the scene's drawables go and new ones come
     // A scene puts components on the root too (a level's game and layout): they belong to the
     // scene that goes, and would otherwise keep running on its freed objects. They hear of it
     // first, while every object they know still exists.
@@ -184,6 +197,7 @@ object& world::instantiate(const template_builder& builder, object& parent) {
     }
     staging._children.clear();
     object* result = nullptr;
+    _draw_order_dirty = true;  // the copies join the tree after the parent's children
     for (auto& c : moved) {
         c->_parent = &parent;
         if (c.get() == &made) {
@@ -211,6 +225,7 @@ void world::wake_subtree(object& root) {
             component& c = *o._components[i];
             if (!c._awoken && !c._destroyed) {
                 c._awoken = true;
+                _draw_order_dirty = true;
                 c.awake();
                 note_woken();
             }
@@ -267,6 +282,7 @@ void world::process_destroys() {
 }
 
 void world::destroy_now(std::vector<object*>& roots) {
+    _draw_order_dirty = true;  // no drawable that goes may stay in the list
     // Phase one: every on_destroy runs while all the objects that go still exist.
     auto notify = [this](object& o) {
         for (auto& c : o._components) {
@@ -304,8 +320,9 @@ void world::update_transforms() {
         void walk(object& o, const affine2d& parent, bool parent_faces, float parent_z) {
             const vec3 p = o._position;
             const vec3 r = o._rotation;
-            const float cy = std::cos(r.y * 3.14159265358979f / 180.0f);
-            const float cx = std::cos(r.x * 3.14159265358979f / 180.0f);
+            // Most objects are not turned: cos(0) is 1 exactly, without the call.
+            const float cy = r.y == 0.0f ? 1.0f : std::cos(r.y * 3.14159265358979f / 180.0f);
+            const float cx = r.x == 0.0f ? 1.0f : std::cos(r.x * 3.14159265358979f / 180.0f);
             if (o._view != nullptr) {
                 o._to_pixels = o._view->view(w);
             } else {
@@ -323,6 +340,7 @@ void world::update_transforms() {
             }
         }
     };
+    ++_transform_passes;
     walker wk{*this, design_to_pixels()};
     for (auto& c : _survivors_root->_children) {
         wk.walk(*c, wk.base, true, 0.0f);
@@ -333,32 +351,41 @@ void world::update_transforms() {
 }
 
 void world::draw_all(painter& p) {
-    _draw_list.clear();
-    std::uint32_t seq = 0;
-    auto collect = [this, &seq](object& o) {
+    if (_draw_order_dirty || _sorted_generation != draw_order_generation()) {
+        rebuild_draw_list();
+    }
+    for (const drawable* d : _draw_list) {
+        d->draw(p);
+    }
+}
+
+void world::rebuild_draw_list() {
+    _draw_order_dirty = false;
+    _sorted_generation = draw_order_generation();
+    ++_draw_list_sorts;
+    _draw_keys.clear();
+    auto collect = [this](object& o) {
         for (auto& c : o._components) {
             if (c->_awoken && !c->_destroyed) {
-                if (auto* d = dynamic_cast<const drawable*>(c.get())) {
-                    _draw_list.emplace_back(d, seq++);
+                if (const auto* d = dynamic_cast<const drawable*>(c.get())) {
+                    _draw_keys.push_back({d->draw_layer(), d->sorting_order(),
+                                          static_cast<std::uint32_t>(_draw_keys.size()), d});
                 }
             }
         }
     };
     visit_active(*_scene_root, collect);
     visit_active(*_survivors_root, collect);
-    std::sort(_draw_list.begin(), _draw_list.end(), [](const auto& l, const auto& r) {
-        const int la = l.first->draw_layer(), ra = r.first->draw_layer();
-        if (la != ra) {
-            return la < ra;
+    // Ties in scene-tree order; std::sort, unlike a stable sort, needs no buffer from the heap.
+    std::sort(_draw_keys.begin(), _draw_keys.end(), [](const draw_key& l, const draw_key& r) {
+        if (l.layer != r.layer) {
+            return l.layer < r.layer;
         }
-        const int lo = l.first->sorting_order(), ro = r.first->sorting_order();
-        if (lo != ro) {
-            return lo < ro;
-        }
-        return l.second < r.second;
+        return l.order != r.order ? l.order < r.order : l.seq < r.seq;
     });
-    for (const auto& entry : _draw_list) {
-        entry.first->draw(p);
+    _draw_list.clear();
+    for (const draw_key& k : _draw_keys) {
+        _draw_list.push_back(k.d);
     }
 }
 
@@ -479,8 +506,13 @@ void world::step(float raw_dt, frame_output* output) {
     _scheduler.resume_ready(false);
 
     const bool end_waiters = _scheduler.has_end_of_frame_waiters();
+    const std::uint64_t passes = _transform_passes;
     if (output != nullptr && (output->wants_frame(*this) || end_waiters)) {
-        update_transforms();
+        // A window's back-end brings the transforms up to date to sign the frame, and nothing
+        // runs between that and the drawing: once a frame is enough.
+        if (_transform_passes == passes) {
+            update_transforms();
+        }
         output->draw(*this);
     }
     if (end_waiters) {

@@ -113,8 +113,15 @@ class world {
 
     /// Recomputes every object's pixel map (done before presses and before drawing).
     void update_transforms();
-    /// Draws every active drawable, sorted by layer and order, ties in scene-tree order.
+    /// Draws every active drawable, sorted by layer and order, ties in scene-tree order. The
+    /// sorted list is kept from frame to frame and made again only when the order may have
+    /// changed: a drawable woken or destroyed, an object switched on or off, added or moved,
+    /// a renderer's order or a canvas's sort order set.
     void draw_all(painter& p);
+    /// Makes the next draw_all sort its drawables again.
+    void mark_draw_order_dirty() { _draw_order_dirty = true; }
+    /// How many times the drawables were collected and sorted (for tests).
+    std::uint64_t draw_list_sorts() const { return _draw_list_sorts; }
 
     /// Runs `f` on every object of the survivors and the scene, in pre-order.
     void for_each_object(const std::function<void(object&)>& f, bool include_inactive = true);
@@ -166,7 +173,21 @@ class world {
     int _pending_starts = 0;
     int _busy = 0;  // nesting depth of the passes running now
     std::uint64_t _scene_loads = 0;
-    std::vector<std::pair<const drawable*, std::uint32_t>> _draw_list;  // reused every frame
+    void rebuild_draw_list();
+
+    /// The drawables in drawing order, as of the last sort.
+    std::vector<const drawable*> _draw_list;
+    struct draw_key {
+        int layer;
+        int order;
+        std::uint32_t seq;  // place in scene-tree order
+        const drawable* d;
+    };
+    std::vector<draw_key> _draw_keys;  // reused by each sort
+    bool _draw_order_dirty = true;
+    std::uint64_t _transform_passes = 0;   // update_transforms calls, to do one a drawn frame
+    std::uint64_t _sorted_generation = 0;  // draw_order_generation() at the last sort
+    std::uint64_t _draw_list_sorts = 0;
     std::vector<object*> _destroy_roots;
 };
 

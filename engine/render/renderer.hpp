@@ -10,7 +10,7 @@ class renderer : public drawable {
   public:
     bool enabled = true;
     /// Order among world renderers; ties are drawn in scene-tree order.
-    int order = 0;
+    draw_order_value order{0};
     material mat = material::with_color(white);
 
     int sorting_order() const override { return order; }

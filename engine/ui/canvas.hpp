@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/drawable.hpp"
 #include "engine/core/object.hpp"
 
 namespace engine {
@@ -12,7 +13,7 @@ class canvas : public component, public view_provider {
 
     scaling mode = scaling::with_design;
     /// Canvases with a higher order are drawn on top and take presses first.
-    int sort_order = 0;
+    draw_order_value sort_order{0};
     bool enabled = true;
 
     canvas() = default;

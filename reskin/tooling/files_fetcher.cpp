@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include "engine/core/log.hpp"
@@ -30,9 +30,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t max_decode_threads = 8;   // pictures decoded at once, at most
-constexpr std::size_t max_ahead_entries = 64;   // entries judged ahead of the one at its turn
-constexpr std::size_t max_pending_copies = 32;  // copies put in place (and synced) together
+constexpr std::size_t max_decode_threads = 8;  // pictures decoded at once, at most
+// Entries judged ahead of the one at its turn (the memory budget bounds them too): enough that
+// every worker finds a picture queued while the copies before it are synced and renamed.
+constexpr std::size_t max_ahead_entries = 256;
+// Pictures queued for each worker before the look-ahead yields to the copies at their turn.
+constexpr std::size_t queued_per_worker = 4;
+
+/// How far the look-ahead goes: each picture ahead may hold two descriptors (its source, its
+/// destination's folder), which must stay well below the process's limit.
+std::size_t ahead_entries() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return max_ahead_entries;
+    }
+    return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, 8,
+                                   max_ahead_entries);
+}
 constexpr std::uint64_t decoded_bytes_per_pixel = 4;
 
 /// The two folders every entry is checked against, resolved once for a whole list.
@@ -170,16 +184,18 @@ struct image_job {
     engine::unique_fd folder;         // the destination's folder, reached without links
     std::string leaf;                 // the destination's name in that folder
     std::string temporary;            // the copy's name there; empty when none was written
+    engine::unique_fd copy;           // the copy, open until the worker has synced it
     bool looks_sound = false;         // its header and end mark show it passes (main thread only)
-    bool staged = false;              // the copy is written and waits to be put in place
-    std::uint64_t folder_device = 0;  // the folder's file system, synced once a group
+    bool decoded = false;             // queued again, it is to be written (workers only)
+    bool staged = false;              // the copy is written and synced, and waits to be renamed
+    std::uint64_t folder_device = 0;  // the folder, synced once after its last rename
     std::uint64_t folder_inode = 0;
 };
 
 std::atomic<std::uint64_t> temporary_counter{0};
 
-/// Writes the picture's bytes into a new file beside its destination, never through a link;
-/// the destination's folder must be there already (it is never made).
+/// Writes the picture's bytes into a new file beside its destination, never through a link, and
+/// keeps it open for its sync; the destination's folder must be there already (it is never made).
 bool stage_copy(image_job& job) {
     const std::optional<std::vector<std::string>> parts =
         destination_parts(job.dest, engine::normal_absolute(data_path()));
@@ -219,13 +235,8 @@ bool stage_copy(image_job& job) {
             ::unlinkat(job.folder.get(), name.c_str(), 0);
             return false;
         }
-        // Starts the write-back now, on this worker, so the group's one sync has little left.
-        ::sync_file_range(out.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-        if (!out.close(error)) {
-            ::unlinkat(job.folder.get(), name.c_str(), 0);
-            return false;
-        }
         job.temporary = std::move(name);
+        job.copy = std::move(out);
         return true;
     }
     return false;
@@ -265,14 +276,16 @@ void read_rest(image_job& job) {
     check.complete = check.header && engine::picture_is_complete(check.bytes);
 }
 
-/// Reads, decodes and writes the pictures on worker threads while the main thread judges the
-/// entries ahead and puts finished copies in place. A copy is written only once every entry
-/// before it is known to be copied, so no file of an entry past a stop is ever written.
+/// Reads, decodes, writes and syncs the pictures on worker threads while the main thread judges
+/// the entries ahead and renames finished copies into place. A copy is written only once every
+/// picture before it has passed its check and every file before it is copied, so no file of an
+/// entry past a picture that fails is ever written; the copies are written and synced side by
+/// side (one whose write fails stops the list, and the copies after it are removed unrenamed).
 /// Started on the first picture handed to it; the workers end with it.
 class decoder_pool {
   public:
     explicit decoder_pool(const std::vector<FilesFetcher::SingleDataJson>& entries)
-        : _entries(entries) {
+        : _entries(entries), _passed(entries.size(), false) {
         while (_cleared < _entries.size() && _entries[_cleared].type != "image" &&
                _entries[_cleared].type != "file") {
             ++_cleared;
@@ -283,7 +296,7 @@ class decoder_pool {
     ~decoder_pool() { stop(); }
 
     /// Ends the workers: the queued pictures are dropped and a picture waiting for the ones
-    /// before it is not written.
+    /// before it (parked) is not written.
     void stop() {
         {
             const std::lock_guard lock(_mutex);
@@ -313,6 +326,12 @@ class decoder_pool {
         _work.notify_one();
     }
 
+    /// Pictures handed over that no worker has taken up yet.
+    std::size_t queued() {
+        const std::lock_guard lock(_mutex);
+        return _queue.size();
+    }
+
     /// Returns once the picture is decoded and, when it passed, written.
     void wait(const image_job& job) {
         std::unique_lock lock(_mutex);
@@ -324,21 +343,26 @@ class decoder_pool {
     void copied_through(std::size_t index) {
         {
             const std::lock_guard lock(_mutex);
-            advance(index);
+            pass(index);
         }
         _done.notify_all();
     }
 
   private:
-    void advance(std::size_t index) {
-        if (_cleared > index) {
-            return;
-        }
-        _cleared = index + 1;
+    /// Records that the entry passed its checks (a picture) or is copied (a file); the
+    /// pictures that waited for it and the ones before it are written next, before any decode.
+    void pass(std::size_t index) {
+        _passed[index] = true;
         // Entries of other types copy nothing and cannot fail.
-        while (_cleared < _entries.size() && _entries[_cleared].type != "image" &&
-               _entries[_cleared].type != "file") {
+        while (_cleared < _entries.size() &&
+               (_passed[_cleared] ||
+                (_entries[_cleared].type != "image" && _entries[_cleared].type != "file"))) {
             ++_cleared;
+        }
+        while (!_parked.empty() && _parked.begin()->first < _cleared) {
+            _queue.push_front(_parked.begin()->second);
+            _parked.erase(_parked.begin());
+            _work.notify_one();
         }
     }
 
@@ -354,36 +378,55 @@ class decoder_pool {
                 job = _queue.front();
                 _queue.pop_front();
             }
-            read_rest(*job);
-            decode_image(job->check);
-            bool write = image_passes(*job->entry, job->check);
-            if (write) {
-                std::unique_lock lock(_mutex);
-                _done.wait(lock, [&] { return _stopping || _cleared >= job->index; });
-                write = !_stopping;
-            }
-            const bool staged = write && stage_copy(*job);
-            // Freed here, not on the main thread: the copy is on disk now.
-            std::vector<unsigned char>().swap(job->check.bytes);
-            {
+            if (!job->decoded) {
+                read_rest(*job);
+                decode_image(job->check);
+                job->decoded = true;
+                if (!image_passes(*job->entry, job->check)) {
+                    std::vector<unsigned char>().swap(job->check.bytes);
+                    finish(*job, false);
+                    continue;
+                }
+                // A picture that may be written only once an entry before it has passed waits
+                // aside, so that this worker decodes the next one meanwhile instead of idling.
                 const std::lock_guard lock(_mutex);
-                job->staged = staged;
-                job->check.checked = true;
-                if (staged) {
-                    advance(job->index);
+                pass(job->index);
+                if (_cleared <= job->index) {
+                    _parked.emplace(job->index, job);
+                    continue;
                 }
             }
-            _done.notify_all();
+            write_and_sync(*job);
         }
         engine::end_picture_thread();
+    }
+
+    void write_and_sync(image_job& job) {
+        // The copies are written and synced side by side, each worker touching its own file.
+        const bool written = stage_copy(job);
+        // Freed here, not on the main thread: the copy is in the page cache now.
+        std::vector<unsigned char>().swap(job.check.bytes);
+        std::string error;
+        finish(job, written && ::fdatasync(job.copy.get()) == 0 && job.copy.close(error));
+    }
+
+    void finish(image_job& job, bool staged) {
+        {
+            const std::lock_guard lock(_mutex);
+            job.staged = staged;
+            job.check.checked = true;
+        }
+        _done.notify_all();
     }
 
     const std::vector<FilesFetcher::SingleDataJson>& _entries;
     std::mutex _mutex;
     std::condition_variable _work;
     std::condition_variable _done;
-    std::deque<image_job*> _queue;
-    std::size_t _cleared = 0;  // the first entry not known to be copied
+    std::deque<image_job*> _queue;              // pictures to decode; at the front, copies to write
+    std::map<std::size_t, image_job*> _parked;  // passed, waiting for an entry before them
+    std::vector<bool> _passed;  // pictures that passed, files copied, entry by entry
+    std::size_t _cleared = 0;   // the first entry not known to have passed (or been copied)
     bool _stopping = false;
     std::vector<std::thread> _threads;
 };
@@ -437,18 +480,17 @@ bool write_destination(const fs::path& source, const fs::path& dest,
     return true;
 }
 
-/// A fetch list worked through in order: the pictures ahead are read and judged by their
-/// headers on this thread and decoded on the workers; meanwhile each picture that passed is
-/// written beside its destination at its turn, and the copies are put in place (synced
-/// together) in groups, so the copies run behind the checks.
 /// A fetch list worked through in order. This thread judges each entry (paths, links, the
 /// picture's header from its first bytes) and hands the pictures ahead to the workers, which
-/// read, decode and write them; at each picture's turn it puts the written copy in place, in
-/// groups synced together, so nothing but renames runs behind the workers.
+/// read, decode, write and sync them; at each picture's turn it renames the synced copy into
+/// place, so nothing but renames runs behind the workers, and the folders are synced at the end.
 class list_fetch {
   public:
     list_fetch(const std::vector<FilesFetcher::SingleDataJson>& entries, const fs::path& cur_reskin)
-        : _entries(entries), _roots(cur_reskin), _pool(entries) {}
+        : _entries(entries),
+          _roots(cur_reskin),
+          _judged_sound(entries.size(), false),
+          _pool(entries) {}
     list_fetch(const list_fetch&) = delete;
     list_fetch& operator=(const list_fetch&) = delete;
     ~list_fetch() {
@@ -468,7 +510,11 @@ class list_fetch {
             const FilesFetcher::SingleDataJson& entry = _entries[i];
             const fs::path source = _roots.reskin / entry.source;
             const fs::path dest = data_path() / entry.dest;
-            if (const std::string problem = entry_problem(source, dest, _roots); !problem.empty()) {
+            // An entry the look-ahead judged sound is not judged again: its source is open or
+            // its checks were just made, and its copy is written without following links.
+            if (const std::string problem =
+                    _judged_sound[i] ? std::string() : entry_problem(source, dest, _roots);
+                !problem.empty()) {
                 ok = put_in_place() && ok;
                 engine::log_error(problem);
                 ok = false;
@@ -488,9 +534,21 @@ class list_fetch {
         if (ok) {
             put_in_place();
         }
+        sync_folders();
     }
 
   private:
+    /// Makes the new names last: one fsync of each folder a copy was renamed in.
+    void sync_folders() {
+        for (const auto& [id, folder] : _renamed_in) {
+            if (::fsync(folder.get()) != 0) {
+                engine::log_error(fmt::format("can't sync the folder of the fetched copies: {}",
+                                              std::strerror(errno)));
+            }
+        }
+        _renamed_in.clear();
+    }
+
     static void remove_temporary(const image_job& job) {
         if (job.folder && !job.temporary.empty()) {
             ::unlinkat(job.folder.get(), job.temporary.c_str(), 0);
@@ -520,36 +578,26 @@ class list_fetch {
         }
         _pending.push_back(std::move(found->second));
         _jobs.erase(found);
-        // The copies are put in place in groups (synced together), and before a picture past
-        // the memory budget is read.
-        return _pending.size() < max_pending_copies && !_budget_blocked ? true : put_in_place();
+        // Synced by its worker already, the copy takes its name at its turn.
+        return put_in_place();
     }
 
-    /// Puts the written copies in place in list order after one sync of their file systems;
-    /// false with a line for each copy not put in place when a step fails.
+    /// Renames the synced copies into place in list order; false with a line for each copy
+    /// not put in place when a step fails. Their folders are synced once, at the end.
     bool put_in_place() {
         bool ok = true;
         std::size_t placed = 0;
-        if (!_pending.empty()) {
-            std::set<std::uint64_t> devices;
-            for (const auto& job : _pending) {
-                if (devices.insert(job->folder_device).second && ::syncfs(job->folder.get()) != 0) {
-                    ok = false;
-                    break;
-                }
+        for (; placed < _pending.size(); ++placed) {
+            image_job& job = *_pending[placed];
+            if (::renameat(job.folder.get(), job.temporary.c_str(), job.folder.get(),
+                           job.leaf.c_str()) != 0) {
+                ok = false;
+                break;
             }
-            std::set<std::pair<std::uint64_t, std::uint64_t>> folders;
-            for (; ok && placed < _pending.size(); ++placed) {
-                image_job& job = *_pending[placed];
-                if (::renameat(job.folder.get(), job.temporary.c_str(), job.folder.get(),
-                               job.leaf.c_str()) != 0) {
-                    ok = false;
-                    break;
-                }
-                job.temporary.clear();
-                if (folders.insert({job.folder_device, job.folder_inode}).second) {
-                    ::fsync(job.folder.get());  // the new names last too
-                }
+            job.temporary.clear();
+            const std::pair<std::uint64_t, std::uint64_t> id{job.folder_device, job.folder_inode};
+            if (!_renamed_in.contains(id)) {
+                _renamed_in.emplace(id, std::move(job.folder));
             }
         }
         for (std::size_t k = placed; k < _pending.size(); ++k) {
@@ -652,17 +700,24 @@ class list_fetch {
     /// holds (one at least): a picture that would pass the budget is kept open, unread past
     /// its first bytes, until the copies before it are in place.
     void look_ahead(std::size_t from) {
-        _budget_blocked = false;
         if (from < _resume_at) {
             return;  // everything up to the doubtful entry is queued already
         }
         std::size_t j = std::max(_next, from);
-        for (; j < _entries.size() && j < from + max_ahead_entries; ++j) {
+        for (; j < _entries.size() && j < from + _ahead; ++j) {
+            // With work enough queued for every worker, this thread goes back to putting copies
+            // in place, so that the renames keep pace with the workers instead of trailing them.
+            if (j > from && _pool.queued() >= queued_per_worker * max_decode_threads) {
+                break;
+            }
             const FilesFetcher::SingleDataJson& entry = _entries[j];
             const fs::path source = _roots.reskin / entry.source;
-            if (j > from && !entry_problem(source, data_path() / entry.dest, _roots).empty()) {
-                _resume_at = j;
-                break;
+            if (j > from && !_judged_sound[j]) {
+                if (!entry_problem(source, data_path() / entry.dest, _roots).empty()) {
+                    _resume_at = j;
+                    break;
+                }
+                _judged_sound[j] = true;
             }
             if (entry.type == "file") {
                 // A copy that may fail stops the list after the next entry: no look past it.
@@ -682,7 +737,6 @@ class list_fetch {
             }
             image_job& job = *kept->second;
             if (j > from && _in_flight + job.check.cost > decode_memory_budget()) {
-                _budget_blocked = true;
                 break;
             }
             submit(job);
@@ -707,12 +761,15 @@ class list_fetch {
     const std::vector<FilesFetcher::SingleDataJson>& _entries;
     fetch_roots _roots;
     std::map<std::size_t, std::unique_ptr<image_job>> _jobs;  // opened ahead, not yet at turn
+    std::vector<bool> _judged_sound;                          // by the look-ahead, entry by entry
+    const std::size_t _ahead = ahead_entries();
     std::size_t _next = 0;         // the first entry the look-ahead has not judged
     std::size_t _resume_at = 0;    // the look-ahead goes on once the list reaches this entry
     std::uint64_t _in_flight = 0;  // memory of the pictures read and not yet in place
     std::uint64_t _pending_cost = 0;
-    bool _budget_blocked = false;  // the look-ahead waits for memory the copies hold
     std::vector<std::unique_ptr<image_job>> _pending;  // written, not yet in place
+    // The folders copies were renamed in, by file system and inode, synced at the end.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, engine::unique_fd> _renamed_in;
     decoder_pool _pool;  // last: its workers end before the pictures they decode go
 };
 

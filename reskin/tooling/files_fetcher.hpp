@@ -44,8 +44,11 @@ class FilesFetcher {
     /// destination lies outside the data path or is reached through a symbolic link, and after
     /// a failed fetch. Pictures are read, decoded and written beside their destinations on
     /// worker threads within the decode memory budget, never opened past an entry whose header
-    /// shows that the list may stop there, and never written before every entry ahead of them
-    /// is copied; the copies are put in place in list order. Only regular files are read.
+    /// shows that the list may stop there, and never written before every picture ahead of them
+    /// has passed its check and every file ahead is copied; each copy is synced to the disk on
+    /// its worker and renamed into place at its turn, in list order (a copy after a failed one
+    /// is removed, never renamed), and each folder is synced once after its last rename.
+    /// Only regular files are read.
     static void Fetch(const std::filesystem::path& files_fetch,
                       const std::filesystem::path& cur_reskin);
     /// Copies the picture when its decoded size is the entry's; false with an error line if not.
