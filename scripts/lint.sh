@@ -2,7 +2,7 @@
 # Checks the C++ sources as the repository's .clang-format and .clang-tidy say: clang-format
 # must change nothing, and clang-tidy must find nothing (every finding is an error). Uses the
 # compile commands of build/ (configured first when missing), runs one clang-tidy a core.
-#   scripts/lint.sh [FILE...]   (default: every tracked .cpp, less the fuzzers' libFuzzer mains)
+#   scripts/lint.sh [FILE...]   (default: every tracked .cpp of the desktop build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,7 +19,10 @@ fi
 if (($# > 0)); then
   sources=("$@")
 else
-  mapfile -t sources < <(git ls-files '*.cpp' | grep -v '^tests/fuzz/libfuzzer/')
+  # The web's back-ends and pages build with emscripten alone (its build has warnings as errors);
+  # these compile commands are the desktop's.
+  mapfile -t sources < <(git ls-files '*.cpp' | grep -v -e '^tests/fuzz/libfuzzer/' -e '_web[.]cpp$' \
+    -e '^bench/web/')
 fi
 # The generated colour header is written by the tooling, not by hand.
 mapfile -t formatted < <(git ls-files '*.cpp' '*.hpp' ':!assets/')
