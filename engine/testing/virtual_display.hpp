@@ -45,9 +45,11 @@ class virtual_display {
         if (::pipe(fds) != 0) {
             return false;
         }
-        // Xvfb picks a free display and writes its number to the descriptor it is given.
+        // Xvfb picks a free display and writes its number to the descriptor it is given. Keys do
+        // not repeat: a busy machine can stretch a key's press past the repeat delay, and a test
+        // typing text would then see it twice.
         const std::vector<std::string> args = {
-            "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"};
+            "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-r"};
         _server = spawn(xvfb, args, dir, {}, {}, "xvfb_");
         ::close(fds[1]);
         std::string number;

@@ -281,7 +281,11 @@ TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_type
     };
     click_centre(first);
     xdotool({"type", "--delay", "40", "#f441c5"});
-    xdotool({"key", "BackSpace", "4", "Return"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(wait_for("clr_pckrgame_reskin2", "#f441c5")) << stored_text("clr_pckrgame_reskin2");
+    // The editing keys, in the field opened again: the caret to the end, one back, one more.
+    click_centre(first);
+    xdotool({"key", "End", "BackSpace", "4", "Return"});
     EXPECT_TRUE(wait_for("clr_pckrgame_reskin2", "#f441c4")) << stored_text("clr_pckrgame_reskin2");
     // "m" is the sound switch, Escape the back key: in a field they type and leave it.
     click_centre(second);
