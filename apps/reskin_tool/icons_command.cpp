@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "apps/reskin_tool/work_folder.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/html_color.hpp"
@@ -31,30 +32,6 @@ std::string check_icon_background(const std::string& value) {
 }
 
 namespace {
-
-/// A private folder for the game's scripts, preferences and drawings, removed when it goes.
-class work_folder {
-  public:
-    work_folder() {
-        std::error_code code;
-        std::string pattern = (fs::temp_directory_path(code) / "reskin-icons-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            _path = pattern;
-        }
-    }
-    ~work_folder() {
-        if (!_path.empty()) {
-            std::string ignored;
-            engine::remove_tree(_path, ignored);
-        }
-    }
-    work_folder(const work_folder&) = delete;
-    work_folder& operator=(const work_folder&) = delete;
-    const fs::path& path() const { return _path; }
-
-  private:
-    fs::path _path;
-};
 
 /// What `icons` was given beside its background.
 struct icons_request {
@@ -126,7 +103,7 @@ std::optional<Core::IconArt> icon_art(const icons_request& request, const fs::pa
                             icon_folder.string()));
         }
     }
-    const work_folder work;
+    const work_folder work("reskin-icons-");
     if (work.path().empty()) {
         engine::log_error("can't create a work folder in " + fs::temp_directory_path().string());
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "apps/reskin_tool/tool_configuration.hpp"
+#include "apps/reskin_tool/work_folder.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/file_io.hpp"
 #include "reskin/tooling/console_config.hpp"
@@ -22,31 +23,6 @@ namespace fs = std::filesystem;
 
 // One seed for every picture: the store screenshots of two builds of a reskin show one deal.
 constexpr std::uint64_t IMAGES_SEED = 1;
-
-/// A private folder for the game's scripts, preferences and pictures, removed when it goes.
-class work_folder {
-  public:
-    work_folder() {
-        std::error_code code;
-        std::string pattern = (fs::temp_directory_path(code) / "reskin-images-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            _path = pattern;
-        }
-    }
-    ~work_folder() {
-        if (!_path.empty()) {
-            std::string ignored;
-            engine::remove_tree(_path, ignored);
-        }
-    }
-    work_folder(const work_folder&) = delete;
-    work_folder& operator=(const work_folder&) = delete;
-
-    const fs::path& path() const { return _path; }
-
-  private:
-    fs::path _path;
-};
 
 bool is_program(const fs::path& game) {
     std::error_code code;
@@ -73,7 +49,7 @@ bool images(const std::vector<std::string>&, const std::string& game) {
     if (!shots) {
         return false;
     }
-    const work_folder work;
+    const work_folder work("reskin-images-");
     if (work.path().empty()) {
         engine::log_error("can't create a work folder in " + fs::temp_directory_path().string());
         return false;
