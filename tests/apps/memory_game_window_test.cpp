@@ -85,8 +85,7 @@ class memory_game_window : public ::testing::Test {
                 window = found.out.substr(0, found.out.find('\n'));
                 // The pointer rests on the window, so that the keys go to it without a
                 // window manager to give it focus.
-                xdotool({"mousemove", "--window", window, "640", "700"});
-                std::this_thread::sleep_for(300ms);
+                xdotool({"mousemove", "--sync", "--window", window, "640", "700"});
                 return window;
             }
             std::this_thread::sleep_for(100ms);
@@ -140,6 +139,47 @@ class memory_game_window : public ::testing::Test {
         return value;
     }
 
+    /// Waits (20 s at most) until the store the running game writes holds `value` under `key`.
+    bool wait_for_stored(std::string_view key, int value) {
+        for (auto until = std::chrono::steady_clock::now() + 20s;
+             std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
+            if (stored(key, -1) == value) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Waits (20 s at most) until the game's standard error holds `line` (after `after`, when
+    /// given).
+    bool wait_for_log(const std::string& line, const std::string& after = {}) {
+        for (auto until = std::chrono::steady_clock::now() + 20s;
+             std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
+            const std::string err = test_programs::read_all(game.err_path);
+            const auto from = after.empty() ? 0 : err.find(after);
+            if (from != std::string::npos && err.find(line, from) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Presses Escape until the game ends (each press goes back a screen, and on the menu
+    /// quits), waiting on the process in between; its end.
+    test_programs::run_result escape_to_the_end() {
+        for (int press = 0; press < 10; ++press) {
+            key("Escape");
+            if (const auto status = game.process.wait_for(1s)) {
+                test_programs::run_result r;
+                r.status = *status;
+                r.out = test_programs::read_all(game.out_path);
+                r.err = test_programs::read_all(game.err_path);
+                return r;
+            }
+        }
+        return game.wait(30s);
+    }
+
     void expect_clean_exit(const test_programs::run_result& r) {
         EXPECT_EQ(r.status, 0) << r.err;
         for (const char* sign : {"corrupted", "double free", "Aborted", "Segmentation"}) {
@@ -160,19 +200,23 @@ TEST_F(memory_game_window, a_level_played_by_mouse_and_two_escapes_end_with_stat
     ASSERT_TRUE(where.count("main_canvas/easy") == 1 && where.count("main_cards/card_5/card_ui"));
     ASSERT_FALSE(start_game().empty());
     click(where.at("main_canvas/easy"));
-    // The board deals after 1.5 s; the margins leave room for a machine busy with other tests.
-    std::this_thread::sleep_for(4s);
-    // On a first launch every attempt in the easy level is a match: three pairs win it.
+    // On a first launch every attempt in the easy level is a match: three pairs win it, each
+    // saved as it comes. The board takes presses once it has dealt, so a pair is pressed again
+    // until its points are stored (pressing a card that is already up does nothing).
     for (int pair = 0; pair < 3; ++pair) {
-        click(where.at("main_cards/card_" + std::to_string(2 * pair) + "/card_ui"));
-        std::this_thread::sleep_for(600ms);
-        click(where.at("main_cards/card_" + std::to_string(2 * pair + 1) + "/card_ui"));
-        std::this_thread::sleep_for(2s);
+        bool scored = false;
+        for (int attempt = 0; attempt < 10 && !scored; ++attempt) {
+            click(where.at("main_cards/card_" + std::to_string(2 * pair) + "/card_ui"));
+            click(where.at("main_cards/card_" + std::to_string(2 * pair + 1) + "/card_ui"));
+            for (auto until = std::chrono::steady_clock::now() + 2s;
+                 !scored && std::chrono::steady_clock::now() < until;
+                 std::this_thread::sleep_for(50ms)) {
+                scored = stored("s10", -1) == 10 * (pair + 1);
+            }
+        }
+        ASSERT_TRUE(scored) << "pair " << pair << " was never scored";
     }
-    key("Escape");
-    std::this_thread::sleep_for(700ms);
-    key("Escape");
-    expect_clean_exit(game.wait(30s));
+    expect_clean_exit(escape_to_the_end());
     EXPECT_EQ(stored("s10", -1), 30) << "three matches of 10 points, saved as they came";
 }
 
@@ -180,30 +224,25 @@ TEST_F(memory_game_window, keys_reach_the_game_and_the_sound_switch_is_kept) {
     ASSERT_FALSE(start_game().empty());
     for (const char* k : {"Down", "Return", "F11", "F11", "m"}) {
         key(k);
-        std::this_thread::sleep_for(300ms);
     }
-    std::this_thread::sleep_for(1s);
-    key("Escape");
-    std::this_thread::sleep_for(700ms);
-    key("Escape");
-    expect_clean_exit(game.wait(30s));
+    EXPECT_TRUE(wait_for_stored("sound_on", 0)) << "the M key switched the sound off";
+    expect_clean_exit(escape_to_the_end());
     EXPECT_EQ(stored("sound_on", -1), 0);
 }
 
 TEST_F(memory_game_window, hiding_the_window_pauses_the_game_until_it_is_back_and_focused) {
     ASSERT_FALSE(start_game().empty());
+    const std::string paused_line = "Paused: the window is hidden, minimised or not focused";
     xdotool({"windowfocus", "--sync", window});
-    std::this_thread::sleep_for(300ms);
     xdotool({"windowunmap", "--sync", window});
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(wait_for_log(paused_line)) << test_programs::read_all(game.err_path);
     xdotool({"windowmap", "--sync", window});
     xdotool({"windowfocus", "--sync", window});
-    std::this_thread::sleep_for(500ms);
-    xdotool({"mousemove", "--window", window, "640", "700"});
-    key("Escape");
-    const auto r = game.wait(30s);
+    EXPECT_TRUE(wait_for_log("Resumed", paused_line)) << test_programs::read_all(game.err_path);
+    xdotool({"mousemove", "--sync", "--window", window, "640", "700"});
+    const auto r = escape_to_the_end();
     expect_clean_exit(r);
-    const auto paused = r.err.find("Paused: the window is hidden, minimised or not focused");
+    const auto paused = r.err.find(paused_line);
     ASSERT_NE(paused, std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Resumed", paused), std::string::npos) << r.err;
 }
