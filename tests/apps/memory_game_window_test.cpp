@@ -239,7 +239,8 @@ TEST_F(memory_game_window, hiding_the_window_pauses_the_game_until_it_is_back_an
     xdotool({"windowmap", "--sync", window});
     xdotool({"windowfocus", "--sync", window});
     EXPECT_TRUE(wait_for_log("Resumed", paused_line)) << test_programs::read_all(game.err_path);
-    xdotool({"mousemove", "--sync", "--window", window, "640", "700"});
+    // The pointer rests on the window again, so that the keys reach the game.
+    xdotool({"mousemove", "--window", window, "640", "700"});
     const auto r = escape_to_the_end();
     expect_clean_exit(r);
     const auto paused = r.err.find(paused_line);
