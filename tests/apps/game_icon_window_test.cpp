@@ -77,15 +77,15 @@ TEST(game_icon_window, the_preview_window_is_512_square_and_a_click_saves_the_ic
         << "asked for 1280x720, the preview holds 512x512: " << geometry;
 
     // The button sits at the centre of the icon.
-    xdotool({"mousemove", "--window", window, "256", "256"});
-    std::this_thread::sleep_for(300ms);
-    xdotool({"click", "1"});
+    xdotool({"mousemove", "--sync", "--window", window, "256", "256", "click", "1"});
+    // The file is renamed into place whole; the log line follows it.
+    const std::string saved_line = "Saved the icon " + saved.string();
     const auto written_by = std::chrono::steady_clock::now() + 20s;
-    while (!fs::exists(saved) && std::chrono::steady_clock::now() < written_by) {
-        std::this_thread::sleep_for(100ms);
+    while (test_programs::read_all(game.err_path).find(saved_line) == std::string::npos &&
+           std::chrono::steady_clock::now() < written_by) {
+        std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(fs::exists(saved)) << "the click saved nothing";
-    std::this_thread::sleep_for(300ms);  // renamed into place whole, but let the log line come
     std::string error;
     const auto bytes = engine::read_file_bytes(saved, error);
     ASSERT_TRUE(bytes) << error;
