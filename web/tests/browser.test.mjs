@@ -146,6 +146,18 @@ describe('the game in a desktop browser', () => {
     await context.close();
   });
 
+  test('the keys play: the focus ring and Enter open a level, Escape goes back to the menu', async () => {
+    const { page, problems } = await openGame(chromium.browser, server.url,
+      { viewport: { width: 1280, height: 720 } });
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await waitForScene(page, (s) => s.scene === '6_cards', 'the easy level opened by keys');
+    await page.keyboard.press('Escape');
+    await waitForScene(page, (s) => s.scene === 'start_scene', 'the menu again after Escape');
+    assert.deepEqual(gameProblems(problems), []);
+    await page.close();
+  });
+
   test('two tabs of the game keep what each saved: a later save of one does not undo the other', async () => {
     const context = await chromium.browser.createBrowserContext();
     const viewport = { width: 1280, height: 720 };
