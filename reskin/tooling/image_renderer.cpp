@@ -274,6 +274,23 @@ ImageRenderer::Outcome ImageRenderer::render(const std::vector<ImageShot>& shots
         return report.outcome == Outcome::no_such_scene ? Outcome::no_such_scene : Outcome::failed;
     };
 
+    // Gives `drawing` a run of its own in its language's group, from a fresh copy of the first
+    // launch's preferences, followed by `then`; false when the copy failed (logged).
+    const auto plan_run = [&](std::vector<std::vector<segment>>& groups, std::vector<slot>& slots,
+                              std::size_t shot, const ImageDrawing& drawing,
+                              const std::string& then) {
+        const std::string prefs = next_prefs();
+        std::string error;
+        if (!copy_played_prefs(prefs, error)) {
+            engine::log_error(error);
+            return false;
+        }
+        std::vector<segment>& group = groups[group_of(drawing.language)];
+        slots.push_back({group_of(drawing.language), group.size()});
+        group.push_back({shot, ImageSteps::launchScript(drawing, prefs, _seed) + then});
+        return true;
+    };
+
     // The deals of the store screenshots: the same seed and preferences deal the same board
     // again, so a pair read here is still a pair when the picture is drawn.
     std::vector<ImageDrawing> deals;
@@ -290,16 +307,10 @@ ImageRenderer::Outcome ImageRenderer::render(const std::vector<ImageShot>& shots
         if (deal_of[i] != known) {
             continue;
         }
-        const std::string prefs = next_prefs();
-        std::string error;
-        if (!copy_played_prefs(prefs, error)) {
-            engine::log_error(error);
+        if (!plan_run(deal_groups, deal_slots, i, deal,
+                      ImageSteps::dealScript(ImageSteps::menuButtonOf(deal.scene)))) {
             return Outcome::failed;
         }
-        std::vector<segment>& group = deal_groups[group_of(deal.language)];
-        deal_slots.push_back({group_of(deal.language), group.size()});
-        group.push_back({i, ImageSteps::launchScript(deal, prefs, _seed) +
-                                ImageSteps::dealScript(ImageSteps::menuButtonOf(deal.scene))});
     }
     const std::vector<run_report> deal_reports = run_groups(shots, deal_groups, "deals");
     for (std::size_t i = 0; i < shots.size(); ++i) {
@@ -329,17 +340,10 @@ ImageRenderer::Outcome ImageRenderer::render(const std::vector<ImageShot>& shots
         if (drawing_of[i] != known) {
             continue;
         }
-        const std::string prefs = next_prefs();
-        std::string error;
-        if (!copy_played_prefs(prefs, error)) {
-            engine::log_error(error);
+        if (!plan_run(draw_groups, drawing_slots, i, drawing,
+                      ImageSteps::drawScript(drawing, fmt::format("draw-{}.png", known)))) {
             return Outcome::failed;
         }
-        std::vector<segment>& group = draw_groups[group_of(drawing.language)];
-        drawing_slots.push_back({group_of(drawing.language), group.size()});
-        group.push_back(
-            {i, ImageSteps::launchScript(drawing, prefs, _seed) +
-                    ImageSteps::drawScript(drawing, fmt::format("draw-{}.png", known))});
     }
     const std::vector<run_report> draw_reports = run_groups(shots, draw_groups, "draw");
 
