@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/apps/program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/platform/child_process.hpp"
-#include "tests/apps/program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 
 namespace {
 

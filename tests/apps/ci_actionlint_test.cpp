@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/apps/program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 #include "tests/apps/workflow_yaml.hpp"
 
 namespace {

@@ -17,8 +17,8 @@
 
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/picture.hpp"
-#include "program_runner.hpp"
-#include "virtual_display.hpp"
+#include "engine/testing/program_runner.hpp"
+#include "engine/testing/virtual_display.hpp"
 
 namespace {
 

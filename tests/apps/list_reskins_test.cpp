@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/apps/program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 #include "tests/apps/scratch_git.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "engine/platform/preferences.hpp"
-#include "program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 
 namespace {
 

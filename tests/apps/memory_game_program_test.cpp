@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../engine/platform/loopback_http_server.hpp"
-#include "program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "engine/platform/picture.hpp"
 #include "engine/platform/preferences.hpp"
-#include "program_runner.hpp"
-#include "virtual_display.hpp"
+#include "engine/testing/program_runner.hpp"
+#include "engine/testing/virtual_display.hpp"
 
 namespace {
 

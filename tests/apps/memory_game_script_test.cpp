@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/apps/program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 #include "tests/apps/scratch_git.hpp"
 
 namespace {

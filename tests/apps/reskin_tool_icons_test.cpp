@@ -20,7 +20,7 @@
 #include "engine/platform/file_io.hpp"
 #include "engine/platform/picture.hpp"
 #include "engine/platform/zip_archive.hpp"
-#include "program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/platform/picture.hpp"
-#include "tests/apps/program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/apps/program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 
 namespace test_git {
 

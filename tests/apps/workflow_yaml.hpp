@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/apps/program_runner.hpp"
+#include "engine/testing/program_runner.hpp"
 
 namespace test_workflows {
 
