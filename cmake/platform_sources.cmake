@@ -3,9 +3,9 @@
 # Without MEMORY_TOOLS the files that only the desktop's tools use (child processes, native
 # dialogs, zip archives) are left out too, so nothing in such a build can reach them.
 set(MEMORY_TOOLS_ONLY_SOURCES
-    engine/platform/child_process.cpp
+    engine/io/child_process.cpp
     engine/platform/file_dialog.cpp
-    engine/platform/zip_archive.cpp)
+    engine/formats/zip_archive.cpp)
 
 function(memory_pick_platform_sources sources_var)
     set(_picked "")

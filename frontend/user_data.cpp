@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/platform/clock.hpp"
-#include "engine/platform/number_parse.hpp"
 #include "engine/platform/preferences.hpp"
+#include "engine/text/number_parse.hpp"
 
 namespace {
 

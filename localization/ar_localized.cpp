@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "engine/platform/arabic_shaper.hpp"
+#include "localization/arabic_shaper.hpp"
 
 ar_localized::ar_localized()
     : _start_memory_game(fix("لعبة الذاكرة")),

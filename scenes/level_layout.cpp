@@ -4,7 +4,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/collider.hpp"
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
 #include "engine/render/cover_screen.hpp"
 #include "engine/render/particle_system.hpp"
 #include "engine/render/resources.hpp"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/io/file_io.hpp"
 
 namespace app {
 namespace {

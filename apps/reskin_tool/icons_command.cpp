@@ -13,8 +13,8 @@
 
 #include "apps/reskin_tool/work_folder.hpp"
 #include "engine/core/log.hpp"
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
+#include "engine/io/file_io.hpp"
 #include "reskin/tooling/console_script_pathes.hpp"
 #include "reskin/tooling/icon_layers.hpp"
 #include "reskin/tooling/icon_renderer.hpp"

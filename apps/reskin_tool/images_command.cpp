@@ -11,7 +11,7 @@
 #include "apps/reskin_tool/tool_configuration.hpp"
 #include "apps/reskin_tool/work_folder.hpp"
 #include "engine/core/log.hpp"
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 #include "reskin/tooling/console_config.hpp"
 #include "reskin/tooling/image_renderer.hpp"
 #include "reskin/tooling/image_steps.hpp"

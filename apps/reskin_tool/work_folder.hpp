@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 
 namespace reskin_tool {
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "reskin/tooling/package_check.hpp"
 
 namespace {

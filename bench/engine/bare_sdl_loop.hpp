@@ -10,7 +10,7 @@
 #include "engine/core/color.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/world.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/render/sdl_backend.hpp"
 
 namespace bench {

@@ -31,8 +31,8 @@
 
 #include "bare_sdl_loop.hpp"
 #include "engine/core/log.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/platform/app_services.hpp"
-#include "engine/platform/picture.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/render/frame_signature.hpp"
 #include "engine/render/resources.hpp"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/child_process.hpp"
+#include "engine/io/child_process.hpp"
 #include "engine/testing/virtual_display.hpp"
 
 namespace {

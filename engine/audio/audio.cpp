@@ -7,7 +7,7 @@
 #include <map>
 
 #include "engine/core/log.hpp"
-#include "engine/render/resources.hpp"
+#include "engine/platform/app_services.hpp"
 
 namespace engine {
 namespace {
@@ -41,16 +41,15 @@ namespace {
 
 /// The samples of a sound under the data path; null with an error line when it does not load.
 Mix_Chunk* decode_clip(const std::string& relative_path) {
-    auto bytes = resources::read_bytes(relative_path);
+    auto bytes = read_data_bytes(relative_path);
     if (!bytes) {
-        log_error("Could not load sound '" + (resources::data_path() / relative_path).string() +
-                  "'");
+        log_error("Could not load sound '" + (data_path() / relative_path).string() + "'");
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
     Mix_Chunk* chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (chunk == nullptr) {
-        log_error("Could not load sound '" + (resources::data_path() / relative_path).string() +
+        log_error("Could not load sound '" + (data_path() / relative_path).string() +
                   "': " + Mix_GetError());
     }
     return chunk;

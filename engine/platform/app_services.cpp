@@ -47,6 +47,25 @@ void set_data_path(std::filesystem::path path) {
     settings().data_path = std::move(path);
 }
 
+std::optional<std::vector<unsigned char>> read_file_bytes(const std::filesystem::path& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.string().c_str(), "rb");
+    if (rw == nullptr) {
+        return std::nullopt;
+    }
+    const Sint64 size = SDL_RWsize(rw);
+    std::vector<unsigned char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const std::size_t got = bytes.empty() ? 0 : SDL_RWread(rw, bytes.data(), 1, bytes.size());
+    SDL_RWclose(rw);
+    if (size < 0 || got != bytes.size()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<std::vector<unsigned char>> read_data_bytes(std::string_view relative_path) {
+    return read_file_bytes(data_path() / relative_path);
+}
+
 const std::string& bundle_identifier() {
     return settings().bundle_identifier;
 }

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -13,6 +15,11 @@ namespace engine {
 /// The folder the game's data is read from (`--data-path DIR`); "assets" until set.
 const std::filesystem::path& data_path();
 void set_data_path(std::filesystem::path path);
+/// The bytes of a file (through SDL_RWops, which also reads a phone's packaged assets), or
+/// nullopt when it cannot be read whole.
+std::optional<std::vector<unsigned char>> read_file_bytes(const std::filesystem::path& path);
+/// The bytes of a file under the data path, or nullopt.
+std::optional<std::vector<unsigned char>> read_data_bytes(std::string_view relative_path);
 
 /// The application's bundle identifier, as the app store knows it.
 inline constexpr std::string_view default_bundle_identifier = "com.example.memorygame";

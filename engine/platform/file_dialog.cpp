@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/child_process.hpp"
+#include "engine/io/child_process.hpp"
 
 namespace engine {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/platform/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace engine {
 

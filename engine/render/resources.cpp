@@ -6,8 +6,8 @@
 #include <map>
 
 #include "engine/core/log.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/platform/app_services.hpp"
-#include "engine/platform/picture.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/resource_listing.hpp"
 
@@ -25,27 +25,12 @@ std::map<std::string, std::shared_ptr<font>>& font_cache() {
     return cache;
 }
 
-std::optional<std::vector<unsigned char>> read_path(const std::filesystem::path& path) {
-    SDL_RWops* rw = SDL_RWFromFile(path.string().c_str(), "rb");
-    if (rw == nullptr) {
-        return std::nullopt;
-    }
-    const Sint64 size = SDL_RWsize(rw);
-    std::vector<unsigned char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
-    const std::size_t got = bytes.empty() ? 0 : SDL_RWread(rw, bytes.data(), 1, bytes.size());
-    SDL_RWclose(rw);
-    if (size < 0 || got != bytes.size()) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 sprite_ptr decode_file(const std::filesystem::path& path) {
     const std::string key = path.lexically_normal().string();
     if (auto it = sprite_cache().find(key); it != sprite_cache().end()) {
         return it->second;
     }
-    auto bytes = read_path(path);
+    auto bytes = read_file_bytes(path);
     if (!bytes) {
         log_error("Could not load picture '" + key + "': the file cannot be read");
         return nullptr;
@@ -61,7 +46,7 @@ sprite_ptr decode_file(const std::filesystem::path& path) {
     // are wanted later (or the renderer is made anew).
     s->get_texture()->set_reloadable([path, w = pic->width, h = pic->height] {
         std::string ignored;
-        auto again = read_path(path);
+        auto again = read_file_bytes(path);
         auto decoded = again ? decode_picture(*again, ignored) : std::nullopt;
         if (!decoded || decoded->width != w || decoded->height != h) {
             return std::vector<unsigned char>(static_cast<std::size_t>(w) * h * 4, 0);
@@ -83,7 +68,7 @@ const std::filesystem::path& data_path() {
 }
 
 std::optional<std::vector<unsigned char>> read_bytes(std::string_view relative_path) {
-    return read_path(data_path() / relative_path);
+    return read_file_bytes(data_path() / relative_path);
 }
 
 sprite_ptr load_sprite(std::string_view relative_path) {
@@ -97,7 +82,7 @@ sprite_ptr load_sprite_file(const std::filesystem::path& path) {
 std::vector<sprite_ptr> load_all_sprites(std::string_view folder) {
     std::vector<sprite_ptr> out;
     for (const auto& file : list_resource_folder(data_path() / "Resources" / folder)) {
-        auto bytes = read_path(file);
+        auto bytes = read_file_bytes(file);
         if (!bytes || detect_picture_format(*bytes) == picture_format::unknown) {
             continue;  // not a picture (a licence note, a stray file)
         }
@@ -121,7 +106,7 @@ std::shared_ptr<font> load_font(std::string_view resource_path, int point_size) 
         log_error(std::string("Could not start the font engine: ") + TTF_GetError());
         return nullptr;
     }
-    auto bytes = read_path(data_path() / rel);
+    auto bytes = read_file_bytes(data_path() / rel);
     if (!bytes) {
         log_error("Could not load font '" + (data_path() / rel).string() + "'");
         return nullptr;

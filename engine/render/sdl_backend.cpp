@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "engine/core/log.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/platform/event_pump.hpp"
-#include "engine/platform/picture.hpp"
 #include "engine/render/frame_signature.hpp"
 #include "engine/render/native_texture.hpp"
 #include "engine/render/resources.hpp"

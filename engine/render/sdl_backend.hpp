@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/world.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/render/sdl_backend.hpp"
 
 namespace engine::testing {

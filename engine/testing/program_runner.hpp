@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/child_process.hpp"
+#include "engine/io/child_process.hpp"
 
 namespace test_programs {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 
 namespace engine::testing {
 

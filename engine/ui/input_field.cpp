@@ -6,7 +6,7 @@
 #include "engine/core/object.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/app_services.hpp"
-#include "engine/platform/utf8.hpp"
+#include "engine/text/utf8.hpp"
 #include "engine/ui/clipped_paint.hpp"
 #include "engine/ui/text_measure.hpp"
 

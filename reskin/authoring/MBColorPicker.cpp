@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/object.hpp"
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
 #include "reskin/authoring/widget_support.hpp"
 
 void MBColorPicker::Init(std::string id, std::string title, InputCB inputCB) {

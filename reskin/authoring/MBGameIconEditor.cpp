@@ -9,9 +9,9 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/platform/file_dialog.hpp"
-#include "engine/platform/file_io.hpp"
 #include "engine/render/sdl_backend.hpp"
 #include "reskin/runtime/ReskinRunTimeManager.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"

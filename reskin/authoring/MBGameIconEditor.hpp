@@ -7,7 +7,7 @@
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/routine.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 

@@ -9,10 +9,10 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "engine/formats/html_color.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/platform/clock.hpp"
 #include "engine/platform/file_dialog.hpp"
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/html_color.hpp"
 #include "engine/ui/ui_element.hpp"
 #include "reskin/authoring/reskin_package.hpp"
 #include "reskin/authoring/widget_support.hpp"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 
 namespace authoring {
 namespace {

@@ -17,10 +17,10 @@
 #include <set>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/json_record.hpp"
-#include "engine/platform/picture.hpp"
-#include "engine/platform/zip_archive.hpp"
+#include "engine/formats/json_record.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/formats/zip_archive.hpp"
+#include "engine/io/file_io.hpp"
 #include "reskin/authoring/picture_check.hpp"
 #include "reskin/authoring/widget_support.hpp"
 

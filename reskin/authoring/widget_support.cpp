@@ -3,8 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "engine/io/file_io.hpp"
 #include "engine/platform/file_dialog.hpp"
-#include "engine/platform/file_io.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/resources.hpp"

@@ -4,7 +4,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
 #include "engine/render/resources.hpp"
 #include "reskin/generated_reskinData.hpp"
 

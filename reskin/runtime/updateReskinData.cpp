@@ -1,6 +1,6 @@
 #include "reskin/runtime/updateReskinData.hpp"
 
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
 #include "reskin/generated_reskinData.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 

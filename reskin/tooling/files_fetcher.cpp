@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/io/file_io.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 #include "reskin/tooling/utils.hpp"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/json_record.hpp"
-#include "engine/platform/picture.hpp"
-#include "engine/platform/zip_archive.hpp"
+#include "engine/formats/json_record.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/formats/zip_archive.hpp"
+#include "engine/io/file_io.hpp"
 #include "reskin/tooling/package_check.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/tooling_settings.hpp"

@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-#include "engine/platform/child_process.hpp"
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
+#include "engine/formats/zip_archive.hpp"
+#include "engine/io/child_process.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/platform/preferences.hpp"
-#include "engine/platform/zip_archive.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 #include "reskin/tooling/utils.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 
 namespace Core {
 

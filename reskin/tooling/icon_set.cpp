@@ -16,11 +16,11 @@
 #include <set>
 #include <span>
 
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/html_color.hpp"
-#include "engine/platform/json_record.hpp"
-#include "engine/platform/picture.hpp"
-#include "engine/platform/zip_archive.hpp"
+#include "engine/formats/html_color.hpp"
+#include "engine/formats/json_record.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/formats/zip_archive.hpp"
+#include "engine/io/file_io.hpp"
 #include "reskin/tooling/icon_layers.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/utils.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/color.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "reskin/tooling/icon_renderer.hpp"
 
 namespace Core {

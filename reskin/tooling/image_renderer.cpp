@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/child_process.hpp"
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/io/child_process.hpp"
+#include "engine/io/file_io.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 
 namespace Core {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/json_record.hpp"
+#include "engine/formats/json_record.hpp"
 #include "reskin/tooling/console_script_pathes.hpp"
 
 namespace Core {

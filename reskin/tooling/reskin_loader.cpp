@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 #include "reskin/tooling/console_script_pathes.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 #include "reskin/tooling/utils.hpp"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 #include "reskin/tooling/cpp_source.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 #include "reskin/tooling/utils.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/json_record.hpp"
+#include "engine/formats/json_record.hpp"
 
 namespace Core {
 

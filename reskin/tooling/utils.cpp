@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 
 namespace Core {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/child_process.hpp"
+#include "engine/io/child_process.hpp"
 #include "engine/testing/program_runner.hpp"
 
 namespace {

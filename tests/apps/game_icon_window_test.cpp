@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/testing/program_runner.hpp"
 #include "engine/testing/virtual_display.hpp"
 

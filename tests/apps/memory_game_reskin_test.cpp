@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/testing/program_runner.hpp"
 #include "engine/testing/virtual_display.hpp"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/child_process.hpp"
-#include "engine/platform/picture.hpp"
-#include "engine/platform/zip_archive.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/formats/zip_archive.hpp"
+#include "engine/io/child_process.hpp"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/picture.hpp"
-#include "engine/platform/zip_archive.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/formats/zip_archive.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/testing/program_runner.hpp"
 
 namespace {

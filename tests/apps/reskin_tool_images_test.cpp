@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/testing/program_runner.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 #include "fuzz_targets.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <string_view>
 
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
 #include "fuzz_targets.hpp"
 
 namespace fuzz {

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/testing/temp_folder.hpp"
 #include "fuzz_targets.hpp"
 #include "reskin/tooling/package_check.hpp"

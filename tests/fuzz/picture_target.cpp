@@ -1,7 +1,7 @@
 #include <span>
 #include <string>
 
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "fuzz_targets.hpp"
 
 namespace fuzz {

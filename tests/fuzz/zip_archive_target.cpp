@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/zip_archive.hpp"
+#include "engine/formats/zip_archive.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/testing/temp_folder.hpp"
 #include "fuzz_targets.hpp"
 

@@ -1,13 +1,18 @@
 # Fails, naming the file and line, on an #include that points against the direction of the
-# layers: engine <- localization, reskin/runtime <- frontend <- game <- reskin/authoring,
-# scenes <- apps; reskin/tooling sits on the engine's platform layer and the slots' annotation
-# table alone. Include paths cannot stop
-# such an include, since every target sees the repository root.
+# layers. The engine's rooms stack core <- text <- io <- formats <- platform <- render <- ui,
+# with audio on the platform beside render (it reads its data through the platform, never
+# through render); then engine <- localization, reskin/runtime <- frontend <- game <-
+# reskin/authoring, scenes <- apps. reskin/tooling sits on the engine below render (files,
+# formats, platform) and the slots' annotation table alone. Include paths cannot stop such an
+# include, since every target sees the repository root.
 # Usage: cmake -DROOT=<repository> -P check_includes.cmake
 cmake_policy(VERSION 3.25)
 
 set(core "engine/core")
-set(platform ${core} "engine/platform")
+set(text ${core} "engine/text")
+set(io ${text} "engine/io")
+set(formats ${io} "engine/formats")
+set(platform ${formats} "engine/platform")
 set(render ${platform} "engine/render")
 set(engine ${render} "engine/audio" "engine/ui")
 set(runtime ${engine} "localization" "reskin/runtime")
@@ -48,9 +53,12 @@ endfunction()
 # The generated defaults header is made into the build's own include folder.
 set(generated "reskin/generated_reskinData.hpp")
 check_layer("engine/core" ${core})
+check_layer("engine/text" ${text})
+check_layer("engine/io" ${io})
+check_layer("engine/formats" ${formats})
 check_layer("engine/platform" ${platform})
 check_layer("engine/render" ${render})
-check_layer("engine/audio" ${render} "engine/audio")
+check_layer("engine/audio" ${platform} "engine/audio")
 check_layer("engine/ui" ${render} "engine/ui")
 check_layer("engine/testing" ${engine} "engine/testing")
 check_layer("localization" ${engine} "localization")
@@ -63,7 +71,7 @@ check_layer("scenes" ${authoring} "scenes")
 check_layer("apps" ${authoring} "scenes" "apps")
 
 # A build without the desktop's tools (the web's, a phone's) leaves out reskin/tooling,
-# reskin/authoring, the platform's child processes, dialogs and zip archives, the scenes that are
+# reskin/authoring, the engine's child processes, dialogs and zip archives, the scenes that are
 # tools themselves and the scripted mode: what it compiles may name those only inside an
 # `#if MEMORY_TOOLS` block.
 include("${ROOT}/cmake/platform_sources.cmake")
@@ -72,7 +80,7 @@ string(REGEX MATCH "set\\(_tool_scenes([^)]*)\\)" _ "${scenes_lists}")
 string(REGEX MATCHALL "[A-Za-z0-9_]+[.]cpp" tool_scenes "${CMAKE_MATCH_1}")
 list(TRANSFORM tool_scenes PREPEND "scenes/")
 set(tools_only ${MEMORY_TOOLS_ONLY_SOURCES} ${tool_scenes} apps/memory_game/script_runner.cpp)
-set(tool_headers "reskin/(authoring|tooling)/|engine/platform/(child_process|file_dialog|zip_archive)[.]hpp")
+set(tool_headers "reskin/(authoring|tooling)/|engine/(io/child_process|platform/file_dialog|formats/zip_archive)[.]hpp")
 
 function(check_without_tools folder)
     file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.hpp")
@@ -112,8 +120,8 @@ function(check_without_tools folder)
     set(problems "${found}" PARENT_SCOPE)
 endfunction()
 
-foreach(folder engine/core engine/platform engine/render engine/audio engine/ui localization
-        reskin/runtime frontend game scenes apps/memory_game)
+foreach(folder engine/core engine/text engine/io engine/formats engine/platform engine/render
+        engine/audio engine/ui localization reskin/runtime frontend game scenes apps/memory_game)
     check_without_tools(${folder})
 endforeach()
 

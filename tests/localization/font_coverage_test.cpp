@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/utf8.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/resources.hpp"
+#include "engine/text/utf8.hpp"
 #include "localization/localization.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/utf8.hpp"
+#include "engine/text/utf8.hpp"
 #include "localization/ar_localized.hpp"
 #include "localization/en_localized.hpp"
 #include "localization/ru_localized.hpp"

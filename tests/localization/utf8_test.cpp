@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/platform/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace {
 

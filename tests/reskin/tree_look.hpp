@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "engine/core/color.hpp"
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
 
 namespace tree_look {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "../reskin/authoring/authoring_fixture.hpp"
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
 #include "reskin/authoring/MBGameIconEditor.hpp"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include "engine/core/world.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/platform/clock.hpp"
-#include "engine/platform/picture.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/render/resources.hpp"
 #include "engine/render/sprite_renderer.hpp"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/render/resources.hpp"
 
 namespace {

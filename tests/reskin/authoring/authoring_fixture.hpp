@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/platform/file_dialog.hpp"
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/picture.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/platform/web_request.hpp"
 #include "engine/render/resources.hpp"

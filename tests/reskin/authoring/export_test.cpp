@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "authoring_fixture.hpp"
-#include "engine/platform/child_process.hpp"
+#include "engine/io/child_process.hpp"
 #include "engine/platform/clock.hpp"
 #include "engine/testing/small_disk.hpp"
 #include "reskin/authoring/reskin_package.hpp"

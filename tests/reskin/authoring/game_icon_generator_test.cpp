@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "authoring_fixture.hpp"
-#include "engine/platform/html_color.hpp"
-#include "engine/platform/json_record.hpp"
-#include "engine/platform/zip_archive.hpp"
+#include "engine/formats/html_color.hpp"
+#include "engine/formats/json_record.hpp"
+#include "engine/formats/zip_archive.hpp"
 #include "reskin/authoring/MBGameIconEditor.hpp"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/platform/html_color.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/html_color.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/render/resources.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/testing/harness.hpp"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/testing/harness.hpp"
 #include "reskin/generated_reskinData.hpp"

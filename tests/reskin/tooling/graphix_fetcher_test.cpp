@@ -7,7 +7,7 @@
 #include <optional>
 #include <random>
 
-#include "engine/platform/json_record.hpp"
+#include "engine/formats/json_record.hpp"
 #include "engine/testing/small_disk.hpp"
 #include "tooling_fixture.hpp"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "reskin/tooling/icon_layers.hpp"
 #include "reskin/tooling/icon_renderer.hpp"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/child_process.hpp"
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/io/child_process.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/testing/temp_folder.hpp"
 #include "reskin/tooling/icon_set.hpp"
 

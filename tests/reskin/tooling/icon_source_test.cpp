@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 #include "reskin/tooling/icon_set.hpp"
 #include "tooling_fixture.hpp"
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/platform/json_record.hpp"
+#include "engine/formats/json_record.hpp"
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "engine/platform/json_record.hpp"
+#include "engine/formats/json_record.hpp"
 #include "engine/testing/small_disk.hpp"
 #include "tooling_fixture.hpp"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/platform/child_process.hpp"
-#include "engine/platform/file_io.hpp"
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/io/child_process.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/testing/temp_folder.hpp"
 #include "engine/testing/zip_builder.hpp"
 #include "reskin/tooling/tooling_settings.hpp"

@@ -1,4 +1,4 @@
-#include "engine/platform/html_color.hpp"
+#include "engine/formats/html_color.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 
 #include <gtest/gtest.h>
 

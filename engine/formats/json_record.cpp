@@ -1,4 +1,4 @@
-#include "engine/platform/json_record.hpp"
+#include "engine/formats/json_record.hpp"
 
 #include <fmt/format.h>
 

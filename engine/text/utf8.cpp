@@ -1,4 +1,4 @@
-#include "engine/platform/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace engine {
 

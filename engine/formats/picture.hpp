@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 
 namespace engine {
 

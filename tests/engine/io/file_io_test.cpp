@@ -1,4 +1,4 @@
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

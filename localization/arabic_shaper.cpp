@@ -1,11 +1,11 @@
-#include "engine/platform/arabic_shaper.hpp"
+#include "localization/arabic_shaper.hpp"
 
 #include <fribidi.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/platform/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 namespace engine {
 namespace {

@@ -1,6 +1,6 @@
-#include "engine/platform/arabic_shaper.hpp"
+#include "localization/arabic_shaper.hpp"
 
-#include "engine/platform/utf8.hpp"
+#include "engine/text/utf8.hpp"
 
 #include <gtest/gtest.h>
 

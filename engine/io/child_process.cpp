@@ -1,4 +1,4 @@
-#include "engine/platform/child_process.hpp"
+#include "engine/io/child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "engine/platform/zip_archive.hpp"
+#include "engine/formats/zip_archive.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/testing/small_disk.hpp"
 #include "engine/testing/temp_folder.hpp"
 #include "engine/testing/zip_builder.hpp"

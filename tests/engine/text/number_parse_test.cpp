@@ -1,4 +1,4 @@
-#include "engine/platform/number_parse.hpp"
+#include "engine/text/number_parse.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/picture.hpp"
+#include "engine/formats/picture.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>

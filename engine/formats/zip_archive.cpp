@@ -1,4 +1,4 @@
-#include "engine/platform/zip_archive.hpp"
+#include "engine/formats/zip_archive.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/platform/file_io.hpp"
+#include "engine/io/file_io.hpp"
 
 namespace engine {
 namespace {
