@@ -73,6 +73,44 @@ bool queue_editing_key(input_state& input, SDL_Keycode key, Uint16 mod, bool rep
     }
 }
 
+/// True for a left press of a mouse or a finger; SDL's mouse copy of a touch is no press.
+bool is_press(const SDL_Event& e) {
+    return e.type == SDL_FINGERDOWN ||
+           (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID &&
+            e.button.button == SDL_BUTTON_LEFT);
+}
+
+/// True for the events whose meaning depends on where the text focus is.
+bool routed_by_focus(const SDL_Event& e) {
+    return is_press(e) || e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT ||
+           e.type == SDL_CONTROLLERBUTTONDOWN;
+}
+
+/// True for the events after which the world may move the text focus: a press (it may open a
+/// field or leave one), a gamepad button, a key that presses the focused widget, and a key that
+/// ends the editing of the focused field.
+bool may_move_focus(const SDL_Event& e, bool field_focused) {
+    if (is_press(e) || e.type == SDL_CONTROLLERBUTTONDOWN) {
+        return true;
+    }
+    if (e.type != SDL_KEYDOWN) {
+        return false;
+    }
+    switch (e.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return true;
+        case SDLK_SPACE:
+            return !field_focused;
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+        case SDLK_TAB:
+            return field_focused;
+        default:
+            return false;
+    }
+}
+
 /// What a key does in the game; one table for the window and the scripted mode.
 bool queue_key(input_state& input, SDL_Keycode key, Uint16 mod) {
     if (input.text_focus() != nullptr) {
@@ -271,8 +309,18 @@ bool event_pump::poll(input_state& input, const geometry& g) {
         _text_input_on = wants_text;
     }
     bool open = true;
+    bool focus_may_move = false;
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+        // Where a key or a press goes depends on the text focus, which the world moves only
+        // when it acts on the frame: after a press or a key that may move it, the next key or
+        // press waits for the next frame, so that it lands where the player meant.
+        if (focus_may_move && routed_by_focus(e)) {
+            break;
+        }
+        SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        focus_may_move = focus_may_move || may_move_focus(e, input.text_focus() != nullptr);
         handle(e, input, g, open);
     }
     return open;

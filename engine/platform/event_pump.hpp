@@ -33,7 +33,9 @@ class event_pump {
     /// Opens the game controller subsystem so that gamepads are seen as they are plugged in.
     void open_gamepads();
 
-    /// Moves every pending event into `input`; false once the window was asked to close.
+    /// Moves the pending events into `input`, but after a press or a key that may move the text
+    /// focus the next key or press stays pending for the next call; false once the window was
+    /// asked to close.
     bool poll(input_state& input, const geometry& g);
 
     /// Called when the drawable size may have changed, or the window must be drawn again.

@@ -255,7 +255,6 @@ TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_type
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(grown) << xdotool({"getwindowgeometry", window}).out;
-    std::this_thread::sleep_for(500ms);
     // What the form remembers, read while it runs (the store is shared, as with the game).
     auto stored_text = [&](const char* key) {
         engine::preferences::set_path(prefs);
@@ -277,7 +276,6 @@ TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_type
         xdotool({"mousemove", "--window", window,
                  std::to_string(r[0].get<int>() + r[2].get<int>() / 2),
                  std::to_string(r[1].get<int>() + r[3].get<int>() / 2), "click", "1"});
-        std::this_thread::sleep_for(300ms);
     };
     click_centre(first);
     xdotool({"type", "--delay", "40", "#f441c5"});
@@ -291,7 +289,6 @@ TEST_F(memory_game_reskin, in_a_window_the_form_grows_to_its_size_and_takes_type
     click_centre(second);
     xdotool({"type", "--delay", "40", "lime"});
     xdotool({"key", "Escape"});
-    std::this_thread::sleep_for(300ms);
     click_centre(second);
     xdotool({"key", "Return"});
     EXPECT_TRUE(wait_for("clr_pckrgame_reskin3", "lime")) << stored_text("clr_pckrgame_reskin3");

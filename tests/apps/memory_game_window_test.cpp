@@ -250,14 +250,12 @@ TEST_F(memory_game_window, hiding_the_window_pauses_the_game_until_it_is_back_an
 
 TEST_F(memory_game_window, sigterm_ends_the_game_with_status_0) {
     ASSERT_FALSE(start_game().empty());
-    std::this_thread::sleep_for(500ms);
     game.process.send(SIGTERM);
     expect_clean_exit(game.wait(30s));
 }
 
 TEST_F(memory_game_window, closing_the_window_ends_the_game_with_status_0) {
     ASSERT_FALSE(start_game().empty());
-    std::this_thread::sleep_for(500ms);
     const auto closed =
         test_programs::spawn(X11_CLOSE_WINDOW_EXE, {window}, dir, {}, display_env(), "close_")
             .wait(20s);

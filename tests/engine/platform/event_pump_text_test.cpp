@@ -104,6 +104,50 @@ TEST_F(event_pump_text, keys_edit_the_focused_field_instead_of_playing) {
     EXPECT_TRUE(input.edit_keys().empty());
 }
 
+// The text focus moves when the world acts on a frame, so what follows a press or a key that
+// may move it waits for the next poll, to be routed by the focus the world has settled.
+TEST_F(event_pump_text, keys_after_a_press_or_a_focus_key_wait_for_the_next_frame) {
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    push(down);
+    push(up);
+    key(SDLK_l);
+    text("l");
+    pump.poll(input, geometry);
+    input.begin_frame();
+    EXPECT_EQ(input.presses().size(), 1u);
+    EXPECT_FALSE(input.pointer_held()) << "the release belongs to the press's frame";
+    EXPECT_EQ(input.text_typed(), "");
+    input.set_text_focus(field);  // the press opened the field
+    poll();
+    EXPECT_EQ(input.text_typed(), "l") << "the typing reaches the field the press opened";
+
+    // Escape leaves the field; a press right after it is the next frame's.
+    key(SDLK_ESCAPE);
+    push(down);
+    poll();
+    EXPECT_EQ(input.edit_keys(), (std::vector<edit_key_press>{{edit_key::escape, false}}));
+    EXPECT_TRUE(input.presses().empty());
+    input.release_text_focus(field);
+    pump.poll(input, geometry);
+    input.begin_frame();
+    EXPECT_EQ(input.presses().size(), 1u);
+
+    // Typing into the field stays in one frame, however much of it is pending.
+    input.set_text_focus(field);
+    for (const char* piece : {"#f4", "41", "c4"}) {
+        key(SDLK_4);
+        text(piece);
+    }
+    key(SDLK_BACKSPACE);
+    poll();
+    EXPECT_EQ(input.text_typed(), "#f441c4");
+    EXPECT_EQ(input.edit_keys(), (std::vector<edit_key_press>{{edit_key::backspace, false}}));
+}
+
 TEST_F(event_pump_text, the_pointer_is_followed_between_a_press_and_its_release) {
     SDL_Event down{};
     down.type = SDL_MOUSEBUTTONDOWN;
