@@ -2,7 +2,7 @@
 # One reskin through the whole production line, as one CI job: a fresh git worktree of the
 # project's HEAD (so that jobs on one machine never share assets/), then check, update-version,
 # load, fetch-graphics, fetch-files, a build of memory-game and reskin-tool alone, a scripted
-# smoke run, the image steps and a desktop archive. Prints one JSON summary on standard output;
+# smoke run, the image steps, the icon sets and a desktop archive. Prints one JSON summary on standard output;
 # progress and the tools' own lines go to standard error. Stops at the first failing step with
 # its status.
 set -uo pipefail
@@ -345,12 +345,24 @@ EOF
   }
 }
 
-images() {
-  run_tool images --game "$game" >"$job/images.txt" || return
+# Adds the files a tool printed (one path a line, under the reskin's output folder) to the
+# summary, as they will stand in --out.
+list_outputs() {
   local f
   while IFS= read -r f; do
     files+=("$out_dir/$name/${f#*/output/"$name"/}")
-  done <"$job/images.txt"
+  done <"$1"
+}
+
+images() {
+  run_tool images --game "$game" >"$job/images.txt" || return
+  list_outputs "$job/images.txt"
+}
+
+# The store and launcher icons, drawn by the game from the reskin's icon package.
+icons() {
+  run_tool icons --game "$game" >"$job/icons.txt" || return
+  list_outputs "$job/icons.txt"
 }
 
 # The web bundle, from the same worktree (its pictures, cards and colours), into ApkDir beside the
@@ -426,6 +438,7 @@ step fetch-files fetch_files
 step build build_game
 step smoke smoke
 step images images
+step icons icons
 [[ "$web" == yes ]] && step web web_bundle
 step package package
 current_step=""

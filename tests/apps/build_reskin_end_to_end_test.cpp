@@ -77,7 +77,10 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
     const fs::path out = root / "out" / "meadow";
     for (const char* picture :
          {"cp_image/6_cards_en_1920x1080.png", "feature_image/start_scene_ar_1024x500.png",
-          "splashscreen/start_scene_ru_1080x1920.png", "icons/GameIcon_en_512x512.png"}) {
+          "splashscreen/start_scene_ru_1080x1920.png", "icons/GameIcon_en_512x512.png",
+          "icons/playstore-icon.png", "icons/AppIcon.appiconset/Icon-1024.png",
+          "icons/mipmap-anydpi-v26/ic_launcher.xml",
+          "icons/mipmap-xxxhdpi/ic_launcher_foreground.png"}) {
         EXPECT_TRUE(fs::is_regular_file(out / picture)) << picture;
     }
 
