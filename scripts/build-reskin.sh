@@ -354,8 +354,11 @@ list_outputs() {
   done <"$1"
 }
 
+# The store screenshots are framed with their captions when the reskin has a captions file.
 images() {
-  run_tool images --game "$game" >"$job/images.txt" || return
+  local frame=()
+  [[ ! -f "$reskin/captions.json" ]] || frame=(--frame)
+  run_tool images --game "$game" "${frame[@]}" >"$job/images.txt" || return
   list_outputs "$job/images.txt"
 }
 

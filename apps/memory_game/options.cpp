@@ -217,6 +217,8 @@ std::string usage_text() {
            "  scene NAME           start the scene NAME afresh, as a launch with --scene does\n"
            "  hide PATH            stop drawing the object at PATH and its children\n"
            "  screenshot FILE      write the drawn frame as PNG\n"
+           "  framed-screenshot FILE BAND \"CAPTION\"\n"
+           "                       write it under a BAND pixels high caption band\n"
            "  dump                 print the state as one line of JSON on standard output\n"
            "  quit                 end the run (status 0)\n"
            "KEY: back (the back key); left, right, up, down, w, a, s, d (move the focus);\n"

@@ -31,9 +31,11 @@
 #include "frontend/firebase_init.hpp"
 #include "frontend/main_canvas.hpp"
 #include "game/card.hpp"
+#include "localization/caption_band.hpp"
 #include "localization/localization.hpp"
 #include "reskin/runtime/ReskinRunTimeManager.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
+#include "reskin/runtime/updateReskinData.hpp"
 
 namespace app {
 namespace {
@@ -266,6 +268,45 @@ std::string run_screenshot(script_context& c) {
     return {};
 }
 
+/// `framed-screenshot FILE BAND "CAPTION"`: the frame with a band BAND pixels high above it,
+/// the caption drawn there in the current language's font on the reskin's title colour.
+std::string run_framed_screenshot(script_context& c) {
+    static const std::string usage =
+        "framed-screenshot takes FILE BAND_PIXELS \"CAPTION\" (the caption in double quotes)";
+    const auto words = split_quoted(c.line);
+    if (!words || words->size() != 4) {
+        return usage;
+    }
+    const auto band_height = engine::parse_int32((*words)[2]);
+    if (!band_height || *band_height < 1 || *band_height > 16384) {
+        return "framed-screenshot takes a band of 1 to 16384 pixels, not '" + (*words)[2] + "'";
+    }
+    // A scene drawn before the menu's boot has no reskin colours yet: they are filled as the
+    // boot fills them.
+    updateReskinData();
+    localization& language = localization::Instance();
+    caption_band_request request;
+    request.caption = (*words)[3];
+    request.language = language.current_language();
+    request.font_path = language.GetFont();
+    request.width = c.backend.width();
+    request.height = *band_height;
+    request.background = RunTimeReskinData::MemmoryGameColor.value;
+    request.background.a = 1.0f;
+    std::string error;
+    const std::optional<engine::picture> band = draw_caption_band(request, error);
+    if (!band) {
+        return "framed-screenshot: " + error;
+    }
+    const engine::picture frame = c.backend.capture(c.w);
+    std::vector<unsigned char> png;
+    if (!engine::encode_png(stack_pictures(*band, frame), png, error) ||
+        !engine::write_file_bytes((*words)[1], png, error)) {
+        return "cannot write the screenshot '" + (*words)[1] + "': " + error;
+    }
+    return {};
+}
+
 std::string run_wait_probe(script_context& c) {
     // Waits on the probe's answer, however long the network takes, not on game time.
     if (!connection_manager::Instance().HasStarted()) {
@@ -382,6 +423,7 @@ constexpr command commands[] = {
     {"scroll", 3, 3, run_scroll},
     {"dialog", 2, 0, run_dialog},
     {"screenshot", 2, 2, run_screenshot},
+    {"framed-screenshot", 4, 0, run_framed_screenshot},
     {"wait-probe", 1, 1, run_wait_probe},
     {"size", 3, 3, run_size},
     {"language", 2, 2, run_language},

@@ -29,9 +29,39 @@ bool is_program(const fs::path& game) {
     return fs::is_regular_file(game, code) && ::access(game.c_str(), X_OK) == 0;
 }
 
+/// The value of `name` among the command's further options, or empty text.
+std::string option_value(const std::vector<std::string>& args, std::string_view name) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == name) {
+            return args[i + 1];
+        }
+    }
+    return {};
+}
+
+/// Gives the store screenshots the captions of the current reskin's captions file; false
+/// (an error line says why) when the file is missing or wrong, before anything is drawn.
+bool frame_shots(const Core::ConsoleConfig::Configuration& config,
+                 std::vector<Core::ImageShot>& shots) {
+    const fs::path file = fs::path(config.current_reskin) / Core::StoreCaptions::FILE_NAME;
+    std::error_code code;
+    if (!fs::exists(file, code)) {
+        engine::log_error("images --frame: there is no captions file " + file.string());
+        return false;
+    }
+    const auto captions = Core::StoreCaptions::read(
+        file, Core::ImageSteps::scenesOf(config.scenes_for_cp_image, Core::ImageSteps::STORE_LIST));
+    if (!captions) {
+        return false;
+    }
+    Core::ImageSteps::frame(shots, *captions);
+    return true;
+}
+
 }  // namespace
 
-bool images(const std::vector<std::string>&, const std::string& game) {
+bool images(const std::vector<std::string>& args, const std::string& flag) {
+    const std::string game = option_value(args, "--game");
     if (game.empty()) {
         engine::log_error("images needs --game PATH_TO_MEMORY_GAME");
         return false;
@@ -45,8 +75,8 @@ bool images(const std::vector<std::string>&, const std::string& game) {
     if (!config) {
         return false;
     }
-    const auto shots = Core::ImageSteps::plan(*config);
-    if (!shots) {
+    auto shots = Core::ImageSteps::plan(*config);
+    if (!shots || (flag == "--frame" && !frame_shots(*config, *shots))) {
         return false;
     }
     const work_folder work("reskin-images-");

@@ -60,7 +60,9 @@ Commands:
                                from the props file PROPS
   check PATH [--json]          check a package (.reskin, .icon) or a reskin folder, every
                                problem one line (status 1), contrast warnings (status 0)
-  images --game MEMORY_GAME    draw the scene lists' pictures into the output folders
+  images --game MEMORY_GAME [--frame]
+                               draw the scene lists' pictures into the output folders
+                               (--frame: store screenshots under the reskin's captions)
   icons [ICON] [--background COLOUR] [--game MEMORY_GAME] [--sheet FILE.png]
                                make the launcher and store icons from the icon
                                scene (or ICON.png)
@@ -322,7 +324,8 @@ const std::vector<command>& commands() {
          "contrast of 3:1 against what is drawn with it), or with --json one JSON report.\n"
          "Status 0 when it has no problem (warnings allowed), 1 when it has.\n",
          1, 1, nullptr, check_command, nullptr, "--json", false},
-        {"images", "reskin-tool [--data-path DIR] images --game MEMORY_GAME",
+        {"images",
+         "reskin-tool [--data-path DIR] images --game MEMORY_GAME [--frame]",
          "Draws the pictures of the configuration's scene lists with the game MEMORY_GAME,\n"
          "headless, with the data path's look, in en, ru and ar, into the current reskin's\n"
          "output folders as SCENE_LANG_WxH.png: scenes_for_feature at 1024x500 into\n"
@@ -331,8 +334,21 @@ const std::vector<command>& commands() {
          "1920x1080 into SplashScreenDir; scenes_for_icon at 512x512 into IconOutputDir (skipped\n"
          "with one line while the game has no such scene). An empty list draws start_scene\n"
          "(store screenshots: start_scene, 6_cards, 12_cards, 20_cards; icon: GameIcon).\n"
+         "With --frame, each store screenshot of a scene that the current reskin's\n"
+         "captions.json names ({\"6_cards\": {\"en\": \"...\", \"ru\": \"...\", \"ar\": "
+         "\"...\"}})\n"
+         "keeps its size and has a band across its top, 15% of its height, holding its\n"
+         "caption in its language's font on the reskin's title colour, the scene drawn below;\n"
+         "a wrong or missing captions.json is an error line and nothing is drawn.\n"
          "Prints each file written.\n",
-         0, 0, "--game", images},
+         0,
+         0,
+         nullptr,
+         images,
+         nullptr,
+         "--frame",
+         true,
+         {"--game"}},
         {"icons",
          "reskin-tool [--data-path DIR] icons [ICON.png|ICON.icon] [--background \"#RRGGBBAA\"]\n"
          "       [--game MEMORY_GAME] [--sheet FILE.png]",

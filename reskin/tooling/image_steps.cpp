@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <map>
 
 #include "engine/core/log.hpp"
@@ -161,6 +162,21 @@ std::optional<std::vector<ImageShot>> ImageSteps::plan(const ConsoleConfig::Conf
     return shots;
 }
 
+void ImageSteps::frame(std::vector<ImageShot>& shots, const StoreCaptions& captions) {
+    for (ImageShot& shot : shots) {
+        if (shot.list != STORE_LIST) {
+            continue;
+        }
+        if (const std::string* caption = captions.captionOf(shot.scene, shot.language)) {
+            shot.caption = *caption;
+        }
+    }
+}
+
+int ImageSteps::bandHeightOf(int height) {
+    return static_cast<int>(std::lround(height * BAND_SHARE));
+}
+
 std::optional<std::string> ImageSteps::menuButtonOf(std::string_view scene) {
     if (scene == "6_cards") {
         return "main_canvas/easy";
@@ -188,12 +204,44 @@ std::string through_menu(const std::optional<std::string>& menu_button) {
                        : std::string();
 }
 
+/// A caption as one double-quoted word of a script line.
+std::string script_quoted(std::string_view text) {
+    std::string word = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            word.push_back('\\');
+        }
+        word.push_back(c);
+    }
+    return word + "\"";
+}
+
+/// The line that writes the drawing's picture: under its band when it has a caption.
+std::string capture_line(const ImageDrawing& drawing, std::string_view screenshot) {
+    if (drawing.caption.empty()) {
+        return fmt::format("screenshot {}\n", screenshot);
+    }
+    return fmt::format("framed-screenshot {} {} {}\n", screenshot, drawing.band,
+                       script_quoted(drawing.caption));
+}
+
+std::string still_script(std::string_view capture, const std::optional<std::string>& menu_button) {
+    return fmt::format("{}wait {}\n{}dump\n", through_menu(menu_button), ImageSteps::SETTLE_SECONDS,
+                       capture);
+}
+
+std::string pair_script(std::string_view capture, const std::optional<std::string>& menu_button,
+                        const std::pair<std::string, std::string>& pair) {
+    return fmt::format("{}wait {}\nclick {}\nclick {}\nwait {}\n{}dump\n",
+                       through_menu(menu_button), ImageSteps::SETTLE_SECONDS, pair.first,
+                       pair.second, ImageSteps::PAIR_SECONDS, capture);
+}
+
 }  // namespace
 
 std::string ImageSteps::stillScript(std::string_view screenshot,
                                     const std::optional<std::string>& menu_button) {
-    return fmt::format("{}wait {}\nscreenshot {}\ndump\n", through_menu(menu_button),
-                       SETTLE_SECONDS, screenshot);
+    return still_script(fmt::format("screenshot {}\n", screenshot), menu_button);
 }
 
 std::string ImageSteps::captureScript(std::string_view screenshot,
@@ -205,9 +253,7 @@ std::string ImageSteps::captureScript(std::string_view screenshot,
 std::string ImageSteps::pairScript(std::string_view screenshot,
                                    const std::optional<std::string>& menu_button,
                                    const std::pair<std::string, std::string>& pair) {
-    return fmt::format("{}wait {}\nclick {}\nclick {}\nwait {}\nscreenshot {}\ndump\n",
-                       through_menu(menu_button), SETTLE_SECONDS, pair.first, pair.second,
-                       PAIR_SECONDS, screenshot);
+    return pair_script(fmt::format("screenshot {}\n", screenshot), menu_button, pair);
 }
 
 std::string ImageSteps::dealScript(const std::optional<std::string>& menu_button) {
@@ -228,6 +274,10 @@ ImageDrawing ImageSteps::drawingOf(const ImageShot& shot,
     if (shot.turn_a_pair) {
         drawing.pair = pair;
     }
+    if (!shot.caption.empty()) {
+        drawing.caption = shot.caption;
+        drawing.band = bandHeightOf(shot.height);
+    }
     return drawing;
 }
 
@@ -236,18 +286,19 @@ std::string ImageSteps::launchScript(const ImageDrawing& drawing, std::string_vi
     const std::string_view scene =
         menuButtonOf(drawing.scene) ? std::string_view("start_scene") : drawing.scene;
     return fmt::format("size {} {}\nlanguage {}\nprefs {}\nseed {}\nscene {}\n", drawing.width,
-                       drawing.height, drawing.language, prefs, seed, scene);
+                       drawing.height - drawing.band, drawing.language, prefs, seed, scene);
 }
 
 std::string ImageSteps::drawScript(const ImageDrawing& drawing, std::string_view screenshot) {
     const std::optional<std::string> menu_button = menuButtonOf(drawing.scene);
     if (drawing.pair) {
-        return pairScript(screenshot, menu_button, *drawing.pair);
+        return pair_script(capture_line(drawing, screenshot), menu_button, *drawing.pair);
     }
+    // The icon preview saves its own capture and is never a store screenshot: no band.
     if (const std::optional<std::string> capture_button = captureButtonOf(drawing.scene)) {
         return captureScript(screenshot, *capture_button);
     }
-    return stillScript(screenshot, menu_button);
+    return still_script(capture_line(drawing, screenshot), menu_button);
 }
 
 std::optional<std::pair<std::string, std::string>> ImageSteps::pickPair(std::string_view dump) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reskin/tooling/console_config.hpp"
+#include "reskin/tooling/store_captions.hpp"
 
 namespace Core {
 
@@ -22,6 +23,8 @@ struct ImageShot {
     int height = 0;        // pixels
     std::filesystem::path file;
     bool turn_a_pair = false;  // a level is shown dealt with one pair turned face up
+    /// Drawn in a band across the top of the picture; empty for a picture without one.
+    std::string caption;
 };
 
 /// What decides the pixels of a picture: two shots with equal drawings are the same picture,
@@ -33,6 +36,10 @@ struct ImageDrawing {
     int height = 0;
     /// The two cards turned face up before the capture, for a dealt level's store screenshot.
     std::optional<std::pair<std::string, std::string>> pair;
+    /// The caption of the band above the scene, and the band's height in pixels (0: none);
+    /// the scene is drawn in the height below it.
+    std::string caption;
+    int band = 0;
 
     bool operator==(const ImageDrawing&) const = default;
 };
@@ -50,6 +57,10 @@ class ImageSteps {
     static constexpr double PAIR_SECONDS = 0.45;
     /// Game time in seconds the menu is given before one of its buttons is pressed.
     static constexpr double MENU_SECONDS = 1.0;
+    /// The list whose pictures are the store screenshots, the ones that may have a caption.
+    static constexpr const char* STORE_LIST = "scenes_for_cp_image";
+    /// A caption band's height as a share of its picture's height.
+    static constexpr double BAND_SHARE = 0.15;
 
     /// The list's scene names, or its default when it is empty.
     static std::vector<std::string> scenesOf(const std::vector<std::string>& list,
@@ -58,6 +69,11 @@ class ImageSteps {
     /// each scene in English, Russian and Arabic; nothing (with an error line) when an output
     /// folder cannot be had or a scene name cannot make a file name.
     static std::optional<std::vector<ImageShot>> plan(const ConsoleConfig::Configuration& config);
+
+    /// Gives each store screenshot whose scene `captions` names its caption in its language.
+    static void frame(std::vector<ImageShot>& shots, const StoreCaptions& captions);
+    /// The height in pixels of the caption band of a picture `height` pixels high.
+    static int bandHeightOf(int height);
 
     /// The start menu's button that opens `scene`, for the levels; nothing for other scenes.
     /// A level is reached through the menu as a player reaches it, because the menu's boot is
@@ -81,20 +97,22 @@ class ImageSteps {
     /// False for a scene that draws no words, so that its picture is the same in every
     /// language: the icon preview, whose only text is a message shown when saving fails.
     static bool showsWords(std::string_view scene);
-    /// The drawing of `shot`, with `pair` turned when the shot turns one.
+    /// The drawing of `shot`, with `pair` turned when the shot turns one, under its caption's
+    /// band when it has one.
     static ImageDrawing drawingOf(const ImageShot& shot,
                                   const std::optional<std::pair<std::string, std::string>>& pair);
 
     /// The lines that start a picture of `drawing` in a game that has drawn others before, as a
     /// new launch of it with `--window`, `--lang`, `--prefs PREFS`, `--seed SEED` and
     /// `--scene` would: the scene is the start menu for a level, which the script then opens.
+    /// The window leaves out the height of the drawing's band.
     static std::string launchScript(const ImageDrawing& drawing, std::string_view prefs,
                                     std::uint64_t seed);
     /// The script that (through `menu_button` when given) waits for the scene to settle and
     /// prints the state, whose deal `pickPair` reads: the still script without its picture.
     static std::string dealScript(const std::optional<std::string>& menu_button);
     /// The script that draws `drawing` into `screenshot` once it has been launched, and prints
-    /// the state.
+    /// the state; a drawing with a caption is written under its band.
     static std::string drawScript(const ImageDrawing& drawing, std::string_view screenshot);
 
     /// The paths of two face-down cards of one tag in a state dump, the first such tag in the

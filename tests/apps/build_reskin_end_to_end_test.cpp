@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/formats/picture.hpp"
 #include "engine/testing/program_runner.hpp"
 
 namespace {
@@ -83,6 +84,22 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
           "icons/mipmap-xxxhdpi/ic_launcher_foreground.png"}) {
         EXPECT_TRUE(fs::is_regular_file(out / picture)) << picture;
     }
+    // The fixture's captions.json frames the store screenshots of the scene it names, in a band
+    // of the reskin's title colour, and no other picture.
+    const auto top_left = [&](const char* picture) {
+        const std::string bytes = test_programs::read_all(out / picture);
+        std::string error;
+        const auto decoded = engine::decode_picture(
+            {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, error);
+        EXPECT_TRUE(decoded.has_value()) << picture << ": " << error;
+        return decoded
+                   ? std::vector<unsigned char>(decoded->rgba.begin(), decoded->rgba.begin() + 3)
+                   : std::vector<unsigned char>();
+    };
+    const std::vector<unsigned char> title_colour = {0xF2, 0xC1, 0x4E};
+    EXPECT_EQ(top_left("cp_image/6_cards_ar_1080x1920.png"), title_colour);
+    EXPECT_EQ(top_left("cp_image/6_cards_ru_1920x1080.png"), title_colour);
+    EXPECT_NE(top_left("cp_image/12_cards_en_1080x1920.png"), title_colour);
 
     // The archive carries exactly the reskin's own cards and pictures, not the shipped game's.
     std::vector<fs::path> archives;

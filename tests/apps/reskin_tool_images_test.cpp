@@ -4,10 +4,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,6 +248,115 @@ TEST_F(reskin_tool_images, draws_every_list_in_three_languages_at_its_sizes) {
         EXPECT_TRUE(test_programs::read_all(output(c.file)) ==
                     drawn_alone(c.scene, c.language, c.width, c.height, c.turn_a_pair))
             << c.file;
+    }
+}
+
+std::optional<engine::picture> decoded(const std::string& bytes) {
+    std::string error;
+    auto picture = engine::decode_picture(
+        {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, error);
+    EXPECT_TRUE(picture.has_value()) << error;
+    return picture;
+}
+
+/// The mean column of the pixels of the top `rows` rows that differ from the first pixel, as
+/// a share of the width, and how many there are.
+std::pair<double, long> ink_in_band(const engine::picture& picture, int rows) {
+    double sum = 0.0;
+    long count = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned char* px =
+                &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+            if (std::equal(px, px + 3, picture.rgba.begin())) {
+                continue;
+            }
+            sum += x;
+            ++count;
+        }
+    }
+    return {count > 0 ? sum / count / picture.width : 0.0, count};
+}
+
+TEST_F(reskin_tool_images, frame_draws_the_store_screenshots_under_their_captions) {
+    configure({{"scenes_for_feature", {"start_scene"}},
+               {"scenes_for_cp_image", {"start_scene"}},
+               {"scenes_for_splash_screen", {"start_scene"}},
+               {"scenes_for_icon", {"GameIcon"}}});
+    std::ofstream(root / "reskins" / "zoo" / "captions.json")
+        << R"({"start_scene": {"en": "Match the pairs", "ru": "Найди пары",
+                                "ar": "طابق الأزواج"}})";
+    const test_programs::run_result run = images({"--game", MEMORY_GAME_EXE, "--frame"});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    struct framed_case {
+        std::string language;
+        int width;
+        int height;
+        int band;             // 15% of the height
+        double least_centre;  // where the caption's ink sits, as a share of the width
+        double most_centre;
+    };
+    for (const framed_case& c : {framed_case{"en", 1080, 1920, 288, 0.45, 0.55},
+                                 framed_case{"ru", 1920, 1080, 162, 0.45, 0.55},
+                                 framed_case{"ar", 1920, 1080, 162, 0.6, 0.95}}) {
+        const std::string name = "start_scene_" + c.language + "_" + std::to_string(c.width) + "x" +
+                                 std::to_string(c.height) + ".png";
+        const auto framed = decoded(test_programs::read_all(output("cp_image/" + name)));
+        ASSERT_TRUE(framed.has_value()) << name;
+        ASSERT_EQ(framed->width, c.width) << "the store's size is kept: " << name;
+        ASSERT_EQ(framed->height, c.height) << name;
+        // The band is the title colour of the data path's look, with the caption in it.
+        EXPECT_EQ(std::vector<unsigned char>(framed->rgba.begin(), framed->rgba.begin() + 4),
+                  (std::vector<unsigned char>{238, 225, 33, 255}))
+            << name;
+        const auto [centre, count] = ink_in_band(*framed, c.band);
+        EXPECT_GT(count, 1000) << name;
+        EXPECT_GE(centre, c.least_centre) << name;
+        EXPECT_LE(centre, c.most_centre) << name;
+        // Below the band is the scene as the game draws it in the height left.
+        const auto scene =
+            decoded(drawn_alone("start_scene", c.language, c.width, c.height - c.band, false));
+        ASSERT_TRUE(scene.has_value()) << name;
+        const std::size_t band_bytes = static_cast<std::size_t>(c.band) * c.width * 4;
+        EXPECT_TRUE(std::equal(framed->rgba.begin() + static_cast<std::ptrdiff_t>(band_bytes),
+                               framed->rgba.end(), scene->rgba.begin(), scene->rgba.end()))
+            << name;
+    }
+    // The splash screens and the feature graphic of the same scene are not store screenshots.
+    EXPECT_TRUE(test_programs::read_all(output("splashscreen/start_scene_en_1080x1920.png")) ==
+                drawn_alone("start_scene", "en", 1080, 1920, false));
+    EXPECT_EQ(png_size(output("feature_image/start_scene_ar_1024x500.png")),
+              std::make_pair(1024, 500));
+}
+
+TEST_F(reskin_tool_images, frame_refuses_a_missing_or_wrong_captions_file_before_drawing) {
+    configure({{"scenes_for_cp_image", {"start_scene"}}});
+    const fs::path file = root / "reskins" / "zoo" / "captions.json";
+    struct bad_captions {
+        std::optional<std::string> text;  // none: no file
+        std::string line;                 // how the error line starts
+    };
+    const std::vector<bad_captions> cases = {
+        {std::nullopt, "images --frame: there is no captions file " + file.string()},
+        {"{\"start_scene\": ", file.string() + ": it is not JSON: "},
+        {R"({"6_cards": {"en": "a", "ru": "b", "ar": "c"}})",
+         file.string() +
+             ": \"6_cards\" is no store screenshot's scene (scenes_for_cp_image: start_scene)"},
+        {R"({"start_scene": {"en": "a", "ar": "c"}})",
+         file.string() + ": \"start_scene\" has no \"ru\" caption"},
+    };
+    for (const bad_captions& c : cases) {
+        fs::remove(file);
+        if (c.text) {
+            std::ofstream(file) << *c.text;
+        }
+        const test_programs::run_result run = images({"--game", MEMORY_GAME_EXE, "--frame"});
+        EXPECT_EQ(run.status, 1) << c.line;
+        EXPECT_EQ(lines_of(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.err.rfind(c.line, 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(fs::is_empty(output("cp_image"))) << c.line;
     }
 }
 

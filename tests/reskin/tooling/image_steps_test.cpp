@@ -156,15 +156,25 @@ TEST(image_steps_drawings, a_drawing_is_its_scene_size_language_and_pair) {
     }
 }
 
+/// A drawing with no pair turned and no caption.
+Core::ImageDrawing plain_drawing(std::string scene, std::string language, int width, int height) {
+    Core::ImageDrawing drawing;
+    drawing.scene = std::move(scene);
+    drawing.language = std::move(language);
+    drawing.width = width;
+    drawing.height = height;
+    return drawing;
+}
+
 TEST(image_steps_drawings, each_picture_starts_as_a_new_launch_of_its_scene) {
-    Core::ImageDrawing level{"12_cards", "ar", 1080, 1920, std::nullopt};
+    const Core::ImageDrawing level = plain_drawing("12_cards", "ar", 1080, 1920);
     EXPECT_EQ(Core::ImageSteps::launchScript(level, "prefs-3.sqlite3", 1),
               "size 1080 1920\nlanguage ar\nprefs prefs-3.sqlite3\nseed 1\nscene start_scene\n");
     EXPECT_EQ(Core::ImageSteps::drawScript(level, "draw-3.png"),
               "wait 1\nclick main_canvas/normal\nwait 2\nscreenshot draw-3.png\ndump\n");
     EXPECT_EQ(Core::ImageSteps::dealScript(Core::ImageSteps::menuButtonOf("12_cards")),
               "wait 1\nclick main_canvas/normal\nwait 2\ndump\n");
-    const Core::ImageDrawing icon{"GameIcon", "en", 512, 512, std::nullopt};
+    const Core::ImageDrawing icon = plain_drawing("GameIcon", "en", 512, 512);
     EXPECT_EQ(Core::ImageSteps::launchScript(icon, "p", 9),
               "size 512 512\nlanguage en\nprefs p\nseed 9\nscene GameIcon\n");
     EXPECT_EQ(Core::ImageSteps::drawScript(icon, "draw-0.png"),
