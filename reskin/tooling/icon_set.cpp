@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -119,6 +120,29 @@ bool encode_rgba_png(const engine::picture& picture, std::vector<unsigned char>&
                      std::string& error) {
     return IconLayers::EncodeSrgbPng(picture.rgba.data(), picture.width, picture.height, 4, out,
                                      error);
+}
+
+/// The colour of a picture that is one opaque colour throughout; nothing otherwise.
+std::optional<std::array<unsigned char, 4>> one_opaque_colour(const engine::picture& picture) {
+    const std::vector<unsigned char>& rgba = picture.rgba;
+    if (rgba.size() < 4 || rgba[3] != 255) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 4; i + 3 < rgba.size(); i += 4) {
+        if (!std::equal(rgba.begin(), rgba.begin() + 4, rgba.begin() + std::ptrdiff_t(i))) {
+            return std::nullopt;
+        }
+    }
+    return std::array<unsigned char, 4>{rgba[0], rgba[1], rgba[2], 255};
+}
+
+engine::picture filled(const std::array<unsigned char, 4>& colour, int side) {
+    engine::picture out{side, side, {}};
+    out.rgba.reserve(std::size_t(side) * side * 4);
+    for (int i = 0; i < side * side; ++i) {
+        out.rgba.insert(out.rgba.end(), colour.begin(), colour.end());
+    }
+    return out;
 }
 
 std::string contents_json() {
@@ -328,13 +352,29 @@ std::vector<unsigned char> IconSet::Flatten(const engine::picture& source,
     const float under[3] = {std::clamp(background.r, 0.0f, 1.0f) * a + (1.0f - a),
                             std::clamp(background.g, 0.0f, 1.0f) * a + (1.0f - a),
                             std::clamp(background.b, 0.0f, 1.0f) * a + (1.0f - a)};
+    const auto mix = [&under](int c, unsigned char value, unsigned char alpha_byte) {
+        const float alpha = static_cast<float>(alpha_byte) / 255.0f;
+        const float over = static_cast<float>(value) / 255.0f;
+        const float mixed = over * alpha + under[c] * (1.0f - alpha);
+        return static_cast<unsigned char>(std::lround(mixed * 255.0f));
+    };
+    // Most pixels of an icon are fully clear or fully opaque: theirs are looked up, made by
+    // the same mix as the others.
+    std::array<std::array<unsigned char, 256>, 3> opaque;
+    std::array<unsigned char, 3> clear;
+    for (int c = 0; c < 3; ++c) {
+        clear[c] = mix(c, 0, 0);
+        for (int value = 0; value < 256; ++value) {
+            opaque[c][value] = mix(c, static_cast<unsigned char>(value), 255);
+        }
+    }
     std::vector<unsigned char> rgb(std::size_t(source.width) * source.height * 3);
     for (std::size_t i = 0, o = 0; i + 3 < source.rgba.size(); i += 4, o += 3) {
-        const float alpha = static_cast<float>(source.rgba[i + 3]) / 255.0f;
+        const unsigned char alpha = source.rgba[i + 3];
         for (int c = 0; c < 3; ++c) {
-            const float over = static_cast<float>(source.rgba[i + c]) / 255.0f;
-            const float mixed = over * alpha + under[c] * (1.0f - alpha);
-            rgb[o + c] = static_cast<unsigned char>(std::lround(mixed * 255.0f));
+            rgb[o + c] = alpha == 255 ? opaque[c][source.rgba[i + c]]
+                         : alpha == 0 ? clear[c]
+                                      : mix(c, source.rgba[i + c], alpha);
         }
     }
     return rgb;
@@ -471,25 +511,35 @@ std::optional<std::vector<std::string>> IconSet::Write(
     written.push_back(std::string(IOS_SET_NAME) + "/Contents.json");
 
     // Android: the legacy icons in the launcher's shapes, then the adaptive icon's layers.
+    // Both shapes of a density are cut from one resize.
+    std::vector<engine::picture> legacy;
+    for (const AndroidIcon& icon : AndroidIcons()) {
+        legacy.push_back(full_at(art.full, icon.pixels));
+    }
     for (const auto& [name, outline] :
          {std::pair{ANDROID_ICON_NAME, IconLayers::shape::rounded_square},
           std::pair{ANDROID_ROUND_NAME, IconLayers::shape::circle}}) {
-        for (auto icon = AndroidIcons().rbegin(); icon != AndroidIcons().rend(); ++icon) {
-            engine::picture shaped = full_at(art.full, icon->pixels);
+        for (std::size_t i = legacy.size(); i-- > 0;) {
+            engine::picture shaped = legacy[i];
             if (art.full_square || outline == IconLayers::shape::circle) {
                 IconLayers::Cut(shaped, outline);
             }
-            if (!emit(icon->folder + "/" + name, shaped, false, android)) {
+            if (!emit(AndroidIcons()[i].folder + "/" + name, shaped, false, android)) {
                 return std::nullopt;
             }
         }
     }
+    // A background of one opaque colour (a studio picture's) resizes to exactly that colour,
+    // the alpha weighting dividing the filter's weights out again (true of every 8-bit level):
+    // its layers are filled.
+    const auto plain_background = one_opaque_colour(art.background);
     for (auto icon = AndroidIcons().rbegin(); icon != AndroidIcons().rend(); ++icon) {
         const int side = LayerPixels(*icon);
         // The sheet shows the largest density's layers and what launchers make of them.
         const std::optional<group> shown =
             icon == AndroidIcons().rbegin() ? std::optional<group>(layers) : std::nullopt;
-        const engine::picture background_layer = full_at(art.background, side);
+        const engine::picture background_layer =
+            plain_background ? filled(*plain_background, side) : full_at(art.background, side);
         const engine::picture foreground = IconLayers::SafeZoneLayer(art.foreground, side);
         if (!emit(icon->folder + "/" + BACKGROUND_LAYER_NAME, background_layer, true, shown) ||
             !emit(icon->folder + "/" + FOREGROUND_LAYER_NAME, foreground, false, shown) ||
