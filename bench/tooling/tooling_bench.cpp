@@ -1,13 +1,16 @@
 // reskin-tool against its baselines, measured in the same run:
 //   fetch-graphics of a 10 MB package of pictures  vs  a libzip extractor of its Assets tree
+//                                                      (in this process, and as a program), and
+//                                                      its work alone in this process vs it
 //   fetch-files of a list of 200 pictures          vs  SDL2_image decodes on as many threads,
 //                                                      and vs the same decodes plus durable copies
 // Each pair alternates within the run, several rounds (the order swapped each round), and
 // prints the median ratio with its range, both medians and the CPUs each side kept busy (CPU
 // seconds per wall second). Plain timing loops instead of Google Benchmark, which runs one
 // benchmark's repetitions back to back and so cannot alternate two contenders.
-// Usage: tooling_bench [ROUNDS]; the files go under TMPDIR (run it once on a disk and once on
-// a tmpfs); TOOLING_BENCH_RESKIN_TOOL names another reskin-tool to measure (an older build).
+// Usage: tooling_bench [ROUNDS [COMMAND]]; COMMAND (fetch-files or fetch-graphics) runs only
+// that command's comparisons. The files go under TMPDIR (run it once on a disk and once on a
+// tmpfs); TOOLING_BENCH_RESKIN_TOOL names another reskin-tool to measure (an older build).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <fcntl.h>
@@ -17,7 +20,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -31,11 +33,15 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/log.hpp"
 #include "engine/formats/json_record.hpp"
 #include "engine/formats/picture.hpp"
 #include "engine/formats/zip_archive.hpp"
 #include "engine/io/file_io.hpp"
 #include "engine/testing/program_runner.hpp"
+#include "libzip_extractor.hpp"
+#include "reskin/tooling/graphix_fetcher.hpp"
+#include "reskin/tooling/tooling_settings.hpp"
 
 namespace {
 
@@ -48,8 +54,10 @@ constexpr int listed_picture_side = 384;              // pixels
 
 struct bench_files {
     fs::path root;
-    fs::path data;       // the data path reskin-tool fetches into
-    fs::path data_copy;  // the baseline's copy of the data path
+    fs::path data;             // the data path reskin-tool fetches into
+    fs::path data_copy;        // the baseline's copy of the data path
+    fs::path data_in_process;  // the data path of the fetch run in this process
+    fs::path data_program;     // the data path of the floor run as a program
     fs::path reskin;
     fs::path package;
     fs::path fetch_list;
@@ -131,10 +139,14 @@ void make_files() {
     f.root = pattern;
     f.data = f.root / "project" / "assets";
     f.data_copy = f.root / "baseline" / "assets";
+    f.data_in_process = f.root / "in_process" / "assets";
+    f.data_program = f.root / "program" / "assets";
     f.reskin = f.root / "reskins" / "bench";
     f.package = f.reskin / "graphix" / "bench.reskin";
     fs::create_directories(f.data / "Resources" / "cards_front");
     fs::create_directories(f.data_copy / "Resources" / "cards_front");
+    fs::create_directories(f.data_in_process / "Resources" / "cards_front");
+    fs::create_directories(f.data_program / "Resources" / "cards_front");
     fs::create_directories(f.package.parent_path());
     std::mt19937 random(7);
 
@@ -197,51 +209,24 @@ void make_files() {
                 listed_pictures, listed_picture_side, listed_picture_side);
 }
 
-/// The floor for fetch-graphics: what a C programmer would write with libzip to put a
-/// package's Assets tree into the data path as safely as the tool does: each file streamed out
-/// of the archive into a new file beside its target (no second copy through a staging
-/// folder), one syncfs for them all, then each renamed into place. It does no checks of the
-/// package, the pictures or the props, so no extractor with the same durability can be faster.
-void extract_with_libzip(const fs::path& package, const fs::path& data) {
-    int error = 0;
-    zip_t* archive = zip_open(package.c_str(), ZIP_RDONLY, &error);
-    if (archive == nullptr) {
-        fail("libzip can't open " + package.string());
+/// The fetch-graphics floor (see libzip_extractor.hpp) run in this process.
+void extract(const fs::path& package, const fs::path& data) {
+    if (std::string error; !bench_floor::extract_with_libzip(package, data, error)) {
+        fail(error);
     }
-    const std::string prefix = "Assets/";
-    std::vector<std::pair<fs::path, fs::path>> staged;  // temporary, target
-    std::vector<char> buffer(1 << 20);
-    const zip_int64_t entries = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < entries; ++i) {
-        const std::string name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-        if (name.rfind(prefix, 0) != 0 || name.back() == '/') {
-            continue;
-        }
-        const fs::path target = data / name.substr(prefix.size());
-        fs::create_directories(target.parent_path());
-        const fs::path temporary = target.parent_path() / ("." + target.filename().string());
-        const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        zip_file_t* in = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        if (out < 0 || in == nullptr) {
-            fail("libzip can't extract " + name);
-        }
-        for (zip_int64_t got; (got = zip_fread(in, buffer.data(), buffer.size())) > 0;) {
-            if (::write(out, buffer.data(), static_cast<std::size_t>(got)) != got) {
-                fail("can't write " + temporary.string());
-            }
-        }
-        zip_fclose(in);
-        ::close(out);
-        staged.emplace_back(temporary, target);
+}
+
+/// fetch-graphics's own work without its process: the GraphixFetcher::Fetch the tool runs,
+/// called here with the same package and a data path of its own. Beside the tool's figure it
+/// shows what the tool's process costs apart from the work (its start and the loading of its
+/// libraries), which the floor, run in this process too, never pays.
+void fetch_graphics_in_process(const fs::path& reskin, const fs::path& data) {
+    Core::set_data_path(data);
+    const engine::log_capture log;
+    Core::GraphixFetcher::Fetch(reskin);
+    if (!log.errors().empty()) {
+        fail(log.errors().front());
     }
-    zip_close(archive);
-    const int folder = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::syncfs(folder);
-    for (const auto& [temporary, target] : staged) {
-        ::rename(temporary.c_str(), target.c_str());
-    }
-    ::syncfs(folder);
-    ::close(folder);
 }
 
 /// The threads reskin-tool decodes on: as many as the machine has, at most eight.
@@ -405,8 +390,15 @@ std::string reskin_tool() {
 
 int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a failed run may end it
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 11;
+    const std::string only = argc > 2 ? argv[2] : "";
+    const auto measured = [&](const char* command) { return only.empty() || only == command; };
+    if (!only.empty() && !measured("fetch-files") && !measured("fetch-graphics")) {
+        fail("no comparisons of '" + only + "': the commands are fetch-files and fetch-graphics");
+    }
     // Once, before any thread decodes: the loaders set themselves up on first use unlocked.
     IMG_Init(IMG_INIT_PNG);
+    // The fetch run in this process warns of its pictures' sizes every round.
+    engine::set_log_to_stderr(false);
     make_files();
     const bench_files& f = files();
     const std::string tool = reskin_tool();
@@ -415,21 +407,43 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a faile
         run({tool, "--data-path", f.data.string(), "fetch-files", f.fetch_list.string(),
              f.reskin.string()});
     };
-    alternate(
-        "fetch-files of 200 pictures / SDL2_image decodes on the same threads", fetch_files,
-        [&] { decode_on_threads(f.listed, decode_threads()); }, rounds, 1.1);
-    alternate(
-        "fetch-files of 200 pictures / the same decodes, each copy written, fdatasync'd and "
-        "renamed, one folder fsync",
-        fetch_files,
-        [&] { decode_and_copy_on_threads(f.listed, f.data_copy / "fetched", decode_threads()); },
-        rounds, 1.2);
-    alternate(
-        "fetch-graphics of a 10 MB package / libzip extractor",
-        [&] {
-            run({tool, "--data-path", f.data.string(), "fetch-graphics", f.reskin.string()});
-        },
-        [&] { extract_with_libzip(f.package, f.data_copy); }, rounds, 1.2);
+    if (measured("fetch-files")) {
+        alternate(
+            "fetch-files of 200 pictures / SDL2_image decodes on the same threads", fetch_files,
+            [&] { decode_on_threads(f.listed, decode_threads()); }, rounds, 1.1);
+        alternate(
+            "fetch-files of 200 pictures / the same decodes, each copy written, fdatasync'd and "
+            "renamed, one folder fsync",
+            fetch_files,
+            [&] {
+                decode_and_copy_on_threads(f.listed, f.data_copy / "fetched", decode_threads());
+            },
+            rounds, 1.2);
+    }
+    if (measured("fetch-graphics")) {
+        alternate(
+            "fetch-graphics of a 10 MB package / libzip extractor, each file fdatasync'd, "
+            "renamed, one fsync a folder",
+            [&] {
+                run({tool, "--data-path", f.data.string(), "fetch-graphics", f.reskin.string()});
+            },
+            [&] { extract(f.package, f.data_copy); }, rounds, 1.2);
+        alternate(
+            "fetch-graphics / the same extractor as a program of its own (its start counted "
+            "too)",
+            [&] {
+                run({tool, "--data-path", f.data.string(), "fetch-graphics", f.reskin.string()});
+            },
+            [&] {
+                run({BARE_EXTRACTOR_PATH, f.package.string(), f.data_program.string()});
+            },
+            rounds, 1.2);
+        alternate(
+            "fetch-graphics's work in this process, no process start / the same libzip "
+            "extractor",
+            [&] { fetch_graphics_in_process(f.reskin, f.data_in_process); },
+            [&] { extract(f.package, f.data_copy); }, rounds, 1.2);
+    }
     if (std::getenv("TOOLING_BENCH_KEEP") == nullptr) {
         std::string ignored;
         engine::remove_tree(files().root, ignored);

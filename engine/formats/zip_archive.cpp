@@ -346,9 +346,9 @@ bool zip_reader::read(const zip_entry& entry, const zip_sink& sink, std::string&
                             archive_error(_archive.get()));
         return false;
     }
-    std::vector<unsigned char> buffer(copy_buffer_size);
+    _buffer.resize(copy_buffer_size);
     for (;;) {
-        const zip_int64_t got = zip_fread(source.get(), buffer.data(), buffer.size());
+        const zip_int64_t got = zip_fread(source.get(), _buffer.data(), _buffer.size());
         if (got < 0) {
             error = fmt::format("entry \"{}\" cannot be read: {}", printable(entry.name),
                                 zip_file_strerror(source.get()));
@@ -363,7 +363,7 @@ bool zip_reader::read(const zip_entry& entry, const zip_sink& sink, std::string&
                                 _options.limits.max_bytes, printable(entry.name));
             return false;
         }
-        if (!sink(std::span(buffer.data(), static_cast<std::size_t>(got)), error)) {
+        if (!sink(std::span(_buffer.data(), static_cast<std::size_t>(got)), error)) {
             return false;
         }
         if (_options.progress) {

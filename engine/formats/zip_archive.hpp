@@ -76,7 +76,8 @@ class zip_reader {
     std::uint64_t declared_bytes() const { return _declared; }
     /// Streams a file entry's content to `sink`, counting every byte against the limit of the
     /// whole archive and reporting progress; false and `error` when it cannot be read, passes
-    /// the limit or the sink fails.
+    /// the limit or the sink fails. The sink must not read from this reader itself: the bytes
+    /// it is given live in the reader's own buffer.
     bool read(const zip_entry& entry, const zip_sink& sink, std::string& error);
 
   private:
@@ -89,6 +90,8 @@ class zip_reader {
     std::vector<zip_entry> _entries;
     std::uint64_t _declared = 0;
     std::uint64_t _written = 0;
+    // Kept for every read: a new buffer an entry would cost fresh pages each time.
+    std::vector<unsigned char> _buffer;
 };
 
 /// Unpacks `archive` into the existing `folder` as one transaction. Every entry is judged as

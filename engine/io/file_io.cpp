@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -72,6 +71,15 @@ std::string sibling_name(const std::string& leaf, std::string_view kind) {
                        kind);
 }
 
+/// Starts writing the file's data to the disk without waiting for it; a later fdatasync then
+/// waits only for what is still on its way. File systems without write-back ignore it, and
+/// where there is no such call (the browser, Android) the later sync writes it all.
+void start_write_back([[maybe_unused]] int fd) {
+#if defined(__linux__) && !defined(__ANDROID__)
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 /// Writes a new temporary file in `folder` through `write`, synced when `sync` is set; its name,
 /// or nullopt and `error` set (the temporary is then gone again).
 std::optional<std::string> write_temporary(int folder, const std::string& leaf,
@@ -93,6 +101,10 @@ std::optional<std::string> write_temporary(int folder, const std::string& leaf,
         if (ok && sync && ::fsync(out.get()) != 0) {
             error = errno_text();
             ok = false;
+        }
+        // Synced later: its write-back starts now, so that it is mostly on the disk by then.
+        if (ok && !sync) {
+            start_write_back(out.get());
         }
         if (ok && !out.close(error)) {
             ok = false;
@@ -642,7 +654,8 @@ bool file_transaction::stage(std::span<const std::string> relative, const conten
         return false;
     }
     std::string why;
-    // Synced all together at commit: one sync a file would cost most of a large package's time.
+    // Synced at commit, when the write-back of every staged file is under way: a sync here
+    // would wait for each file's whole write before the next could start.
     const std::optional<std::string> temporary = write_temporary(folder, leaf, write, false, why);
     if (!temporary) {
         error = fmt::format("can't write {}: {}", target.string(), why);
@@ -663,30 +676,20 @@ void file_transaction::remove_on_commit(std::vector<std::string> relative) {
 }
 
 bool file_transaction::sync_staged(std::string& error) const {
-    // A few files are synced one by one; many at once with one sync of their file systems,
-    // which costs far less than a sync a file.
-    constexpr std::size_t synced_one_by_one = 8;
-    std::set<dev_t> devices;
+    // Each file on its own: a sync of the whole file system would also wait for every other
+    // process's data on it. Their write-back started as each was staged, so these waits mostly
+    // overlap.
     for (const staged_file& file : _staged) {
         const auto parts = std::span<const std::string>(file.target);
         const int folder = reach(parts.first(parts.size() - 1), reach_mode::open, error);
         if (folder < 0) {
             return false;
         }
-        const fs::path target = joined(_root, file.target);
-        if (_staged.size() > synced_one_by_one) {
-            struct stat info {};
-            if (::fstat(folder, &info) == 0 && devices.insert(info.st_dev).second &&
-                ::syncfs(folder) != 0) {
-                error = fmt::format("can't sync {}: {}", target.string(), errno_text());
-                return false;
-            }
-            continue;
-        }
         const unique_fd written(
             ::openat(folder, file.temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!written || ::fsync(written.get()) != 0) {
-            error = fmt::format("can't sync {}: {}", target.string(), errno_text());
+        if (!written || ::fdatasync(written.get()) != 0) {
+            error =
+                fmt::format("can't sync {}: {}", joined(_root, file.target).string(), errno_text());
             return false;
         }
     }

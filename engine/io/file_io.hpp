@@ -139,8 +139,10 @@ class file_transaction {
     /// Marks a file to be removed at commit, once every staged file is in place.
     void remove_on_commit(std::vector<std::string> relative);
 
-    /// Moves every staged file into place and removes the marked files. When a step fails,
-    /// the steps done are undone, so the folder is as before, and `error` says why.
+    /// Moves every staged file into place and removes the marked files. Every staged file's
+    /// data is on the disk first (each file synced on its own, never the whole file system)
+    /// and the folders are synced after the renames. When a step fails, the steps done are
+    /// undone, so the folder is as before, and `error` says why.
     bool commit(std::string& error);
     /// Removes the temporaries and the folders made (when empty); called unless committed.
     void rollback();

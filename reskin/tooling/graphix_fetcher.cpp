@@ -160,6 +160,7 @@ void remove_old_cards(engine::file_transaction& data, const package_plan& plan) 
 bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
                   const package_plan& plan, std::vector<PackageCheck::Picture>& pictures,
                   std::string& error) {
+    std::vector<unsigned char> header;  // one buffer for all, so its pages are touched once
     for (const mapped_entry& mapped : plan.assets) {
         if (mapped.entry->is_folder) {
             if (!data.make_folders(mapped.target, error)) {
@@ -167,13 +168,16 @@ bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
             }
             continue;
         }
-        std::vector<unsigned char> header;
+        // A PNG's size is in the entry's first bytes, already read; only a picture whose
+        // header runs further (a JPEG) keeps its bytes as they pass.
+        std::optional<engine::picture_size> size = engine::read_picture_size(mapped.entry->head);
+        header.clear();
+        const std::size_t wanted = size ? 0 : picture_header_bytes;
         const auto write = [&](int fd, std::string& why) {
             return reader.read(
                 *mapped.entry,
                 [&](std::span<const unsigned char> bytes, std::string& e) {
-                    const std::size_t keep =
-                        std::min(bytes.size(), picture_header_bytes - header.size());
+                    const std::size_t keep = std::min(bytes.size(), wanted - header.size());
                     header.insert(header.end(), bytes.begin(), bytes.begin() + keep);
                     return engine::write_all(fd, bytes, e);
                 },
@@ -187,7 +191,10 @@ bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
         for (const std::string& part : mapped.target) {
             path += "/" + part;
         }
-        if (const auto size = engine::read_picture_size(header)) {
+        if (!size) {
+            size = engine::read_picture_size(header);
+        }
+        if (size) {
             pictures.push_back({std::move(path), size->width, size->height});
         } else {
             engine::log_info(fmt::format("warning: {}: its picture header is cut short or damaged",

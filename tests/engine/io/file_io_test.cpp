@@ -1,12 +1,24 @@
 #include "engine/io/file_io.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "engine/testing/small_disk.hpp"
 #include "engine/testing/temp_folder.hpp"
@@ -39,6 +51,61 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 
 std::span<const unsigned char> bytes_of(std::string_view text) {
     return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+#if defined(__x86_64__)
+constexpr std::uint32_t filter_arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t filter_arch = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t filter_arch = 0;  // no filter here: the tests that need one skip
+#endif
+
+/// Makes the system calls `calls` of this process fail with `failure` from now on.
+bool make_calls_fail(const std::vector<long>& calls, int failure) {
+    if (filter_arch == 0) {
+        return false;
+    }
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, filter_arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (const long call : calls) {
+        program.push_back(
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 1));
+        program.push_back(
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(failure)));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+/// Runs `body` in a child process whose system calls `calls` fail with `failure`: what it
+/// returned, or nullopt when this machine cannot filter system calls.
+std::optional<bool> run_with_failing_calls(const std::vector<long>& calls, int failure,
+                                           const std::function<bool()>& body) {
+    constexpr int no_filter = 77;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(!make_calls_fail(calls, failure) ? no_filter : body() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "can't run the child: " << std::strerror(errno);
+        return false;
+    }
+    if (!WIFEXITED(status)) {
+        ADD_FAILURE() << "the child died of signal " << WTERMSIG(status);
+        return false;
+    }
+    if (WEXITSTATUS(status) == no_filter) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 0;
 }
 
 class file_io_test : public ::testing::Test {
@@ -203,4 +270,58 @@ TEST_F(file_io_test, replacing_a_files_content_never_truncates_the_old_file) {
     }
     EXPECT_EQ(read_text(root / "config.json"), "new");
     EXPECT_EQ(snapshot(root).size(), 2u) << "no temporary is left";
+}
+
+TEST_F(file_io_test, a_commit_syncs_each_file_on_its_own_before_any_is_in_place) {
+    // More files than a few, so that no shortcut for many files (a sync of the whole file
+    // system, which waits for every other process's data too) can hide.
+    constexpr int files = 12;
+    const fs::path data = root / "data";
+    for (int i = 0; i < files; i += 3) {
+        write_text(data / fmt::format("card_{}.png", i), "old card");
+    }
+    struct sync_case {
+        const char* what;
+        std::vector<long> failing_calls;
+        int failure;
+        bool committed;
+    };
+    const sync_case cases[] = {
+        {"syncs of the whole file system refused", {SYS_sync, SYS_syncfs}, EPERM, true},
+        {"file syncs failing as on a broken disk", {SYS_fsync, SYS_fdatasync}, EIO, false},
+    };
+    for (const sync_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = snapshot(data);
+        const fs::path error_file = root / "error.txt";
+        const std::optional<bool> committed =
+            run_with_failing_calls(c.failing_calls, c.failure, [&] {
+                engine::file_transaction transaction(data);
+                std::string error;
+                for (int i = 0; i < files; ++i) {
+                    if (!transaction.stage_bytes(
+                            std::vector<std::string>{fmt::format("card_{}.png", i)},
+                            bytes_of(fmt::format("new card {}", i)), error)) {
+                        return false;
+                    }
+                }
+                const bool ok = transaction.commit(error);
+                std::ofstream(error_file) << error;
+                return ok;
+            });
+        if (!committed) {
+            GTEST_SKIP() << "system calls cannot be filtered here";
+        }
+        EXPECT_EQ(*committed, c.committed);
+        if (c.committed) {
+            for (int i = 0; i < files; ++i) {
+                EXPECT_EQ(read_text(data / fmt::format("card_{}.png", i)),
+                          fmt::format("new card {}", i));
+            }
+        } else {
+            EXPECT_EQ(read_text(error_file),
+                      "can't sync " + (data / "card_0.png").string() + ": Input/output error");
+            EXPECT_EQ(snapshot(data), before) << "a failed sync leaves the folder as it was";
+        }
+    }
 }
