@@ -16,6 +16,10 @@ void connection_manager::init(engine::component& target) {
 }
 
 engine::routine connection_manager::tryGetConnection() {
+    // The menu is drawn and shown before the probe asks: the first request loads libcurl and
+    // the libraries it maps, work that must not delay the first frame on screen.
+    co_await engine::end_of_frame();
+    co_await engine::next_frame();
     // The routine's frame owns the request for as long as it waits on it.
     const std::shared_ptr<engine::web_request> request =
         engine::web_request::get(engine::probe_url());

@@ -29,8 +29,9 @@ class connection_manager {
     /// (the start scene's surviving starter). This object must outlive the routine.
     void init(engine::component& target);
 
-    /// The probe: one GET of the probe address, a wait for its completion on later frames,
-    /// then the answer. A failure of any kind is only a false answer: nothing is logged.
+    /// The probe: once the first frame has been drawn and shown, one GET of the probe address,
+    /// a wait for its completion on later frames, then the answer. A failure of any kind is
+    /// only a false answer: nothing is logged.
     engine::routine tryGetConnection();
 
   private:

@@ -143,7 +143,8 @@ int main(int argc, char* argv[]) {
     }
     apply_settings(o);
     engine::set_log_urls_instead(o.headless);
-    engine::init_web_requests();
+    // libcurl is loaded and initialised by the first web request (the probe, after the menu
+    // shows), still on this thread and before any worker starts, so start-up never maps it.
 
     engine::backend_options bo;
     bo.width = o.window_w;

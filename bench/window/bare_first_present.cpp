@@ -4,7 +4,10 @@
 // title plate, the button and both speaker pictures), opens the English menu's face at the
 // three sizes it asks for, renders its four texts, draws the menu once and presents once. It is the
 // fair floor: a careful SDL programmer cannot show that menu with less work, as it skips everything
-// the game does beyond drawing (preferences, translations, the scene tree).
+// the game does beyond drawing (preferences, translations, the scene tree). It links SDL2,
+// SDL2_image and SDL2_ttf alone, the libraries any program showing that menu must map, so every
+// further library the game maps before its first present counts against it (each one lengthens
+// the symbol lookups of the GL driver that SDL loads when the renderer is created).
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -1,13 +1,17 @@
 // Start to first present in a real window under Xvfb: `memory-game` from its fork to the end of
 // its first SDL_RenderPresent, against bare_first_present.cpp doing the same. Both run under
 // first_present_shim, which reports the moment of that present and ends the process, so
-// neither program needs timing code of its own. The two alternate, several rounds after a
+// neither program needs timing code of its own. Each run gives its wall time and the CPU time
+// the program itself used (user and system, from its rusage when it is reaped): loading and
+// relocating shared objects shows in the CPU figure even when the wall clock hides it behind
+// the X server. The two alternate, the order swapped each round, several rounds after a
 // warm-up run each; each figure is the median with its range.
 // Usage: first_present_bench [ROUNDS]
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,9 +60,19 @@ std::string read_line(int fd, int timeout_ms) {
     }
 }
 
-/// Milliseconds from the start of `argv` to its first present, or nothing when it ended
-/// without presenting within ten seconds.
-std::optional<double> time_to_first_present(const std::vector<std::string>& argv) {
+double ms_of(const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+/// What one run to the first present cost, in milliseconds.
+struct run_cost {
+    double wall = 0.0;
+    double cpu = 0.0;  // user + system of the program, from its start to its exit at the present
+};
+
+/// The cost of `argv` from its start to its first present, or nothing when it ended without
+/// presenting within ten seconds.
+std::optional<run_cost> time_to_first_present(const std::vector<std::string>& argv) {
     int fds[2];
     if (::pipe(fds) != 0) {
         return std::nullopt;
@@ -81,8 +95,10 @@ std::optional<double> time_to_first_present(const std::vector<std::string>& argv
     if (line.empty()) {
         return std::nullopt;  // the handle kills and reaps a program that never presented
     }
-    process.wait();
-    return static_cast<double>(std::atoll(line.c_str()) - begin) / 1e6;
+    rusage usage{};
+    process.wait(&usage);
+    return run_cost{static_cast<double>(std::atoll(line.c_str()) - begin) / 1e6,
+                    ms_of(usage.ru_utime) + ms_of(usage.ru_stime)};
 }
 
 struct summary {
@@ -94,6 +110,32 @@ struct summary {
 summary summarise(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return {v[v.size() / 2], v.front(), v.back()};
+}
+
+/// The figures of one side, a value a round.
+struct series {
+    std::vector<double> wall, cpu;
+    void add(const run_cost& c) {
+        wall.push_back(c.wall);
+        cpu.push_back(c.cpu);
+    }
+};
+
+std::vector<double> ratios_of(const std::vector<double>& top, const std::vector<double>& bottom) {
+    std::vector<double> r;
+    for (std::size_t i = 0; i < top.size(); ++i) {
+        r.push_back(top[i] / bottom[i]);
+    }
+    return r;
+}
+
+void print_figure(const char* what, const std::vector<double>& game,
+                  const std::vector<double>& bare) {
+    const summary g = summarise(game), b = summarise(bare), r = summarise(ratios_of(game, bare));
+    std::printf(
+        "%s: game %.1f ms (%.1f-%.1f), bare SDL window program %.1f ms (%.1f-%.1f); ratio %.3f "
+        "(%.3f-%.3f; target <= 1.1)\n",
+        what, g.median, g.low, g.high, b.median, b.low, b.high, r.median, r.low, r.high);
 }
 
 }  // namespace
@@ -124,19 +166,26 @@ int main(int argc, char* argv[]) {
                                            "en"};
     const std::vector<std::string> bare = {BARE_FIRST_PRESENT_EXE};
 
-    std::vector<double> game_ms, bare_ms, ratios;
+    series game_runs, bare_runs;
     int status = 0;
     for (int round = -1; round < rounds && status == 0; ++round) {  // round -1 warms the caches
-        const auto g = time_to_first_present(game);
-        const auto b = time_to_first_present(bare);
+        // Whichever runs second finds the X server and the page cache a little warmer.
+        const bool game_first = round % 2 == 0;
+        std::optional<run_cost> g, b;
+        if (game_first) {
+            g = time_to_first_present(game);
+        }
+        b = time_to_first_present(bare);
+        if (!game_first) {
+            g = time_to_first_present(game);
+        }
         if (!g || !b) {
             std::fprintf(stderr, "first_present_bench: %s did not present a frame within 10 s\n",
                          !g ? "memory-game" : "bare_first_present");
             status = 1;
         } else if (round >= 0) {
-            game_ms.push_back(*g);
-            bare_ms.push_back(*b);
-            ratios.push_back(*g / *b);
+            game_runs.add(*g);
+            bare_runs.add(*b);
         }
     }
     std::error_code ec;
@@ -145,14 +194,8 @@ int main(int argc, char* argv[]) {
     if (status != 0) {
         return status;
     }
-    const summary g = summarise(game_ms), b = summarise(bare_ms), r = summarise(ratios);
-    std::printf(
-        "start to first present in a window: game %.1f ms (%.1f-%.1f), bare SDL window program "
-        "%.1f ms (%.1f-%.1f) (medians of %d alternating rounds)\n",
-        g.median, g.low, g.high, b.median, b.low, b.high, rounds);
-    std::printf(
-        "ratio: start to first present / bare SDL window program = %.3f (%.3f-%.3f; target <= "
-        "1.3)\n",
-        r.median, r.low, r.high);
+    std::printf("start to first present in a window, medians of %d alternating rounds\n", rounds);
+    print_figure("wall time", game_runs.wall, bare_runs.wall);
+    print_figure("CPU time (user + system)", game_runs.cpu, bare_runs.cpu);
     return 0;
 }

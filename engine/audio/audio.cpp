@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/audio/mixer_library.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/app_services.hpp"
 
@@ -13,6 +14,9 @@ namespace engine {
 namespace {
 bool g_open = false;
 bool g_muted = false;
+// Set when the device first opens; every mixer call below happens while it is open, or frees
+// a chunk that could only have been made then.
+const mixer_functions* g_mix = nullptr;
 int g_one_shots = 0;
 
 std::map<std::string, audio_clip_ptr>& clip_cache() {
@@ -31,7 +35,7 @@ audio_clip::~audio_clip() {
 void audio_clip::release() {
     // A chunk exists only while the device is open: close_device releases every one first.
     if (_chunk != nullptr) {
-        Mix_FreeChunk(_chunk);
+        g_mix->free_chunk(_chunk);
         _chunk = nullptr;
     }
 }
@@ -47,7 +51,7 @@ Mix_Chunk* decode_clip(const std::string& relative_path) {
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    Mix_Chunk* chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    Mix_Chunk* chunk = rw != nullptr ? g_mix->load_wav_rw(rw, 1) : nullptr;
     if (chunk == nullptr) {
         log_error("Could not load sound '" + (data_path() / relative_path).string() +
                   "': " + Mix_GetError());
@@ -61,16 +65,21 @@ bool open_device() {
     if (g_open) {
         return true;
     }
+    std::string error;
+    if (g_mix == nullptr && (g_mix = load_mixer_library(error)) == nullptr) {
+        log_info("No sound device, the game plays muted: " + error);
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_info(std::string("No sound device, the game plays muted: ") + SDL_GetError());
         return false;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (g_mix->open_audio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         log_info(std::string("No sound device, the game plays muted: ") + Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Mix_AllocateChannels(16);
+    g_mix->allocate_channels(16);
     g_open = true;
     // Clips asked for before the device opened (the first scene's) get their samples now.
     for (auto& [name, clip] : clip_cache()) {
@@ -85,7 +94,7 @@ void close_device() {
     if (!g_open) {
         return;
     }
-    Mix_HaltChannel(-1);
+    g_mix->halt_channel(-1);
     // Every clip ever loaded is in the cache, so this frees each chunk once, before the mixer
     // goes; a clip that a component still holds keeps an empty handle.
     for (auto& [name, clip] : clip_cache()) {
@@ -94,7 +103,7 @@ void close_device() {
     }
     clip_cache().clear();
     g_open = false;
-    Mix_CloseAudio();
+    g_mix->close_audio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -107,16 +116,16 @@ void set_paused(bool paused) {
         return;
     }
     if (paused) {
-        Mix_Pause(-1);
+        g_mix->pause(-1);
     } else {
-        Mix_Resume(-1);
+        g_mix->resume(-1);
     }
 }
 
 void set_muted(bool muted) {
     g_muted = muted;
     if (muted && g_open) {
-        Mix_HaltChannel(-1);
+        g_mix->halt_channel(-1);
     }
 }
 
@@ -148,10 +157,10 @@ void audio_source::play_one_shot(const audio_clip_ptr& c, float scale) {
     if (!g_open || g_muted || c->chunk() == nullptr) {
         return;
     }
-    const int channel = Mix_PlayChannel(-1, c->chunk(), 0);
+    const int channel = g_mix->play_channel(-1, c->chunk(), 0);
     if (channel >= 0) {
-        Mix_Volume(channel,
-                   static_cast<int>(std::clamp(volume * scale, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+        g_mix->volume(channel,
+                      static_cast<int>(std::clamp(volume * scale, 0.0f, 1.0f) * MIX_MAX_VOLUME));
     }
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/platform/curl_library.hpp"
+
 namespace engine {
 namespace {
 
@@ -19,10 +21,12 @@ struct worker {
     std::shared_ptr<web_request> request;
 };
 
-// Main thread only: the workers are started, pruned and joined there.
+// Main thread only: the workers are started, pruned and joined there. The workers read `curl`,
+// which is set before the first of them starts and stays until the last has been joined.
 struct web_state {
+    const curl_functions* curl = nullptr;
     bool initialised = false;
-    bool init_failed = false;
+    std::string init_error;  // why libcurl could not be loaded or initialised; kept until shutdown
     std::vector<worker> workers;
 };
 
@@ -54,42 +58,48 @@ void join_finished_workers() {
 }  // namespace
 
 struct web_request_worker {
-    static void run(const std::shared_ptr<web_request>& request) {
-        CURL* curl = curl_easy_init();
+    static void run(const curl_functions& api, const std::shared_ptr<web_request>& request) {
+        CURL* curl = api.easy_init();
         if (curl == nullptr) {
             request->finish("libcurl could not start a transfer", 0);
             return;
         }
         char error_text[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(curl, CURLOPT_URL, request->_url.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(request->_options.connect_timeout.count()));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(request->_options.total_timeout.count()));
-        // Signals cannot be used for timeouts off the main thread.
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        // The loopback is never reached through a proxy that the environment names.
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "memory-game/1.0");
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, drop_body);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_stop);
+        // Every option counts: a libcurl that refuses one (an older one without the protocol
+        // list, say) must not fetch with fewer limits than asked for.
+        const auto set = [&](CURLoption option, auto value) {
+            return api.easy_setopt(curl, option, value) == CURLE_OK;
+        };
+        const bool configured =
+            set(CURLOPT_URL, request->_url.c_str()) && set(CURLOPT_HTTPGET, 1L) &&
+            set(CURLOPT_PROTOCOLS_STR, "http,https") &&
+            set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_FAILONERROR, 1L) &&
+            set(CURLOPT_CONNECTTIMEOUT_MS,
+                static_cast<long>(request->_options.connect_timeout.count())) &&
+            set(CURLOPT_TIMEOUT_MS, static_cast<long>(request->_options.total_timeout.count())) &&
+            // Signals cannot be used for timeouts off the main thread.
+            set(CURLOPT_NOSIGNAL, 1L) &&
+            // The loopback is never reached through a proxy that the environment names.
+            set(CURLOPT_NOPROXY, "localhost,127.0.0.1,::1") &&
+            set(CURLOPT_USERAGENT, "memory-game/1.0") && set(CURLOPT_ERRORBUFFER, error_text) &&
+            set(CURLOPT_WRITEFUNCTION, drop_body) && set(CURLOPT_NOPROGRESS, 0L) &&
+            set(CURLOPT_XFERINFOFUNCTION, check_stop);
+        if (!configured) {
+            api.easy_cleanup(curl);
+            request->finish("libcurl refused an option of the request (is it older than 7.85?)", 0);
+            return;
+        }
 
-        const CURLcode result = curl_easy_perform(curl);
+        const CURLcode result = api.easy_perform(curl);
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(curl);
+        api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        api.easy_cleanup(curl);
 
         std::string error;
         if (result == CURLE_ABORTED_BY_CALLBACK) {
             error = "the request was stopped because the program is ending";
         } else if (result != CURLE_OK) {
-            error = error_text[0] != '\0' ? error_text : curl_easy_strerror(result);
+            error = error_text[0] != '\0' ? error_text : api.easy_strerror(result);
         }
         request->finish(std::move(error), status);
     }
@@ -98,12 +108,13 @@ struct web_request_worker {
 std::shared_ptr<web_request> web_request::get(std::string url, web_request_options options) {
     auto request = std::make_shared<web_request>(std::move(url), options);
     if (!init_web_requests()) {
-        request->finish("libcurl could not be initialised", 0);
+        request->finish(state().init_error, 0);
         return request;
     }
     join_finished_workers();
     try {
-        std::thread thread([request] { web_request_worker::run(request); });
+        const curl_functions* api = state().curl;
+        std::thread thread([api, request] { web_request_worker::run(*api, request); });
         state().workers.push_back({std::move(thread), request});
     } catch (const std::system_error& e) {
         request->finish(std::string("cannot start a worker thread: ") + e.what(), 0);
@@ -112,13 +123,22 @@ std::shared_ptr<web_request> web_request::get(std::string url, web_request_optio
 }
 
 bool init_web_requests() {
+    return init_web_requests(default_curl_library);
+}
+
+bool init_web_requests(const char* library) {
     web_state& web = state();
-    if (!web.initialised && !web.init_failed) {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {
-            web.initialised = true;
-        } else {
-            web.init_failed = true;
-        }
+    if (web.initialised || !web.init_error.empty()) {
+        return web.initialised;
+    }
+    std::string error;
+    web.curl = load_curl_library(library, error);
+    if (web.curl == nullptr) {
+        web.init_error = error;
+    } else if (web.curl->global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        web.init_error = "libcurl could not be initialised";
+    } else {
+        web.initialised = true;
     }
     return web.initialised;
 }
@@ -132,9 +152,10 @@ void shutdown_web_requests() {
     web.workers.clear();
     stopping.store(false);
     if (web.initialised) {
-        curl_global_cleanup();
+        web.curl->global_cleanup();
         web.initialised = false;
     }
+    web.init_error.clear();
 }
 
 }  // namespace engine

@@ -47,13 +47,19 @@ class web_request {
     std::atomic<bool> _done{false};
 };
 
-/// Initialises libcurl (curl_global_init); call on the main thread at start-up, before any other
-/// thread runs. `web_request::get` calls it too if it has not been called. False when libcurl
-/// cannot be initialised (requests then fail at once).
+/// Loads libcurl and initialises it (curl_global_init). Call on the main thread while no other
+/// thread uses libcurl. `web_request::get` calls it at the first request, so a program that
+/// never fetches never maps libcurl and the libraries it pulls in. False when libcurl cannot
+/// be loaded or initialised: requests then fail at once with the reason ("libcurl could not
+/// be loaded: ...") until `shutdown_web_requests`.
 bool init_web_requests();
+/// The same with libcurl loaded from `library` (a name the dynamic loader looks up, or a path)
+/// instead of the system's; tests name a missing one to see the game go on without it.
+bool init_web_requests(const char* library);
 
 /// Stops requests still running (they end with an error) and joins their worker threads, then
-/// releases libcurl. Call on the main thread before the program exits; a later `get` initialises
+/// releases libcurl (curl_global_cleanup; the library stays mapped) and forgets a failure to
+/// load it. Call on the main thread before the program exits; a later `get` initialises
 /// libcurl again.
 void shutdown_web_requests();
 

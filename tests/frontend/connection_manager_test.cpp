@@ -117,6 +117,24 @@ TEST_F(connection_manager_test, a_failed_probe_is_not_retried_when_the_network_c
     EXPECT_EQ(server.request_count(), 1u);
 }
 
+TEST_F(connection_manager_test, it_asks_after_the_first_frame_and_without_libcurl_is_offline) {
+    // Without a loadable libcurl a request ends as it starts, so the answer comes on the frame
+    // after the request: one frame after the start means the probe asked before any drawing.
+    engine::shutdown_web_requests();
+    ASSERT_FALSE(engine::init_web_requests("libcurl-not-installed.so.4"));
+    engine::set_probe_url("http://127.0.0.1:9/");
+    engine::testing::harness h;
+    auto& host = h.get_world().scene_root().add_child("probe").add_component<probe_host>();
+    connection_manager probe;
+    probe.init(host);
+    h.step();
+    EXPECT_FALSE(probe.HasAnswer()) << "the probe waits until the first frame has been drawn";
+    step_until(h, [&] { return probe.HasAnswer(); });
+    EXPECT_TRUE(probe.HasAnswer());
+    EXPECT_FALSE(probe.HasConnection());
+    EXPECT_TRUE(h.log().lines().empty()) << "a probe logs nothing, whatever its outcome";
+}
+
 namespace {
 
 struct starter_scenes_registered {

@@ -140,3 +140,33 @@ TEST_F(web_request_test, many_requests_at_once_each_complete) {
     }
     EXPECT_EQ(server.request_count(), 8u);
 }
+
+TEST_F(web_request_test, without_a_loadable_libcurl_requests_fail_at_once_naming_why) {
+    struct missing_case {
+        const char* library;
+        const char* named;  // what the error must name: the library, or the function it lacks
+    };
+    const missing_case cases[] = {
+        {"libcurl-not-installed.so.4", "libcurl-not-installed.so.4"},
+        {"libz.so.1", "curl_global_init"},  // a real library, but not libcurl
+    };
+    test_support::loopback_http_server server({204, "No Content", ""});
+    for (const missing_case& c : cases) {
+        engine::shutdown_web_requests();
+        EXPECT_FALSE(engine::init_web_requests(c.library)) << c.library;
+        // The failure stays until the shutdown: the request does not load another libcurl.
+        const auto request = engine::web_request::get(server.url());
+        EXPECT_TRUE(request->done()) << c.library;
+        EXPECT_FALSE(request->succeeded()) << c.library;
+        EXPECT_EQ(request->error().rfind("libcurl could not be loaded: ", 0), 0u)
+            << request->error();
+        EXPECT_NE(request->error().find(c.named), std::string::npos) << request->error();
+        EXPECT_EQ(request->status(), 0);
+    }
+    EXPECT_EQ(server.request_count(), 0u);
+    // After the shutdown the system's libcurl is loaded as usual.
+    engine::shutdown_web_requests();
+    const auto request = engine::web_request::get(server.url());
+    ASSERT_TRUE(wait_done(*request));
+    EXPECT_TRUE(request->succeeded()) << request->error();
+}
