@@ -123,6 +123,7 @@ engine::routine main_cards::myStart() {
     co_await engine::wait_seconds(START_ANIM_DURATION);
 
     _flipped_cards.clear();
+    _flipped_cards.reserve(2);  // a pair at most: the first clicks of play allocate nothing
     for (card* c : _cards) {
         subscribe_click(*c);
     }

@@ -1,18 +1,19 @@
 // Heap allocations a frame in the real scenes, counted for every allocation of the process:
-// malloc, calloc and realloc are interposed here, so what SQLite, SDL and the standard library
-// allocate counts as much as `new`. A steady frame, a flip, a burst and the win show should
-// allocate nothing; each phase prints its allocations per frame.
+// malloc, calloc and realloc are interposed (allocation_sources.cpp), so what SQLite, SDL and the
+// standard library allocate counts as much as `new`. A steady frame, a flip, a burst and the win
+// show should allocate nothing; each phase prints its allocations per frame, the part made by
+// SQLite and by SDL's software renderer, its worst single frame, and the game's own call sites.
 
-#include <malloc.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "allocation_sources.hpp"
 #include "bare_sdl_loop.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/app_services.hpp"
@@ -23,85 +24,65 @@
 #include "game/main_cards.hpp"
 #include "scenes/registry.hpp"
 
-extern "C" {
-// glibc's own allocator entry points, which the counting wrappers below forward to.
-void* __libc_malloc(std::size_t);               // NOLINT(bugprone-reserved-identifier)
-void* __libc_calloc(std::size_t, std::size_t);  // NOLINT(bugprone-reserved-identifier)
-void* __libc_realloc(void*, std::size_t);       // NOLINT(bugprone-reserved-identifier)
-}
-
-namespace {
-std::atomic<long long> g_allocations{0};
-// While a phase is measured, each allocation passes through this function: a debugger
-// breakpoint on it (`gdb -ex 'break alloc_bench_allocation_seen'`) shows who allocates.
-std::atomic<bool> g_measuring{false};
-}  // namespace
-
-extern "C" __attribute__((noinline)) void alloc_bench_allocation_seen() {
-    asm volatile("");
-}
-
-namespace {
-void count_allocation() {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (g_measuring.load(std::memory_order_relaxed)) {
-        alloc_bench_allocation_seen();
-    }
-}
-}  // namespace
-
-extern "C" void* malloc(std::size_t size) {
-    count_allocation();
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t n, std::size_t size) {
-    count_allocation();
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, std::size_t size) {
-    count_allocation();
-    return __libc_realloc(p, size);
-}
-
 namespace {
 
 namespace fs = std::filesystem;
+
+namespace alloc = bench::allocations;
 
 /// Steps `frames` drawn frames and prints the allocations they made, per frame. A frame that
 /// ends with a scene load (the win show's new deal) builds a whole scene, which allocates by
 /// nature: its allocations are printed apart and the frame is left out of the figure.
 void measure(bench::headless_world& w, const char* phase, int frames,
              const std::function<void(int)>& each_frame = {}) {
-    long long in_frames = 0;
+    alloc::counts in_frames;
+    std::vector<alloc::site> sites;
     long long in_loads = 0;
+    long long worst = 0;
+    int worst_at = 0;
     int counted = 0;
     int loads = 0;
     for (int i = 0; i < frames; ++i) {
         const std::uint64_t loads_before = w.world->scene_load_count();
-        const long long before = g_allocations.load();
-        g_measuring = true;
+        const alloc::counts before = alloc::traced();
+        alloc::set_tracing(true);
         if (each_frame) {
             each_frame(i);
         }
         w.frame();
-        g_measuring = false;
-        const long long made = g_allocations.load() - before;
+        alloc::set_tracing(false);
+        const alloc::counts made = alloc::traced() - before;
+        const long long total = made[alloc::game_code] + made[alloc::sqlite] + made[alloc::driver];
         if (w.world->scene_load_count() != loads_before) {
-            in_loads += made;
+            in_loads += total;
             ++loads;
+            alloc::take_sites();  // a new scene's building is not a frame's work
         } else {
-            in_frames += made;
+            for (int s = 0; s < alloc::source_count; ++s) {
+                in_frames.by[s] += made.by[s];
+            }
+            if (total > worst) {
+                worst = total;
+                worst_at = i;
+            }
+            alloc::merge_sites(sites, alloc::take_sites());
             ++counted;
         }
     }
+    const long long all =
+        in_frames[alloc::game_code] + in_frames[alloc::sqlite] + in_frames[alloc::driver];
     const double per_frame =
-        counted > 0 ? static_cast<double>(in_frames) / static_cast<double>(counted) : 0.0;
-    std::printf("figure: %-44s %8.2f allocations a frame (target 0), %lld in %d frames\n", phase,
-                per_frame, in_frames, counted);
+        counted > 0 ? static_cast<double>(all) / static_cast<double>(counted) : 0.0;
+    std::printf(
+        "figure: %-44s %8.2f allocations a frame (target 0), %lld in %d frames (game %lld, "
+        "SQLite %lld, SDL %lld); worst frame %lld (frame %d of the phase)\n",
+        phase, per_frame, all, counted, in_frames[alloc::game_code], in_frames[alloc::sqlite],
+        in_frames[alloc::driver], worst, worst_at);
     if (loads > 0) {
         std::printf("        %-44s %8lld allocations in %d scene load(s), not counted above\n", "",
                     in_loads, loads);
     }
+    alloc::print_sites(stdout, sites);
 }
 
 main_cards& board(bench::headless_world& w) {
@@ -115,6 +96,7 @@ void click(card* c) {
 }  // namespace
 
 int main() {
+    alloc::init();
     engine::resources::set_data_path(MEMORY_SOURCE_ASSETS);
     engine::set_log_to_stderr(false);
     engine::set_language_override("en");
@@ -143,24 +125,35 @@ int main() {
         bench::headless_world w(1280, 720, "6_cards");
         w.frames(240);
         auto cards = board(w)._cards;
-        measure(w, "6_cards, a match, its burst and the win show", 600, [&](int frame) {
-            if (frame == 0 || frame == 120 || frame == 240) {
-                const auto pair = static_cast<std::size_t>(frame / 60);
-                if (pair + 1 < cards.size()) {
-                    click(cards[pair]);
-                    click(cards[pair + 1]);
-                }
+        const auto click_pair = [&](std::size_t first) {
+            if (first + 1 < cards.size()) {
+                click(cards[first]);
+                click(cards[first + 1]);
+            }
+        };
+        measure(w, "6_cards, two matches and their bursts", 240, [&](int frame) {
+            if (frame == 0 || frame == 120) {
+                click_pair(static_cast<std::size_t>(frame / 60));
+            }
+        });
+        measure(w, "6_cards, the last match and the win show", 360, [&](int frame) {
+            if (frame == 0) {
+                click_pair(4);
             }
         });
     }
     {
         bench::headless_world w(1280, 720, "20_cards");
         w.frames(240);
+        // Two cards of different pairs, so that every attempt misses and both turn back.
+        auto& cards = board(w)._cards;
+        card* first = cards.front();
+        card* other = *std::find_if(cards.begin(), cards.end(),
+                                    [&](card* c) { return c->CardTag != first->CardTag; });
         measure(w, "20_cards, flips that miss and turn back", 600, [&](int frame) {
-            auto& cards = board(w)._cards;
-            if (frame % 150 == 0 && cards.size() >= 2) {
-                click(cards[0]);
-                click(cards[1]);
+            if (frame % 150 == 0) {
+                click(first);
+                click(other);
             }
         });
     }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "engine/core/routine_frames.hpp"
+
 namespace engine {
 
 class scheduler;
@@ -41,6 +43,11 @@ class [[nodiscard]] routine {
         void return_void() noexcept {}
         // Game code does not throw; a routine that does is a programmer error.
         void unhandled_exception() noexcept { std::terminate(); }
+        // Frames come from a pool: starting a routine in play allocates nothing.
+        static void* operator new(std::size_t size) { return allocate_routine_frame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            free_routine_frame(frame, size);
+        }
 
         routine_entry* entry = nullptr;        // the top-level run this frame belongs to
         std::coroutine_handle<> continuation;  // the routine awaiting this one, if any

@@ -29,6 +29,21 @@ void suspend_entry(routine_entry* entry, std::coroutine_handle<> leaf, routine_w
 
 }  // namespace detail
 
+namespace {
+// Room for the routines a scene runs at once; beyond it the lists grow, and stay grown.
+constexpr std::size_t entries_reserved = 64;
+// Entries made with the world, so that the first routines of play find theirs ready.
+constexpr std::size_t entries_made_ahead = 16;
+}  // namespace
+
+scheduler::scheduler() : _self(std::make_shared<scheduler*>(this)) {
+    _entries.reserve(entries_reserved);
+    _spare_entries.reserve(entries_reserved);
+    for (std::size_t i = 0; i < entries_made_ahead; ++i) {
+        _spare_entries.push_back(std::make_unique<routine_entry>());
+    }
+}
+
 scheduler::~scheduler() {
     for (auto& entry : _entries) {
         if (entry->root) {
@@ -67,7 +82,14 @@ std::uint64_t scheduler::launch(const void* owner, routine r) {
     if (!root) {
         return 0;
     }
-    auto entry = std::make_unique<routine_entry>();
+    std::unique_ptr<routine_entry> entry;
+    if (_spare_entries.empty()) {
+        entry = std::make_unique<routine_entry>();
+    } else {
+        entry = std::move(_spare_entries.back());
+        _spare_entries.pop_back();
+        *entry = routine_entry{};
+    }
     entry->id = ++_next_id;
     entry->owner = owner;
     entry->root = root;
@@ -196,7 +218,15 @@ void scheduler::compact() {
     if (_resuming != 0) {
         return;
     }
-    std::erase_if(_entries, [](const auto& e) { return e->finished; });
+    auto kept = _entries.begin();
+    for (auto& e : _entries) {
+        if (!e->finished) {
+            *kept++ = std::move(e);
+        } else if (_spare_entries.size() < entries_reserved) {
+            _spare_entries.push_back(std::move(e));
+        }
+    }
+    _entries.erase(kept, _entries.end());
 }
 
 }  // namespace engine

@@ -11,7 +11,7 @@ namespace engine {
 /// Runs the routines of one world: starts them, resumes those whose wait is over, stops them.
 class scheduler {
   public:
-    scheduler() : _self(std::make_shared<scheduler*>(this)) {}
+    scheduler();
     scheduler(const scheduler&) = delete;
     scheduler& operator=(const scheduler&) = delete;
     ~scheduler();
@@ -55,6 +55,8 @@ class scheduler {
 
     std::shared_ptr<scheduler*> _self;  // handles hold it weakly, to know the world is gone
     std::vector<std::unique_ptr<routine_entry>> _entries;
+    // Entries of ended routines, reused by the next starts so that a start allocates nothing.
+    std::vector<std::unique_ptr<routine_entry>> _spare_entries;
     std::uint64_t _next_id = 0;
     double _time = 0.0;
     std::uint64_t _frame = 0;

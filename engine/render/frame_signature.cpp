@@ -30,6 +30,9 @@ void frame_signature::mix_common(vec2 size, vec2 pivot, const affine2d& m, color
 
 void frame_signature::draw_texture(const texture& tex, rect source, vec2 size, vec2 pivot,
                                    const affine2d& to_pixels, color tint) {
+    if (tint.a <= 0.0f) {
+        return;  // a clear draw (a picture sent ahead) leaves the frame as it is
+    }
     // A texture is told by its address and its revision, which grows with every pixel change.
     mix(reinterpret_cast<std::uintptr_t>(&tex), tex.revision());
     mix(static_cast<std::uint64_t>(tex.width()), static_cast<std::uint64_t>(tex.height()));

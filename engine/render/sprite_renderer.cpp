@@ -5,11 +5,15 @@
 namespace engine {
 
 void sprite_renderer::draw(painter& p) const {
-    if (!enabled || is_empty(sprite_ref) || (single_sided && !owner().faces_viewer())) {
+    if (!enabled || is_empty(sprite_ref)) {
         return;
     }
-    const color tint = mat.tint();
-    if (tint.a <= 0.0f) {
+    color tint = mat.tint();
+    if (single_sided && !owner().faces_viewer()) {
+        // A face turned away is sent ahead unseen (a clear draw), so that the turn showing it
+        // does not upload its picture in the middle of the animation.
+        tint.a = 0.0f;
+    } else if (tint.a <= 0.0f) {
         return;
     }
     p.draw_texture(*sprite_ref->get_texture(), sprite_ref->source(),

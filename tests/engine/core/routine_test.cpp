@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,40 @@ TEST(routine, a_handle_stops_its_routine_when_it_goes_and_moves_its_ownership) {
     EXPECT_EQ(h.get_world().routines().count(), 1u);
     { engine::routine_handle dropped = r.start_owned_routine(r.forever()); }
     EXPECT_EQ(h.get_world().routines().count(), 1u);
+}
+
+// Ended routines leave their frames and their scheduler entries for the next starts: a start
+// in a reused entry must keep none of what the old routine waited on, nor its handle's id.
+TEST(routine, a_routine_started_where_a_stopped_one_was_runs_afresh) {
+    engine::testing::harness h;
+    h.load("routine_scene");
+    auto& r = the_runner(h);
+    int old_condition_checks = 0;
+    std::vector<std::uint64_t> ids;
+    for (int round = 0; round < 3; ++round) {
+        auto waiting = [](int& checks) -> routine {
+            co_await engine::wait_until([&checks] {
+                ++checks;
+                return false;
+            });
+        };
+        engine::routine_handle stopped = r.start_owned_routine(waiting(old_condition_checks));
+        h.step();
+        ids.push_back(stopped.id());
+        stopped.reset();
+        const int checks_before = old_condition_checks;
+        r.seen.clear();
+        engine::routine_handle fresh = r.start_owned_routine(r.inner());
+        ids.push_back(fresh.id());
+        EXPECT_EQ(r.seen, std::vector<std::string>{"inner begin"});
+        h.step();
+        EXPECT_EQ(r.seen, (std::vector<std::string>{"inner begin", "inner end"}));
+        EXPECT_TRUE(fresh.done());
+        EXPECT_EQ(old_condition_checks, checks_before) << "the stopped routine's wait went with it";
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "every start has its id";
+    EXPECT_EQ(h.get_world().routines().count(), 0u);
 }
 
 TEST(routine, a_handle_of_an_ended_routine_or_of_a_gone_world_is_done) {
