@@ -31,6 +31,7 @@
 #include "engine/core/log.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/platform/preferences.hpp"
+#include "engine/platform/sqlite_memory.hpp"
 #include "engine/platform/web_request.hpp"
 #include "engine/render/resources.hpp"
 #include "engine/render/sdl_backend.hpp"
@@ -211,13 +212,13 @@ struct raw_file {
     std::vector<char> block = std::vector<char>(4096, 'x');
 };
 
-// Enough commits for SQLite's automatic checkpoint (at 1000 log pages) to have run.
+// Enough commits for the store's checkpoints (every 100 log frames) to have run many times.
 constexpr int steady_warm_up_writes = 1500;
 constexpr int saves_a_sample = 20;
 
-/// SetScore on a fresh preferences file (its write-ahead log still growing: every commit
-/// appends) and, with `steady` set, after enough writes that the log has been checkpointed and
-/// is written over in place, as on a device that has been played on for a while. Each round
+/// SetScore on a fresh preferences file (the first pass through its write-ahead log) and, with
+/// `steady` set, after enough writes that the log has been checkpointed and started over many
+/// times, as on a device that has been played on for a while. Each round
 /// times a run of saves, then as many raw writes; the figure is each run's median save.
 void save_by_save(int rounds, bool steady) {
     const fs::path file = scratch_folder() / (steady ? "steady.sqlite3" : "fresh.sqlite3");
@@ -232,6 +233,7 @@ void save_by_save(int rounds, bool steady) {
     raw_file raw(scratch_folder() / (steady ? "raw_steady.bin" : "raw_fresh.bin"));
     pair_figures figures;
     std::vector<double> all_ours, all_raw;
+    const std::size_t heap_blocks_before = engine::sqlite_heap_blocks();
     for (int round = 0; round < rounds; ++round) {
         std::vector<double> ours, floor;
         for (int i = 0; i < saves_a_sample; ++i) {
@@ -245,9 +247,12 @@ void save_by_save(int rounds, bool steady) {
         all_ours.insert(all_ours.end(), ours.begin(), ours.end());
         all_raw.insert(all_raw.end(), floor.begin(), floor.end());
     }
+    const std::size_t heap_blocks = engine::sqlite_heap_blocks() - heap_blocks_before;
     engine::preferences::close_instance();
     figures.print(steady ? "SetScore on a steady file" : "SetScore on a fresh file",
                   "raw 4 KB write + fsync", "us", 2.0);
+    std::printf("figure: blocks SQLite took from the heap over those %d saves = %zu (target 0)\n",
+                rounds * saves_a_sample, heap_blocks);
     std::sort(all_ours.begin(), all_ours.end());
     std::sort(all_raw.begin(), all_raw.end());
     const auto p99 = [](const std::vector<double>& v) { return v[v.size() * 99 / 100]; };
@@ -257,8 +262,9 @@ void save_by_save(int rounds, bool steady) {
 /// Sessions of ten saves, as a player's evening goes: the store opened, ten SetScore calls,
 /// the store closed, five sessions a file, the first on a fresh file. The floor is what a
 /// careful C program that must not lose a score does for the same session: open a file of
-/// the same folder, ten raw 4 KB writes + fsync, close. Each round alternates a session of
-/// each; the saves alone are timed as well as the whole session.
+/// the same folder, ten raw 4 KB writes + fsync, close; nothing less keeps each score on disk
+/// once its save returns, and it pays no database's opening, so it is the fair floor. Each
+/// round alternates a session of each; the saves alone are timed as well as the whole session.
 void sessions_of_ten_saves(int rounds) {
     constexpr int sessions_a_file = 5;
     constexpr int saves_a_session = 10;

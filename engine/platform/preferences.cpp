@@ -6,12 +6,16 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/sqlite_memory.hpp"
+#include "engine/platform/sqlite_vfs.hpp"
 
 namespace engine {
 namespace {
@@ -41,6 +45,20 @@ int step_once(sqlite3_stmt* statement) {
 }
 
 constexpr int reads_between_retries = 60;  // about a second of the menu's reads
+
+// A save of one key adds one page to the log. Folding the log into the file costs two syncs
+// and the next save one more (the log's new header); opening the store reads the whole log
+// through, about a microsecond a frame. Every 100 frames keeps the sum of both small for
+// sessions of a few to a few dozen saves.
+constexpr int log_frames_between_checkpoints = 100;
+#ifndef __EMSCRIPTEN__
+// The log is given room for that many frames (and a few more) up front: a commit that writes
+// over blocks the log already has syncs no change of its size, which costs about half of a
+// sync that makes the file grow. (The browser's file system has no syncs, and no log.)
+constexpr int log_frames_made_room_for = log_frames_between_checkpoints + 28;
+constexpr std::int64_t log_header_bytes = 32;
+constexpr std::int64_t log_frame_header_bytes = 24;
+#endif
 
 bool is_corruption(int result_code) {
     const int primary = result_code & 0xFF;
@@ -160,6 +178,7 @@ void notify_saved() {
 preferences::preferences(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout,
                          std::chrono::milliseconds save_timeout)
     : _path(path), _busy_timeout(busy_timeout), _save_timeout(save_timeout) {
+    use_pooled_sqlite_memory();
     if (_path.empty()) {
         log_error("preferences: no file to keep them in; values are kept in memory for this run");
         open_memory();
@@ -224,8 +243,18 @@ preferences::~preferences() {
 }
 
 preferences::open_result preferences::open_file(std::string& error) {
-    int rc =
-        sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // A file that is not there yet, or is empty, with no log either, has no pages that could
+    // be damaged.
+    const auto empty_or_missing = [](const std::filesystem::path& file) {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        return ec || size == 0;
+    };
+    const bool fresh = empty_or_missing(_path) && empty_or_missing(with_suffix(_path, "-wal"));
+    // The store is used from the main thread alone, so its connection needs no lock of its own.
+    int rc = sqlite3_open_v2(_path.c_str(), &_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             sqlite_vfs_for_kept_logs());
     const auto fail = [&](int code) {
         error = _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(code);
         return is_corruption(code) ? open_result::corrupt : open_result::failed;
@@ -234,8 +263,10 @@ preferences::open_result preferences::open_file(std::string& error) {
         return fail(rc);
     }
     sqlite3_extended_result_codes(_db, 1);
-    // Until the file has passed its checks, closing must not checkpoint or delete its -wal and
-    // -shm files: they belong to a file that may be set aside or left alone.
+    // Closing never checkpoints nor deletes the -wal and -shm files: until the file has passed
+    // its checks they belong to a file that may be set aside or left alone, and after that
+    // what a save committed is in the log already, which the next opening reads. A checkpoint
+    // and a new log at every close would cost four syncs a session.
     sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(_db, static_cast<int>(_busy_timeout.count()));
     if (sqlite3_db_readonly(_db, "main") == 1) {
@@ -245,7 +276,7 @@ preferences::open_result preferences::open_file(std::string& error) {
     // A new file gets small pages: a save then appends a 1 KB frame to the journal, so most
     // saves sync one block of a file that seldom grows, about what one raw write costs. A file
     // made with other pages keeps them (the setting only applies before the first table).
-    if ((rc = run(_db, "PRAGMA page_size=1024")) != SQLITE_OK) {
+    if (fresh && (rc = run(_db, "PRAGMA page_size=1024")) != SQLITE_OK) {
         return fail(rc);
     }
     // The first statement reads the header, which is where a file that is no database shows.
@@ -259,18 +290,25 @@ preferences::open_result preferences::open_file(std::string& error) {
 
     // Damage inside the file shows only when its pages are read; the store is small, so all
     // of it is checked once here rather than failing a save later.
-    std::string check;
-    if ((rc = run(_db, "PRAGMA quick_check", &check)) != SQLITE_OK) {
-        return fail(rc);
-    }
-    if (check != "ok") {
-        error = fmt::format("integrity check: {}", check);
-        return open_result::corrupt;
+    if (!fresh) {
+        std::string check;
+        if ((rc = run(_db, "PRAGMA quick_check", &check)) != SQLITE_OK) {
+            return fail(rc);
+        }
+        if (check != "ok") {
+            error = fmt::format("integrity check: {}", check);
+            return open_result::corrupt;
+        }
     }
     if (!prepare(error)) {
         return open_result::failed;
     }
-    sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    // The log is kept between sessions (a checkpoint starts it over from its beginning), so
+    // its blocks are written over in place rather than made anew.
+    int persist = 1;
+    sqlite3_file_control(_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_wal_hook(_db, &preferences::after_log_commit, this);
+    make_room_in_log();
     // From here on the store is used on the frame path: a lock is waited for only briefly.
     sqlite3_busy_timeout(_db, static_cast<int>(_save_timeout.count()));
     return open_result::opened;
@@ -310,33 +348,90 @@ bool preferences::prepare(std::string& error) {
     return true;
 }
 
+void preferences::make_room_in_log() {
+#ifndef __EMSCRIPTEN__
+    int page_size = 0;
+    std::string page_text;
+    if (run(_db, "PRAGMA page_size", &page_text) == SQLITE_OK) {
+        page_size = std::atoi(page_text.c_str());
+    }
+    const std::int64_t wanted =
+        log_header_bytes + log_frames_made_room_for * (page_size + log_frame_header_bytes);
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(with_suffix(_path, "-wal"), ec);
+    if (page_size <= 0 || ec || static_cast<std::int64_t>(size) >= wanted) {
+        return;
+    }
+    // Zeros past the log's end hold no valid frame, so reading the log stops there. They are
+    // written under the write lock, so no other writer appends to the log meanwhile; a lock
+    // that is busy leaves it for the next opening.
+    sqlite3_busy_timeout(_db, 0);
+    if (step_once(_begin) == SQLITE_DONE) {
+        sqlite3_file* log = nullptr;
+        sqlite3_int64 end = 0;
+        if (sqlite3_file_control(_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK &&
+            log != nullptr && log->pMethods != nullptr &&
+            log->pMethods->xFileSize(log, &end) == SQLITE_OK) {
+            static const char zeros[16384] = {};
+            while (end < wanted) {
+                const int bytes = static_cast<int>(std::min<sqlite3_int64>(
+                    wanted - end, static_cast<sqlite3_int64>(sizeof(zeros))));
+                if (log->pMethods->xWrite(log, zeros, bytes, end) != SQLITE_OK) {
+                    break;
+                }
+                end += bytes;
+            }
+        }
+        step_once(_commit);
+    }
+    sqlite3_busy_timeout(_db, static_cast<int>(_busy_timeout.count()));
+#endif
+}
+
 bool preferences::open_read_only(std::string& error) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(_path, ec)) {
         error = "there is no file to read";
         return false;
     }
-    // Reading a WAL database needs its -shm file, which read-only media cannot hold; nothing
-    // can change a file there, so it is read as immutable.
+    // Reading a WAL database needs its -shm file, which read-only media cannot make; nothing
+    // can change a file there, so one without its log is read as immutable. A file whose log
+    // (with what recent saves committed) came along is read with the log first.
     struct statvfs media {};
     const bool media_read_only =
         ::statvfs(_path.c_str(), &media) == 0 && (media.f_flag & ST_RDONLY) != 0;
-    int flags = SQLITE_OPEN_READONLY;
-    std::string name = _path.string();
+    std::uintmax_t log_size = 0;
     if (media_read_only) {
-        name = file_uri(_path) + "?immutable=1";
-        flags |= SQLITE_OPEN_URI;
+        log_size = std::filesystem::file_size(with_suffix(_path, "-wal"), ec);
+        if (ec) {
+            log_size = 0;
+        }
     }
-    int rc = sqlite3_open_v2(name.c_str(), &_db, flags, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_extended_result_codes(_db, 1);
-        sqlite3_busy_timeout(_db, static_cast<int>(_busy_timeout.count()));
-        rc = sqlite3_prepare_v2(_db, "SELECT value FROM preferences WHERE key = ?1", -1, &_select,
-                                nullptr);
-    }
-    if (rc != SQLITE_OK) {
-        error = _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
-        close();
+    const auto try_open = [&](bool immutable) {
+        int flags = SQLITE_OPEN_READONLY;
+        std::string name = _path.string();
+        if (immutable) {
+            name = file_uri(_path) + "?immutable=1";
+            flags |= SQLITE_OPEN_URI;
+        }
+        int rc = sqlite3_open_v2(name.c_str(), &_db, flags, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(_db, 1);
+            sqlite3_busy_timeout(_db, static_cast<int>(_busy_timeout.count()));
+            // Preparing reads the schema, so a log that cannot be read shows here.
+            rc = sqlite3_prepare_v2(_db, "SELECT value FROM preferences WHERE key = ?1", -1,
+                                    &_select, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            error = _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+            close();
+            return false;
+        }
+        return true;
+    };
+    const bool opened = media_read_only && log_size > 0 ? try_open(false) || try_open(true)
+                                                        : try_open(media_read_only);
+    if (!opened) {
         return false;
     }
     sqlite3_busy_timeout(_db, static_cast<int>(_save_timeout.count()));
@@ -374,7 +469,33 @@ void preferences::open_memory() {
     }
 }
 
+int preferences::after_log_commit(void* store, sqlite3* db, const char* name, int frames) {
+    auto* self = static_cast<preferences*>(store);
+    // A commit after a checkpoint has started the log over.
+    self->_log_restart_owed = false;
+    if (frames >= log_frames_between_checkpoints) {
+        int log_frames = -1;
+        int copied_frames = -1;
+        // Passive: a reader that still needs the log (the authoring tool) is not waited for.
+        if (sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, &log_frames,
+                                      &copied_frames) == SQLITE_OK &&
+            log_frames > 0 && copied_frames == log_frames) {
+            self->_log_restart_owed = true;
+        }
+    }
+    return SQLITE_OK;
+}
+
 void preferences::close() {
+    if (_db != nullptr && _log_restart_owed) {
+        // The log was folded into the file and no save has started it over since. Its frames
+        // would read as live again at the next opening, to be folded in again and again; so
+        // this close folds what is left (nothing) and empties the log, which the next opening
+        // gives room again.
+        run(_db, "PRAGMA journal_size_limit=0");
+        sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    }
+    _log_restart_owed = false;
     for (sqlite3_stmt** statement : {&_select, &_upsert, &_delete, &_begin, &_commit, &_rollback}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
@@ -547,11 +668,9 @@ bool preferences::write_change(std::string_view key, const change& value) {
 
 bool preferences::save_one(std::string_view key, const change& value, std::string& error) {
     _reads_since_attempt = 0;
-    if (step_once(_begin) != SQLITE_DONE) {
-        error = sqlite3_errmsg(_db);
-        return false;
-    }
-    if (!write_change(key, value) || step_once(_commit) != SQLITE_DONE) {
+    // One statement is its own transaction: it takes the write lock as it starts (waiting the
+    // save timeout at most) and commits as it ends, or leaves nothing behind when it fails.
+    if (!write_change(key, value)) {
         error = sqlite3_errmsg(_db);
         if (sqlite3_get_autocommit(_db) == 0) {
             step_once(_rollback);

@@ -24,7 +24,10 @@ namespace engine {
 /// file takes them (a read-only file says once that it cannot). Opening never fails: a file that
 /// SQLite reports as corrupt or not a database is moved aside (with its -wal and -shm files) and
 /// replaced by a fresh one; any other failure to open leaves the file untouched and keeps the
-/// values in memory for this process. Both write an error line. Main thread only.
+/// values in memory for this process. Both write an error line. The journal (the -wal file)
+/// stays beside the file between sessions, with room made in it up front, and is folded into
+/// the file every 100 saves: opening and closing then cost no sync of their own, and a save
+/// writes over blocks the log already has. Main thread only.
 class preferences {
   public:
     /// How long opening (and the last save at closing) waits for a lock that another process
@@ -89,6 +92,8 @@ class preferences {
 
     open_result open_file(std::string& error);
     bool prepare(std::string& error);
+    /// Extends a short log file with zeros up to room for the frames of a checkpoint's span.
+    void make_room_in_log();
     void open_memory();
     /// Opens the file for reading alone; false and `error` when even that fails.
     bool open_read_only(std::string& error);
@@ -96,6 +101,9 @@ class preferences {
     /// when it still cannot be, it stays open for reading and `error` says why.
     bool reopen_for_writing(std::chrono::milliseconds timeout, std::string& error);
     void close();
+    /// SQLite's hook after each commit to the log: folds the log into the file once it holds
+    /// enough frames.
+    static int after_log_commit(void* store, sqlite3* db, const char* name, int frames);
     bool change_value(std::string_view key, change value);
     /// Writes every change kept in memory in one transaction, waiting at most `timeout` for
     /// the lock; on failure they stay kept and `error` says why.
@@ -115,6 +123,8 @@ class preferences {
     bool _read_only = false;
     bool _read_error_logged = false;
     bool _saves_failing = false;
+    /// A checkpoint folded the whole log into the file and no commit has started it over yet.
+    bool _log_restart_owed = false;
     int _reads_since_attempt = 0;
     std::map<std::string, change, std::less<>> _unsaved;
     sqlite3* _db = nullptr;

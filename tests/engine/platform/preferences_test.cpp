@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "engine/core/log.hpp"
+#include "engine/platform/sqlite_memory.hpp"
 #include "engine/testing/small_disk.hpp"
 #include "engine/testing/temp_folder.hpp"
 
@@ -49,6 +50,20 @@ int stored_int(const fs::path& file, const char* key) {
     }
     sqlite3_close(db);
     return value;
+}
+
+/// Copies what the file's log holds into the file itself and removes the log, as a program
+/// without this store's settings does when it closes the file last; true when it did.
+bool fold_log_into_file(const fs::path& file) {
+    sqlite3* db = nullptr;
+    // The first read opens the log; a checkpoint before it would find none.
+    bool folded = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                               nullptr) == SQLITE_OK &&
+                  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                            nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return folded && !fs::exists(file.string() + "-wal");
 }
 
 /// Another process that holds the database's write lock until it is told to let go.
@@ -304,7 +319,8 @@ TEST_F(preferences_test, a_database_with_damaged_pages_is_set_aside) {
                            std::string(100, static_cast<char>('a' + i % 26)));
         }
     }
-    ASSERT_FALSE(fs::exists(_file.string() + "-wal"));  // checkpointed when the last one closed
+    // The damage goes to pages that the file itself holds, not to copies in its log.
+    ASSERT_TRUE(fold_log_into_file(_file));
     std::string bytes = read_all(_file);
     ASSERT_GT(bytes.size(), 4u * 4096u);
     for (std::size_t i = 4096 * 2; i < 4096 * 3; ++i) {
@@ -499,6 +515,7 @@ TEST_F(preferences_test, what_the_integrity_check_finds_is_told_in_one_line) {
                            std::string(100, static_cast<char>('a' + i % 26)));
         }
     }
+    ASSERT_TRUE(fold_log_into_file(_file));
     // Two bytes of a leaf page's header: its pages still read, and the check lists findings on
     // lines of their own.
     std::string bytes = read_all(_file);
@@ -594,5 +611,57 @@ TEST_F(preferences_test, a_read_only_file_shows_its_values_and_says_once_that_it
         EXPECT_EQ(store.get_text("clr_pckrgame_reskin3", ""), "#EEE121");
         ASSERT_EQ(log.errors().size(), 1u);
         EXPECT_NE(log.errors()[0].find("cannot save"), std::string::npos) << log.errors()[0];
+    }
+}
+
+TEST_F(preferences_test, saves_and_reads_during_play_take_nothing_from_the_heap) {
+    // The pool is SQLite's allocator from SQLite's start on; no store is open here.
+    sqlite3_shutdown();
+    ASSERT_TRUE(engine::use_pooled_sqlite_memory());
+    engine::preferences store(_file);
+    // As a game plays: a score and a counter saved, the menu reading them. The first run
+    // also meets a checkpoint (every 100 saves), which the second meets again.
+    const auto play = [&store](int saves) {
+        for (int i = 0; i < saves; i += 2) {
+            store.set_int("s20", i);
+            store.set_int("us", i + 1);
+            EXPECT_EQ(store.get_int("s20", -1), i);
+            EXPECT_TRUE(store.has_key("us"));
+        }
+    };
+    play(110);
+    const std::size_t blocks = engine::sqlite_heap_blocks();
+    play(110);
+    EXPECT_EQ(engine::sqlite_heap_blocks(), blocks);
+}
+
+TEST_F(preferences_test, the_log_is_kept_between_sessions_and_never_outgrows_its_room) {
+    // Past a checkpoint (every 100 saves) in each: sessions of many saves, where the save after
+    // it starts the log over, and sessions of one, where the next opening would otherwise read
+    // the folded log as live, fold it again and add to it.
+    struct sessions {
+        int count;
+        int saves_each;
+    };
+    for (const sessions& run : {sessions{4, 40}, sessions{140, 1}}) {
+        const fs::path file = _folder / (std::to_string(run.saves_each) + ".sqlite3");
+        const fs::path log = file.string() + "-wal";
+        {
+            engine::preferences store(file);
+            store.set_int("s20", 0);
+        }
+        ASSERT_TRUE(fs::exists(log));
+        const std::uintmax_t room = fs::file_size(log);
+        EXPECT_GE(room, 100u * 1024u);
+        int value = 0;
+        for (int session = 0; session < run.count; ++session) {
+            engine::preferences store(file);
+            ASSERT_EQ(store.get_int("s20", -1), value) << run.saves_each << ", " << session;
+            for (int i = 0; i < run.saves_each; ++i) {
+                EXPECT_TRUE(store.set_int("s20", ++value));
+            }
+            EXPECT_EQ(stored_int(file, "s20"), value);
+        }
+        EXPECT_LE(fs::file_size(log), room) << run.saves_each << " a session";
     }
 }

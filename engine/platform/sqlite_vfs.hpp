@@ -1,0 +1,15 @@
+#pragma once
+
+namespace engine {
+
+/// The name of an SQLite file system that is the platform's own but for one thing: a log
+/// (-wal) file that exists already is opened without asking to create it. SQLite syncs the
+/// folder after the first write to any log it opened with creation allowed, so that a new
+/// file's name is on disk; a log that was there before needs no such sync, and a store that
+/// keeps its log between sessions would otherwise pay one at every opening. Also, as root, the
+/// platform's file system gives a file it opens to the database's owner only when another
+/// owns it. Registered on first call; null when it cannot be (the platform's default is used
+/// then).
+const char* sqlite_vfs_for_kept_logs();
+
+}  // namespace engine
