@@ -29,7 +29,7 @@ bool is_language(std::string_view key) {
 /// What is wrong with a caption's text, or nothing.
 std::optional<std::string> caption_problem(std::string_view caption) {
     const std::u32string characters = engine::from_utf8(caption);
-    if (characters.find_first_not_of(U" ") == std::u32string::npos ||
+    if (characters.find_first_not_of(U' ') == std::u32string::npos ||
         characters.size() > StoreCaptions::MAX_CHARACTERS) {
         return fmt::format("must be a text of 1 to {} characters", StoreCaptions::MAX_CHARACTERS);
     }
