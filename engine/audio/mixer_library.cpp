@@ -1,25 +1,11 @@
 #include "engine/audio/mixer_library.hpp"
 
-#include <dlfcn.h>
+#include "engine/io/shared_library.hpp"
 
 namespace engine {
-namespace {
 
 // The runtime library of Debian's libsdl2-mixer-2.0-0.
 constexpr const char* mixer_soname = "libSDL2_mixer-2.0.so.0";
-
-template <typename Function>
-bool resolve(void* handle, const char* symbol, Function& slot) {
-    slot = reinterpret_cast<Function>(::dlsym(handle, symbol));
-    return slot != nullptr;
-}
-
-std::string loader_message() {
-    const char* message = ::dlerror();
-    return message != nullptr ? message : "no reason given";
-}
-
-}  // namespace
 
 const mixer_functions* load_mixer_library(std::string& error) {
     static mixer_functions table;
@@ -27,28 +13,27 @@ const mixer_functions* load_mixer_library(std::string& error) {
     if (loaded) {
         return &table;
     }
-    // Local, so that its symbols never stand in for another library's; bound now, so that a
-    // missing codec library fails here and not at the first sound. Never closed: the mixer's
-    // codecs keep process-wide state.
-    void* handle = ::dlopen(mixer_soname, RTLD_NOW | RTLD_LOCAL);
+    // Never closed once loaded: the mixer's codecs keep process-wide state.
+    void* handle = open_shared_library(mixer_soname, error);
     if (handle == nullptr) {
-        error = "SDL2_mixer could not be loaded: " + loader_message();
+        error = "SDL2_mixer could not be loaded: " + error;
         return nullptr;
     }
     mixer_functions f;
-    const bool complete = resolve(handle, "Mix_OpenAudio", f.open_audio) &&
-                          resolve(handle, "Mix_CloseAudio", f.close_audio) &&
-                          resolve(handle, "Mix_AllocateChannels", f.allocate_channels) &&
-                          resolve(handle, "Mix_LoadWAV_RW", f.load_wav_rw) &&
-                          resolve(handle, "Mix_FreeChunk", f.free_chunk) &&
-                          resolve(handle, "Mix_HaltChannel", f.halt_channel) &&
-                          resolve(handle, "Mix_Pause", f.pause) &&
-                          resolve(handle, "Mix_Resume", f.resume) &&
-                          resolve(handle, "Mix_PlayChannel", f.play_channel) &&
-                          resolve(handle, "Mix_Volume", f.volume);
-    if (!complete) {
-        error = "SDL2_mixer could not be loaded: " + loader_message();
-        ::dlclose(handle);
+    library_symbols symbols(handle);
+    symbols.get("Mix_OpenAudio", f.open_audio)
+        .get("Mix_CloseAudio", f.close_audio)
+        .get("Mix_AllocateChannels", f.allocate_channels)
+        .get("Mix_LoadWAV_RW", f.load_wav_rw)
+        .get("Mix_FreeChunk", f.free_chunk)
+        .get("Mix_HaltChannel", f.halt_channel)
+        .get("Mix_Pause", f.pause)
+        .get("Mix_Resume", f.resume)
+        .get("Mix_PlayChannel", f.play_channel)
+        .get("Mix_Volume", f.volume);
+    if (!symbols.complete()) {
+        error = "SDL2_mixer could not be loaded: " + symbols.error();
+        close_shared_library(handle);
         return nullptr;
     }
     table = f;
