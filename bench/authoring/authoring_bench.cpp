@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/engine/rounds.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
 #include "engine/platform/app_services.hpp"
@@ -80,14 +81,8 @@ fs::path card_folder(const std::string& name, int count) {
 }
 
 /// The median of a contender's rounds, with the range, in milliseconds.
-struct figure {
-    double median = 0.0, low = 0.0, high = 0.0;
-};
-
-figure summarise(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back()};
-}
+using figure = bench::summary;
+using bench::summarise;
 
 template <class F>
 double time_ms(F&& f) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/rounds.hpp"
 #include "engine/formats/picture.hpp"
 #include "reskin/tooling/package_check.hpp"
 
@@ -236,15 +237,6 @@ void baseline_headers(benchmark::State& state) {
 BENCHMARK(check_package)->Unit(benchmark::kMillisecond);
 BENCHMARK(baseline_headers)->Unit(benchmark::kMillisecond);
 
-struct figures {
-    double median, low, high;
-};
-
-figures summary(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front(), times.back()};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,8 +258,8 @@ int main(int argc, char** argv) {
         check_times.push_back(seconds_of([] { Core::PackageCheck::Check(package_path()); }));
         base_times.push_back(seconds_of([] { baseline(package_path()); }));
     }
-    const figures c = summary(check_times);
-    const figures b = summary(base_times);
+    const bench::summary c = bench::summarise(check_times);
+    const bench::summary b = bench::summarise(base_times);
     std::printf(
         "check %.2f ms (%.2f-%.2f), libzip + SDL2_image headers %.2f ms (%.2f-%.2f): "
         "%.2f x (target <= 1.2 x)\n",

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "bare_sdl_loop.hpp"
+#include "bench/engine/rounds.hpp"
 #include "engine/core/log.hpp"
 #include "engine/formats/picture.hpp"
 #include "engine/platform/app_services.hpp"
@@ -120,16 +121,8 @@ double ms_a_frame(F&& frame) {
     return std::chrono::duration<double, std::milli>(end - begin).count() / frames_a_sample;
 }
 
-struct summary {
-    double median = 0.0;
-    double low = 0.0;
-    double high = 0.0;
-};
-
-summary summarise(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
+using bench::summarise;
+using bench::summary;
 
 /// Writes the level's last drawn frame as `folder`/cards_N.png; false with a message if it cannot.
 bool write_frame(const bench::headless_world& level, const board_size& b, const fs::path& folder) {

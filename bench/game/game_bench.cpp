@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bare_sdl_loop.hpp"
+#include "bench/engine/rounds.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/platform/preferences.hpp"
@@ -73,19 +74,8 @@ double micros_of(F&& once) {
     return micros_since(begin);
 }
 
-struct summary {
-    double median = 0.0;
-    double low = 0.0;
-    double high = 0.0;
-};
-
-summary summarise(std::vector<double> v) {
-    if (v.empty()) {
-        return {};
-    }
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
+using bench::summarise;
+using bench::summary;
 
 /// One contender's samples and the per-round ratios against the other.
 struct pair_figures {

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/rounds.hpp"
 #include "engine/core/log.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/testing/harness.hpp"
@@ -50,14 +51,8 @@ using clock_type = std::chrono::steady_clock;
 
 constexpr int rounds = 15;
 
-struct figure {
-    double median = 0, low = 0, high = 0;  // milliseconds
-};
-
-figure summarise(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back()};
-}
+using figure = bench::summary;
+using bench::summarise;
 
 double time_ms(const std::function<void()>& f) {
     const auto start = clock_type::now();

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/rounds.hpp"
 #include "engine/io/child_process.hpp"
 #include "engine/testing/virtual_display.hpp"
 
@@ -101,16 +102,8 @@ std::optional<run_cost> time_to_first_present(const std::vector<std::string>& ar
                     ms_of(usage.ru_utime) + ms_of(usage.ru_stime)};
 }
 
-struct summary {
-    double median = 0.0;
-    double low = 0.0;
-    double high = 0.0;
-};
-
-summary summarise(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
+using bench::summarise;
+using bench::summary;
 
 /// The figures of one side, a value a round.
 struct series {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "allocation_sources.hpp"
+#include "bench/engine/rounds.hpp"
 #include "engine/core/drawable.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
@@ -59,19 +60,8 @@ double process_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-struct summary {
-    double median = 0.0;
-    double low = 0.0;
-    double high = 0.0;
-};
-
-summary summarise(std::vector<double> v) {
-    if (v.empty()) {
-        return {};
-    }
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
+using bench::summarise;
+using bench::summary;
 
 main_cards& board(engine::world& w) {
     return *w.scene_root().find("main_cards")->get_component<main_cards>();
