@@ -200,6 +200,11 @@ class authoring_test : public ::testing::Test {
     /// Fills every widget of the open game form through its buttons and field.
     art fill_form() {
         art a = make_art();
+        fill_form(a);
+        return a;
+    }
+    /// Fills the open game form with `a`, made (and perhaps changed) by the caller.
+    void fill_form(const art& a) {
         choose("game_reskin1", a.background);
         choose("game_reskin6", a.score);
         choose("game_reskin7", a.rate_us);
@@ -209,7 +214,6 @@ class authoring_test : public ::testing::Test {
         for (const auto& [id, text] : colours()) {
             type_color(id, text);
         }
-        return a;
     }
 
     std::unique_ptr<engine::testing::temp_folder> folder;

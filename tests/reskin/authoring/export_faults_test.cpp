@@ -215,15 +215,7 @@ TEST_F(export_faults, card_names_no_archive_takes_as_they_are_are_made_safe_and_
     // UTF-8; both are pictures of the right size, so the folder check accepts them.
     fs::rename(a.cards / "card_0.png", a.cards / std::string(255, 'c'));
     fs::rename(a.cards / "card_1.png", a.cards / "card_\xff\xfe.png");
-    choose("game_reskin1", a.background);
-    choose("game_reskin6", a.score);
-    choose("game_reskin7", a.rate_us);
-    choose("game_reskin8", a.you_won);
-    choose("game_reskin10", a.cards);
-    choose("game_reskin11", a.stamp);
-    for (const auto& [id, text] : colours()) {
-        type_color(id, text);
-    }
+    fill_form(a);
     EXPECT_EQ(shown_message(folder_input_of("game_reskin10").error_msg), "<hidden>");
     const fs::path out = root / "out";
     fs::create_directories(out);
