@@ -1,8 +1,8 @@
 #include "engine/core/routine_frames.hpp"
 
-#include <array>
-#include <mutex>
 #include <new>
+
+#include "engine/core/spare_blocks.hpp"
 
 namespace engine {
 namespace {
@@ -12,21 +12,12 @@ namespace {
 constexpr std::size_t class_step = 64;  // bytes
 constexpr std::size_t class_count = 32;
 constexpr std::size_t spares_a_class = 64;
+static_assert(class_count <= spare_blocks::most_classes);
 
-struct free_frame {
-    free_frame* next;
-};
-
-struct frame_pool {
-    std::mutex lock;
-    std::array<free_frame*, class_count> heads{};
-    std::array<std::size_t, class_count> counts{};
-};
-
-frame_pool& pool() {
+spare_blocks& spares() {
     // Never destroyed: a routine held by a static can end after the pool would be gone.
-    static auto* const p = new frame_pool;
-    return *p;
+    static auto* const kept = new spare_blocks(spares_a_class);
+    return *kept;
 }
 
 std::size_t class_of(std::size_t size) {
@@ -40,14 +31,8 @@ void* allocate_routine_frame(std::size_t size) {
     if (size == 0 || c >= class_count) {
         return ::operator new(size);
     }
-    frame_pool& p = pool();
-    {
-        std::lock_guard guard(p.lock);
-        if (free_frame* f = p.heads[c]) {
-            p.heads[c] = f->next;
-            --p.counts[c];
-            return f;
-        }
+    if (void* frame = spares().take(c)) {
+        return frame;
     }
     return ::operator new((c + 1) * class_step);
 }
@@ -57,20 +42,9 @@ void free_routine_frame(void* frame, std::size_t size) noexcept {
         return;
     }
     const std::size_t c = class_of(size);
-    if (size == 0 || c >= class_count) {
+    if (size == 0 || c >= class_count || !spares().keep(c, frame)) {
         ::operator delete(frame);
-        return;
     }
-    frame_pool& p = pool();
-    {
-        std::lock_guard guard(p.lock);
-        if (p.counts[c] < spares_a_class) {
-            p.heads[c] = new (frame) free_frame{p.heads[c]};
-            ++p.counts[c];
-            return;
-        }
-    }
-    ::operator delete(frame);
 }
 
 }  // namespace engine

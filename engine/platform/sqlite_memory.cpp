@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <limits>
+
+#include "engine/core/spare_blocks.hpp"
 
 namespace engine {
 namespace {
@@ -22,17 +24,16 @@ constexpr int unpooled = size_classes;  // the class of a block larger than the 
 
 struct block_header {
     int size_class;
-    union {
-        std::size_t unpooled_size;  // a block too large for the classes
-        block_header* next_free;    // a pooled block while it waits in its free list
-    };
+    std::size_t unpooled_size;  // a block too large for the classes
 };
 static_assert(sizeof(block_header) <= header_size);
+static_assert(size_classes <= spare_blocks::most_classes);
 
+// What SQLite frees is kept for its next call of the same class, without a bound: what is
+// kept is at most SQLite's peak use of each class.
 struct pool_state {
-    std::mutex lock;
-    std::array<block_header*, size_classes> free_lists{};
-    std::size_t heap_blocks = 0;
+    spare_blocks spares{std::numeric_limits<std::size_t>::max()};
+    std::atomic<std::size_t> heap_blocks{0};
     bool installed = false;
 };
 
@@ -71,27 +72,20 @@ void* pool_malloc(int bytes) {
     const auto wanted = static_cast<std::size_t>(bytes);
     const int size_class = class_of(wanted);
     pool_state& state = pool();
-    std::lock_guard guard(state.lock);
-    block_header* header = nullptr;
-    if (size_class != unpooled && state.free_lists[size_class] != nullptr) {
-        header = state.free_lists[size_class];
-        state.free_lists[size_class] = header->next_free;
-    } else {
+    auto* header = size_class != unpooled
+                       ? static_cast<block_header*>(state.spares.take(size_class))
+                       : nullptr;
+    if (header == nullptr) {
         const std::size_t capacity = size_class == unpooled ? wanted : class_bytes(size_class);
         header = static_cast<block_header*>(std::malloc(header_size + capacity));
         if (header == nullptr) {
             return nullptr;
         }
         ++state.heap_blocks;
-        if (size_class == unpooled) {
-            header->size_class = unpooled;
-            header->unpooled_size = capacity;
-        }
+        header->unpooled_size = capacity;
     }
-    if (size_class != unpooled) {
-        header->size_class = size_class;
-        header->next_free = nullptr;
-    }
+    // A kept block's first bytes held its list: its class is written again.
+    header->size_class = size_class;
     return user_of(header);
 }
 
@@ -100,14 +94,9 @@ void pool_free(void* user) {
         return;
     }
     block_header* header = header_of(user);
-    if (header->size_class == unpooled) {
+    if (header->size_class == unpooled || !pool().spares.keep(header->size_class, header)) {
         std::free(header);
-        return;
     }
-    pool_state& state = pool();
-    std::lock_guard guard(state.lock);
-    header->next_free = state.free_lists[header->size_class];
-    state.free_lists[header->size_class] = header;
 }
 
 void* pool_realloc(void* user, int bytes) {
@@ -143,15 +132,7 @@ int pool_init(void*) {
 
 // SQLite has freed everything it held: the kept blocks go back to the C heap.
 void pool_shutdown(void*) {
-    pool_state& state = pool();
-    std::lock_guard guard(state.lock);
-    for (block_header*& list : state.free_lists) {
-        while (list != nullptr) {
-            block_header* next = list->next_free;
-            std::free(list);
-            list = next;
-        }
-    }
+    pool().spares.release_all([](void* block) { std::free(block); });
 }
 
 }  // namespace
@@ -172,9 +153,7 @@ bool use_pooled_sqlite_memory() {
 }
 
 std::size_t sqlite_heap_blocks() {
-    pool_state& state = pool();
-    std::lock_guard guard(state.lock);
-    return state.heap_blocks;
+    return pool().heap_blocks.load();
 }
 
 }  // namespace engine
