@@ -90,7 +90,11 @@ class memory_game_window : public ::testing::Test {
             }
             std::this_thread::sleep_for(100ms);
         }
-        ADD_FAILURE() << "no window came up";
+        const auto ended = game.process.wait_for(std::chrono::milliseconds(0));
+        ADD_FAILURE() << "no window came up in 30 s; the game "
+                      << (ended ? "ended with status " + std::to_string(*ended) : "still runs")
+                      << " and wrote:\n"
+                      << test_programs::read_all(game.err_path);
         return {};
     }
 
