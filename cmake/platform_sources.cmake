@@ -4,8 +4,16 @@
 # dialogs, zip archives) are left out too, so nothing in such a build can reach them.
 set(MEMORY_TOOLS_ONLY_SOURCES
     engine/io/child_process.cpp
-    engine/platform/file_dialog.cpp
-    engine/formats/zip_archive.cpp)
+    engine/platform/file_dialog.cpp)
+# What the studios' page alone uses: its file picker, its drops, and the zip archives it writes
+# its packages with as the desktop's forms do. The game's page links none of it.
+set(MEMORY_STUDIO_ONLY_SOURCES
+    engine/platform/file_dialog_web.cpp
+    apps/memory_game/studio_bridge_web.cpp)
+if(NOT MEMORY_WEB_STUDIO)
+    list(APPEND MEMORY_TOOLS_ONLY_SOURCES engine/formats/zip_archive.cpp
+        ${MEMORY_STUDIO_ONLY_SOURCES})
+endif()
 
 function(memory_pick_platform_sources sources_var)
     set(_picked "")

@@ -7,12 +7,6 @@
 #include "scenes/level_6_cards_scene.hpp"
 #include "scenes/start_scene.hpp"
 #include "scenes/ui_tests_scene.hpp"
-#if MEMORY_TOOLS
-#include "scenes/game_icon_generator_scene.hpp"
-#include "scenes/game_icon_scene.hpp"
-#include "scenes/reskin_scene.hpp"
-#include "scenes/reskin_widget_templates.hpp"
-#endif
 
 namespace scenes {
 
@@ -24,11 +18,8 @@ void register_all() {
     engine::register_scene("20_cards", build_level_20_cards_scene);
     engine::register_scene("ui_tests", build_ui_tests_scene);
 #if MEMORY_TOOLS
-    // The authoring forms: desktop tools, not in a build for the web or a phone.
-    register_reskin_widget_templates();
-    engine::register_scene("reskin_scene", build_reskin_scene);
-    engine::register_scene("GameIconGenerator", build_game_icon_generator_scene);
-    engine::register_scene("GameIcon", build_game_icon_scene);
+    // The authoring forms: desktop tools, not in the game's build for the web or a phone.
+    register_tool_scenes();
 #endif
 }
 

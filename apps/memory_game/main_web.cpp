@@ -44,6 +44,10 @@ void apply_settings(const app::options& o) {
 
 int start(const app::options& o) {
     scenes::register_all();
+#if MEMORY_STUDIO
+    // The studios' page holds the authoring forms too, and starts at the one its page names.
+    scenes::register_tool_scenes();
+#endif
     if (!o.scene.empty()) {
         if (auto problem = app::scene_problem(o.scene, engine::scene_names())) {
             engine::log_error(*problem);

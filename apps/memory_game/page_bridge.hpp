@@ -12,6 +12,8 @@ namespace app {
 void page_opened();
 /// Right before the browser starts driving the frames of `w`.
 void page_started(engine::world& w, engine::sdl_backend& backend);
+/// The world the page runs, or null before it starts.
+engine::world* page_world();
 /// When the game could not start: the lines logged so far reach the console.
 void page_closed();
 

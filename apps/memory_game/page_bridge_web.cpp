@@ -67,6 +67,10 @@ void page_started(engine::world& w, engine::sdl_backend& backend) {
     pass_log_to_console();
 }
 
+engine::world* page_world() {
+    return page().w;
+}
+
 void page_closed() {
     engine::set_after_web_frame(nullptr);
     page().w = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -25,6 +27,17 @@ std::optional<picture_size> read_picture_size(std::span<const unsigned char> byt
 
 inline constexpr int max_picture_side = 16384;               // pixels
 inline constexpr long long max_picture_pixels = 64LL << 20;  // 64 megapixels
+
+/// The most that is read to find a picture's header (a JPEG's frame marker may follow a large
+/// block of camera data).
+inline constexpr std::size_t picture_header_window = 256 * 1024;  // bytes
+
+/// The largest file that is read whole for a picture of w × h pixels: its uncompressed pixels
+/// twice over, and a margin; anything larger is no honest picture of that size.
+constexpr std::uint64_t largest_picture_file(int w, int h) {
+    return 16ULL * 1024 * 1024 +
+           8ULL * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+}
 
 /// True when a picture of `size` may be decoded; a larger one is judged by its header size alone.
 bool picture_within_limits(picture_size size);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,17 @@ struct open_folder_request {
     bool multiple = false;
 };
 
+/// What a browser's picker needs beside a request, which the desktop's dialogs do without.
+struct pick_hints {
+    /// Where the page keeps what is picked (a name of the asking input's own, such as its
+    /// remembered key), so that a reload finds it again.
+    std::string keep_as;
+    /// The size a picture must have, when the input knows it (pixels; 0 when it does not): the
+    /// page then reads no more of a picked file of another size than its header.
+    int picture_width = 0;
+    int picture_height = 0;
+};
+
 /// A save dialog: the name it proposes and the extension it offers (without the dot).
 struct save_file_request {
     std::string title;
@@ -48,13 +60,32 @@ struct dialog_result {
     bool cancelled() const { return error.empty() && paths.empty(); }
 };
 
-/// The desktop's file dialogs. Each call blocks until the dialog is closed.
+/// What a dialog's answer is handed to once the dialog is closed.
+using dialog_answer = std::function<void(const dialog_result&)>;
+
+/// The file dialogs. The blocking calls return once the dialog is closed; the asking calls hand
+/// the answer on when it comes: at once where dialogs block (the desktop), between frames where
+/// a page's picker answers by itself (a browser).
 class file_dialog_backend {
   public:
     virtual ~file_dialog_backend() = default;
     virtual dialog_result open_file(const open_file_request& request) = 0;
     virtual dialog_result open_folder(const open_folder_request& request) = 0;
     virtual dialog_result save_file(const save_file_request& request) = 0;
+
+    virtual void ask_open_file(const open_file_request& request, const pick_hints& hints,
+                               dialog_answer answered) {
+        (void)hints;
+        answered(open_file(request));
+    }
+    virtual void ask_open_folder(const open_folder_request& request, const pick_hints& hints,
+                                 dialog_answer answered) {
+        (void)hints;
+        answered(open_folder(request));
+    }
+    /// Told once the file that a save dialog named is written whole: a browser hands it to the
+    /// user as a download; the desktop's file is already where the user asked.
+    virtual void saved(const std::string& path) { (void)path; }
 };
 
 /// The Linux desktop's dialogs: zenity, or kdialog when zenity is not installed, each run as a

@@ -140,6 +140,7 @@ engine::routine MBGameIconEditor::TakeShootAction() {
     if (failure.empty()) {
         _last_saved = destination.string();
         engine::log_info("Saved the icon " + _last_saved);
+        engine::file_dialogs().saved(_last_saved);
         show_message("Saved " + _last_saved);
     } else {
         engine::log_error("Can't save the icon: " + failure);

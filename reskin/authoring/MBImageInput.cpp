@@ -45,9 +45,10 @@ void MBImageInput::OpenFile() {
     request.directory = authoring::start_folder_of_file(authoring::remembered(getSavingKey()));
     request.filters = {{"Image Files", {"png", "jpg", "jpeg"}}};
     request.multiple = false;
-    authoring::take_dialog_answer(engine::file_dialogs().open_file(request), error_msg,
-                                  getSavingKey(),
-                                  [this](const std::string& path) { processFilePath(path); });
+    const engine::pick_hints hints{getSavingKey(), static_cast<int>(_size.x),
+                                   static_cast<int>(_size.y)};
+    authoring::ask_open_file(request, hints, _alive, error_msg, getSavingKey(),
+                             [this](const std::string& path) { processFilePath(path); });
 }
 
 void MBImageInput::Clear() {

@@ -7,6 +7,7 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 #include "reskin/authoring/widget_interfaces.hpp"
+#include "reskin/authoring/widget_support.hpp"
 
 /// The input of one picture of an exact size: a file dialog to pick it, a preview, the prompt or
 /// the reason it was refused, and the choice remembered under "img_inpt" + the widget's id.
@@ -45,4 +46,5 @@ class MBImageInput : public engine::component, public IMBImageInput {
     engine::vec2 _size;
     InputCB _inputCB;
     std::string _id;
+    authoring::life_token _alive = authoring::new_life_token();
 };

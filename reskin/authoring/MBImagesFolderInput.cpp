@@ -58,9 +58,10 @@ void MBImagesFolderInput::CooseFolder() {
     request.title = "Choose folder";
     request.directory = authoring::start_folder_of_folder(authoring::remembered(getSavingKey()));
     request.multiple = false;
-    authoring::take_dialog_answer(engine::file_dialogs().open_folder(request), error_msg,
-                                  getSavingKey(),
-                                  [this](const std::string& folder) { processFilePath(folder); });
+    const engine::pick_hints hints{getSavingKey(), static_cast<int>(_size.x),
+                                   static_cast<int>(_size.y)};
+    authoring::ask_open_folder(request, hints, _alive, error_msg, getSavingKey(),
+                               [this](const std::string& folder) { processFilePath(folder); });
 }
 
 void MBImagesFolderInput::Clear() {

@@ -10,6 +10,7 @@
 #include "engine/core/object.hpp"
 #include "engine/ui/text.hpp"
 #include "reskin/authoring/widget_interfaces.hpp"
+#include "reskin/authoring/widget_support.hpp"
 
 /// The input of a folder of card pictures, each of an exact size and at least a given number
 /// of them: a folder dialog, a grid of thumbnails of the accepted pictures, the prompt or the
@@ -75,5 +76,6 @@ class MBImagesFolderInput : public engine::component, public IImagesFolderInput 
     engine::vec2 _size;
     int _images_min_count = 0;
     InputCB _inputCB;
+    authoring::life_token _alive = authoring::new_life_token();
     std::string _id;
 };

@@ -255,6 +255,7 @@ std::string MBPropsToFiles::tryExport() {
         return failure;
     }
     engine::log_info("Exported the reskin package " + _lastExportPath);
+    engine::file_dialogs().saved(_lastExportPath);
     if (exportInfo != nullptr) {
         exportInfo->set_text(authoring::one_line_path(*exportInfo, "Saved ", _lastExportPath));
     }

@@ -14,14 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The most that is read to find a picture's header (a JPEG's frame marker may follow a large
-// block of camera data).
-constexpr std::size_t header_window = 256 * 1024;  // bytes
-// The largest file that is read whole for a picture of w × h: its uncompressed pixels twice
-// over, and a margin; anything larger is no honest picture of that size.
+constexpr std::size_t header_window = engine::picture_header_window;
 std::uint64_t largest_file(int w, int h) {
-    return 16ULL * 1024 * 1024 +
-           8ULL * static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    return engine::largest_picture_file(w, h);
 }
 constexpr unsigned most_threads = 8;
 // How far, in pictures a thread, the workers may decode ahead of the main thread.
@@ -236,9 +231,15 @@ picture_verdict check_picture(const fs::path& path, engine::vec2 required,
 }
 
 unsigned picture_check_threads(std::size_t files) {
+#ifdef __EMSCRIPTEN__
+    // A page has one thread: the main thread judges every file itself.
+    (void)files;
+    return 0;
+#else
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<unsigned>(
         std::min<std::size_t>({cores, most_threads, std::max<std::size_t>(files, 1)}));
+#endif
 }
 
 folder_verdict check_pictures(const std::vector<fs::path>& files, engine::vec2 required,

@@ -93,6 +93,34 @@ void take_dialog_answer(const engine::dialog_result& chosen, engine::text* error
 
 namespace {
 
+engine::dialog_answer answer_taker(const life_token& alive, engine::text* error_msg,
+                                   std::string key, std::function<void(const std::string&)> take) {
+    return [alive = std::weak_ptr<const bool>(alive), error_msg, key = std::move(key),
+            take = std::move(take)](const engine::dialog_result& chosen) {
+        if (!alive.expired()) {
+            take_dialog_answer(chosen, error_msg, key, take);
+        }
+    };
+}
+
+}  // namespace
+
+void ask_open_file(const engine::open_file_request& request, const engine::pick_hints& hints,
+                   const life_token& alive, engine::text* error_msg, std::string key,
+                   std::function<void(const std::string&)> take) {
+    engine::file_dialogs().ask_open_file(
+        request, hints, answer_taker(alive, error_msg, std::move(key), std::move(take)));
+}
+
+void ask_open_folder(const engine::open_folder_request& request, const engine::pick_hints& hints,
+                     const life_token& alive, engine::text* error_msg, std::string key,
+                     std::function<void(const std::string&)> take) {
+    engine::file_dialogs().ask_open_folder(
+        request, hints, answer_taker(alive, error_msg, std::move(key), std::move(take)));
+}
+
+namespace {
+
 /// Measured at one pixel a canvas unit: the element's proportions are the same at any scale.
 int unit_pixels(float size) {
     return std::max(1, static_cast<int>(std::lround(size)));

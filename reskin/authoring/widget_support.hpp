@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@
 namespace engine {
 class text;
 struct dialog_result;
+struct open_file_request;
+struct open_folder_request;
+struct pick_hints;
 }  // namespace engine
 
 namespace authoring {
@@ -46,6 +50,22 @@ void restore_choice(std::string_view key, const std::function<void(const std::st
 /// checked (so that a refused choice shows again at the next start) and goes through `take`.
 void take_dialog_answer(const engine::dialog_result& chosen, engine::text* error_msg,
                         std::string_view key, const std::function<void(const std::string&)>& take);
+
+/// What a widget holds while it lives: an answer that a dialog gives after the widget has gone
+/// (a browser's picker answers between frames, after a scene may have changed) is dropped.
+using life_token = std::shared_ptr<const bool>;
+inline life_token new_life_token() {
+    return std::make_shared<const bool>(true);
+}
+
+/// Opens the open-file (or open-folder) dialog and takes its answer as take_dialog_answer does,
+/// when it comes, unless the widget that holds `alive` has gone by then.
+void ask_open_file(const engine::open_file_request& request, const engine::pick_hints& hints,
+                   const life_token& alive, engine::text* error_msg, std::string key,
+                   std::function<void(const std::string&)> take);
+void ask_open_folder(const engine::open_folder_request& request, const engine::pick_hints& hints,
+                     const life_token& alive, engine::text* error_msg, std::string key,
+                     std::function<void(const std::string&)> take);
 
 /// Lowers the element's font size, from `largest` down, until its text's lines (broken as the
 /// element breaks them) fit the height of its rectangle.

@@ -11,9 +11,35 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 # Read to its end (sed, not head), so that emcc never writes into a closed pipe.
 emcc_version=$(emcc --version | sed -n 1p)
-# The key: the pinned versions, the recipe's number (bumped when this script changes how a
+
+# versions.txt pins each library's upstream version; the Debian revision built is the newest
+# one of that version that the archive offers now, since a point release replaces the older
+# revision's source there.
+resolve() {
+  local pkg=$1 upstream=$2 best="" candidate
+  while read -r candidate; do
+    local bare=${candidate#*:}
+    [[ "${bare%-*}" == "$upstream" ]] || continue
+    if [[ -z "$best" ]] || dpkg --compare-versions "$candidate" gt "$best"; then
+      best=$candidate
+    fi
+  done < <(apt-cache showsrc "$pkg" 2>/dev/null | awk '$1 == "Version:" { print $2 }')
+  echo "$best"
+}
+resolved=""
+while read -r pkg upstream; do
+  [[ -z "$pkg" || "$pkg" == \#* || "$pkg" == web-libs-recipe ]] && continue
+  version=$(resolve "$pkg" "$upstream")
+  if [[ -z "$version" ]]; then
+    echo "build-libs.sh: Debian offers no source of $pkg $upstream (is the deb-src entry there? run scripts/web/install.sh)" >&2
+    exit 1
+  fi
+  resolved+="$pkg $version"$'\n'
+done <"$versions"
+# The key: the revisions built, the recipe's number (bumped when this script changes how a
 # library is built) and the compiler.
-key=$( (grep -v '^#' "$versions"; echo "$emcc_version") | sha256sum | cut -c1-16)
+key=$( (printf '%s' "$resolved"; grep '^web-libs-recipe' "$versions"; echo "$emcc_version") |
+  sha256sum | cut -c1-16)
 cache_root=${MEMORY_WEB_LIBS:-${XDG_CACHE_HOME:-$HOME/.cache}/memory-game/web-libs}
 prefix="$cache_root/$key"
 if [[ -f "$prefix/.complete" ]]; then
@@ -41,7 +67,7 @@ echo "Building the web libraries into $prefix (log: $log)" >&2
 # checked against the signed archive index by apt-get itself.
 fetch() {
   local pkg=$1 version
-  version=$(awk -v p="$pkg" '$1 == p { print $2 }' "$versions")
+  version=$(awk -v p="$pkg" '$1 == p { print $2 }' <<<"$resolved")
   [[ -n "$version" ]] || { echo "No version of $pkg in $versions" >&2; exit 1; }
   (cd "$work" && apt-get source -q "$pkg=$version" >>"$log" 2>&1) || {
     echo "apt-get source $pkg=$version failed (is the deb-src entry there? run scripts/web/install.sh)" >&2
@@ -152,6 +178,27 @@ if step headers; then
   built headers
 fi
 
-cp "$versions" "$prefix/versions.txt"
+if step zlib; then
+  # The studios write their packages with libzip, which deflates with zlib. Its configure
+  # script serves (its CMake file names a Windows resource that Debian's source drops).
+  src=$(fetch zlib)
+  (cd "$src" && run emconfigure ./configure --static --prefix="$prefix" &&
+    run emmake make -j"$jobs" libz.a && run emmake make install)
+  built zlib
+fi
+
+if step libzip; then
+  # CMake cannot read type sizes from a wasm output: they are given. Only deflate is needed.
+  src=$(fetch libzip)
+  cmake_lib "$src" -DSIZEOF_OFF_T=8 -DHAVE_SIZEOF_OFF_T=TRUE -DSIZEOF_SIZE_T=4 \
+    -DHAVE_SIZEOF_SIZE_T=TRUE -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF \
+    -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF \
+    -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
+    -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$prefix/include"
+  built libzip
+fi
+
+printf '%s' "$resolved" >"$prefix/versions.txt"
 touch "$prefix/.complete"
 echo "$prefix"

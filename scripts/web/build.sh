@@ -17,7 +17,7 @@ if [[ ! -f "$build/build.ninja" ]] || ! grep -qF "MEMORY_WEB_LIBS:PATH=$libs" "$
     -DMEMORY_WEB_LIBS="$libs" -DMEMORY_TESTS=OFF -DMEMORY_BENCH=OFF -DMEMORY_WERROR=ON \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 fi
-cmake --build "$build" --target memory-game -j"$jobs"
+cmake --build "$build" --target memory-game memory-studio -j"$jobs"
 # A gzip copy beside each file, which the page's server (and any static host told to) sends
 # instead: half the bytes on the wire. Made anew, so that none is older than its file.
 for file in "$build"/site/*.html "$build"/site/*.js "$build"/site/*.wasm "$build"/site/*.data; do

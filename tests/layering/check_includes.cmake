@@ -73,13 +73,14 @@ check_layer("apps" ${authoring} "scenes" "apps")
 # A build without the desktop's tools (the web's, a phone's) leaves out reskin/tooling,
 # reskin/authoring, the engine's child processes, dialogs and zip archives, the scenes that are
 # tools themselves and the scripted mode: what it compiles may name those only inside an
-# `#if MEMORY_TOOLS` block.
+# `#if MEMORY_TOOLS` block. The studios' page compiles those pieces into a program of its own.
 include("${ROOT}/cmake/platform_sources.cmake")
 file(READ "${ROOT}/scenes/CMakeLists.txt" scenes_lists)
 string(REGEX MATCH "set\\(_tool_scenes([^)]*)\\)" _ "${scenes_lists}")
 string(REGEX MATCHALL "[A-Za-z0-9_]+[.]cpp" tool_scenes "${CMAKE_MATCH_1}")
 list(TRANSFORM tool_scenes PREPEND "scenes/")
-set(tools_only ${MEMORY_TOOLS_ONLY_SOURCES} ${tool_scenes} apps/memory_game/script_runner.cpp)
+set(tools_only ${MEMORY_TOOLS_ONLY_SOURCES} ${MEMORY_STUDIO_ONLY_SOURCES} ${tool_scenes}
+    apps/memory_game/script_runner.cpp)
 set(tool_headers "reskin/(authoring|tooling)/|engine/(io/child_process|platform/file_dialog|formats/zip_archive)[.]hpp")
 
 function(check_without_tools folder)
