@@ -420,15 +420,34 @@ bool zip_writer::open(const std::filesystem::path& archive, std::string& error) 
 
 namespace {
 
-/// Adds a source as entry `name`; the source is freed when it cannot be added.
-bool add_source(::zip* archive, std::string_view name, zip_source_t* data, std::string& error) {
-    const std::string entry(name);
-    if (zip_file_add(archive, entry.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-        zip_source_free(data);
+// Every entry carries the same time and the same Unix mode, whatever the files it was made from
+// carry: an archive of the same content is the same bytes on every machine and in a browser.
+constexpr time_t entry_time = 315532800;  // 1980-01-01 00:00:00 UTC, the first time zip holds
+constexpr zip_uint32_t file_attributes = 0100644u << 16;
+constexpr zip_uint32_t folder_attributes = 040755u << 16;
+
+bool fix_entry(::zip* archive, zip_int64_t index, zip_uint32_t attributes, const std::string& entry,
+               std::string& error) {
+    const auto at = static_cast<zip_uint64_t>(index);
+    if (zip_file_set_mtime(archive, at, entry_time, 0) != 0 ||
+        zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, attributes) != 0) {
         error = fmt::format("can't add {}: {}", entry, archive_error(archive));
         return false;
     }
     return true;
+}
+
+/// Adds a source as entry `name`; the source is freed when it cannot be added.
+bool add_source(::zip* archive, std::string_view name, zip_source_t* data, std::string& error) {
+    const std::string entry(name);
+    const zip_int64_t index =
+        zip_file_add(archive, entry.c_str(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(data);
+        error = fmt::format("can't add {}: {}", entry, archive_error(archive));
+        return false;
+    }
+    return fix_entry(archive, index, file_attributes, entry, error);
 }
 
 }  // namespace
@@ -477,11 +496,12 @@ bool zip_writer::add_folder(std::string_view name, std::string& error) {
         return false;
     }
     const std::string entry(name);
-    if (zip_dir_add(_archive, entry.c_str(), ZIP_FL_ENC_UTF_8) < 0) {
+    const zip_int64_t index = zip_dir_add(_archive, entry.c_str(), ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
         error = fmt::format("can't add {}: {}", entry, archive_error(_archive));
         return false;
     }
-    return true;
+    return fix_entry(_archive, index, folder_attributes, entry, error);
 }
 
 bool zip_writer::close(std::string& error) {

@@ -99,6 +99,29 @@ TEST_F(zip_folder, a_new_archive_keeps_no_entry_of_the_file_it_replaces) {
     EXPECT_EQ(everything_in(out), std::vector<fs::path>{"new.txt"});
 }
 
+TEST_F(zip_folder, the_same_content_is_the_same_bytes_whatever_time_and_mode_its_files_carry) {
+    // A studio in a browser and the desktop's form must write the same package.
+    const auto write = [&](const fs::path& archive, const fs::path& source, fs::perms mode,
+                           fs::file_time_type when) {
+        std::ofstream(source, std::ios::binary) << "a picture's bytes";
+        fs::permissions(source, mode);
+        fs::last_write_time(source, when);
+        engine::zip_writer writer;
+        std::string error;
+        ASSERT_TRUE(writer.open(archive, error)) << error;
+        ASSERT_TRUE(writer.add_folder("Assets", error)) << error;
+        ASSERT_TRUE(writer.add_file("Assets/a.png", source, error)) << error;
+        ASSERT_TRUE(writer.add_bytes("props.json", std::vector<unsigned char>{'{', '}'}, error));
+        ASSERT_TRUE(writer.close(error)) << error;
+    };
+    const auto now = fs::file_time_type::clock::now();
+    write(root / "one.zip", root / "one.png", fs::perms::owner_read | fs::perms::owner_write, now);
+    write(root / "two.zip", root / "two.png", fs::perms::all, now - std::chrono::hours(24 * 400));
+    EXPECT_EQ(read_text(root / "one.zip"), read_text(root / "two.zip"));
+    ASSERT_TRUE(engine::extract_zip(root / "one.zip", out).ok);
+    EXPECT_EQ(read_text(out / "Assets" / "a.png"), "a picture's bytes");
+}
+
 TEST_F(zip_folder, a_writer_dropped_unclosed_writes_nothing) {
     std::string error;
     {
