@@ -29,10 +29,11 @@ set_property(TARGET PkgConfig::SDL2_IMAGE PkgConfig::SDL2_MIXER APPEND PROPERTY
     INTERFACE_LINK_LIBRARIES memory_web_sdl2)
 set_property(TARGET memory_web_sdl2_ttf APPEND PROPERTY INTERFACE_LINK_LIBRARIES
     memory_web_freetype memory_web_sdl2)
-# The studios' page writes its packages with libzip, which deflates with zlib.
+# FreeType reads compressed fonts with zlib; the studios' page writes its packages with libzip.
 memory_web_library(memory_web_zlib libz.a "${_inc}")
 memory_web_library(PkgConfig::LIBZIP libzip.a "${_inc}")
-set_property(TARGET PkgConfig::LIBZIP APPEND PROPERTY INTERFACE_LINK_LIBRARIES memory_web_zlib)
+set_property(TARGET PkgConfig::LIBZIP memory_web_freetype APPEND PROPERTY
+    INTERFACE_LINK_LIBRARIES memory_web_zlib)
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED GLOBAL)
 set_property(TARGET PkgConfig::SDL2 PROPERTY INTERFACE_LINK_LIBRARIES memory_web_sdl2)
 add_library(PkgConfig::SDL2_TTF INTERFACE IMPORTED GLOBAL)

@@ -9,9 +9,9 @@
   var picks = '/picks';
   var downloads = '/downloads';
 
-  Module['preRun'] = Module['preRun'] || [];
-  // Mounted before web/pre.js reads the browser's storage, so that one read brings both back.
-  Module['preRun'].unshift(function () {
+  // Mounted before any preRun step, web/pre.js's read of the browser's storage among them, so
+  // that its one read brings back the picks with the preferences.
+  Module['preInit'] = [].concat(Module['preInit'] || [], function () {
     FS.mkdir(picks);
     FS.mkdir(downloads);
     try {

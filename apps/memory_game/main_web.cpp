@@ -62,6 +62,10 @@ int start(const app::options& o) {
     bo.width = 1;
     bo.height = 1;
     bo.title = "Memory";
+#if MEMORY_STUDIO
+    // SDL gives the page the window's title: each studio keeps its own name.
+    bo.title = o.scene == "GameIconGenerator" ? "Memory icon studio" : "Memory reskin studio";
+#endif
     std::string error;
     running_game& g = game();
     g.backend = engine::sdl_backend::create(bo, error);

@@ -246,6 +246,8 @@ bool write_all(int fd, std::span<const unsigned char> bytes, std::string& error)
 }
 
 bool copy_all(int from, int to, std::string& error) {
+#ifndef __EMSCRIPTEN__
+    // A page's file system has no kernel to copy inside: it copies by hand below.
     constexpr std::size_t chunk = 1 << 20;  // bytes a call
     for (;;) {
         const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, chunk, 0);
@@ -264,6 +266,7 @@ bool copy_all(int from, int to, std::string& error) {
         }
         break;  // not between these files: copied by hand from where it stopped
     }
+#endif
     std::vector<unsigned char> buffer(1 << 18);
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());

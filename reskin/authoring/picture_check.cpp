@@ -18,7 +18,6 @@ constexpr std::size_t header_window = engine::picture_header_window;
 std::uint64_t largest_file(int w, int h) {
     return engine::largest_picture_file(w, h);
 }
-constexpr unsigned most_threads = 8;
 // How far, in pictures a thread, the workers may decode ahead of the main thread.
 constexpr std::size_t pictures_per_thread_batch = 8;
 
@@ -236,6 +235,7 @@ unsigned picture_check_threads(std::size_t files) {
     (void)files;
     return 0;
 #else
+    constexpr unsigned most_threads = 8;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<unsigned>(
         std::min<std::size_t>({cores, most_threads, std::max<std::size_t>(files, 1)}));

@@ -117,9 +117,21 @@ if step SDL2; then
   built SDL2
 fi
 
+if step zlib; then
+  # FreeType reads compressed fonts and the studios write their packages (libzip) with zlib: one
+  # copy for both. Its configure script serves (its CMake file names a Windows resource that
+  # Debian's source drops).
+  src=$(fetch zlib)
+  (cd "$src" && run emconfigure ./configure --static --prefix="$prefix" &&
+    run emmake make -j"$jobs" libz.a && run emmake make install)
+  built zlib
+fi
+
 if step FreeType; then
+  # Without the zlib above FreeType would compile a copy of its own, whose names clash with it.
   src=$(fetch freetype)
-  cmake_lib "$src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  cmake_lib "$src" -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$prefix/include" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   built FreeType
 fi
@@ -176,15 +188,6 @@ if step headers; then
   src=$(fetch fmtlib)
   cp -r "$src/include/fmt" "$prefix/include/"
   built headers
-fi
-
-if step zlib; then
-  # The studios write their packages with libzip, which deflates with zlib. Its configure
-  # script serves (its CMake file names a Windows resource that Debian's source drops).
-  src=$(fetch zlib)
-  (cd "$src" && run emconfigure ./configure --static --prefix="$prefix" &&
-    run emmake make -j"$jobs" libz.a && run emmake make install)
-  built zlib
 fi
 
 if step libzip; then

@@ -19,4 +19,5 @@ fi
 export MEMORY_WEB_SITE="$build/site"
 export MEMORY_WEB_ARTIFACTS="$build/browser-tests"
 cd "$tests"
-exec node --test --test-reporter=spec --test-timeout=120000 browser.test.mjs
+export MEMORY_DESKTOP_BUILD="${MEMORY_DESKTOP_BUILD:-$root/build}"
+exec node --test --test-reporter=spec --test-timeout=120000 browser.test.mjs studio.test.mjs

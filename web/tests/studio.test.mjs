@@ -1,0 +1,274 @@
+// The studios' pages played in headless Chromium as a designer would: pictures picked through
+// the browser's file picker and dropped on the page, colours typed, every refusal read, Play and
+// back, a reload that brings every choice back, and the exports downloaded and compared byte for
+// byte with the desktop form's export of the same inputs.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { checkPackage, haveDesktop, runDesktopForm } from './desktop.mjs';
+import { dump, gameProblems, openGame, startBrowser, startServer, waitForGame, waitForScene } from './harness.mjs';
+
+const site = process.env.MEMORY_WEB_SITE;
+const artifacts = process.env.MEMORY_WEB_ARTIFACTS || join(site || '.', '..', 'browser-tests');
+if (!site) {
+  throw new Error('MEMORY_WEB_SITE names no site folder (scripts/web/test.sh sets it)');
+}
+mkdirSync(artifacts, { recursive: true });
+const assets = resolve(new URL('.', import.meta.url).pathname, '..', '..', 'assets');
+const cardsFolder = join(assets, 'Resources', 'cards_front');
+const cards = readdirSync(cardsFolder).sort().map((name) => join(cardsFolder, name));
+
+const view = 'reskin_canvas/form_view';
+const panel = `${view}/generatedPanel`;
+const find = (scene, path) => scene.objects.find((o) => o.path === path);
+const widget = (scene, id) => find(scene, `${panel}/${id}`)?.widget;
+
+// The game form's inputs as a designer fills them: the shipped art as the designer's own.
+const gameSteps = [
+  { kind: 'file', id: 'game_reskin1', value: join(assets, 'game_backround.png') },
+  { kind: 'colour', id: 'game_reskin2', value: '#f441c4' },
+  { kind: 'colour', id: 'game_reskin3', value: '#EEE121' },
+  { kind: 'colour', id: 'game_reskin4', value: 'lime' },
+  { kind: 'colour', id: 'game_reskin5', value: '#123' },
+  { kind: 'file', id: 'game_reskin6', value: join(assets, 'score.png') },
+  { kind: 'file', id: 'game_reskin7', value: join(assets, 'rate_us.png') },
+  { kind: 'file', id: 'game_reskin8', value: join(assets, 'you_won.png') },
+  { kind: 'colour', id: 'game_reskin9', value: '#00000080' },
+  { kind: 'folder', id: 'game_reskin10', value: cardsFolder },
+  { kind: 'file', id: 'game_reskin11', value: join(assets, 'foot_print.png') },
+  { kind: 'colour', id: 'game_reskin12', value: '#FFFFFF' },
+  { kind: 'colour', id: 'game_reskin13', value: '#202020FF' },
+  { kind: 'colour', id: 'game_reskin14', value: 'red' },
+  { kind: 'colour', id: 'game_reskin15', value: 'green' },
+  { kind: 'colour', id: 'game_reskin16', value: 'blue' },
+];
+
+async function centre(page, object) {
+  const ratio = await page.evaluate(() => window.devicePixelRatio);
+  const [x, y, w, h] = object.rect;
+  return { x: (x + w / 2) / ratio, y: (y + h / 2) / ratio };
+}
+
+async function nextFrame(page) {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+/** Scrolls the form by the mouse wheel until the object at `path` lies inside its view. */
+async function reveal(page, path) {
+  for (let tries = 0; tries < 60; ++tries) {
+    const scene = await dump(page);
+    const box = find(scene, view)?.rect;
+    const target = find(scene, path);
+    assert.ok(target, `${path} is in the form`);
+    if (!box) {
+      return target;
+    }
+    if (target.rect[1] >= box[1] && target.rect[1] + target.rect[3] <= box[1] + box[3]) {
+      // The form may still be gliding from the last turn of the wheel: wait until it rests.
+      await nextFrame(page);
+      const again = find(await dump(page), path);
+      if (again.rect[1] === target.rect[1]) {
+        return again;
+      }
+      continue;
+    }
+    const at = await centre(page, find(scene, view));
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.wheel({ deltaY: target.rect[1] < box[1] ? -120 : 120 });
+    await nextFrame(page);
+  }
+  const last = await dump(page);
+  throw new Error(`${path} never scrolled into view: at ${JSON.stringify(find(last, path)?.rect)}, the view ${JSON.stringify(find(last, view)?.rect)} ${JSON.stringify(find(last, view)?.scroll)}`);
+}
+
+async function click(page, path) {
+  const target = await reveal(page, path);
+  const { x, y } = await centre(page, target);
+  await page.mouse.click(x, y);
+}
+
+/** Presses a picker's button and answers the browser's file chooser with `files`. */
+async function pick(page, path, files) {
+  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 10000 }), click(page, path)]);
+  await chooser.accept(files);
+}
+
+async function typeColour(page, id, text) {
+  await click(page, `${panel}/${id}/HexInput`);
+  // The field takes typing from the frame after the click that opened it, as a person's
+  // typing always comes.
+  await waitForScene(page, (s) => find(s, `${panel}/${id}/HexInput`)?.input_field?.editing, `${id} editing`);
+  await nextFrame(page);
+  await page.keyboard.type(text, { delay: 30 });
+  await page.keyboard.press('Enter');
+}
+
+async function fill(page, steps) {
+  for (const step of steps) {
+    if (step.kind === 'colour') {
+      await typeColour(page, step.id, step.value);
+      try {
+        await waitForScene(page, (s) => widget(s, step.id)?.swatch, `${step.id}'s swatch`, 5000);
+      } catch (e) {
+        const s = await dump(page);
+        throw new Error(`${e.message}: ${JSON.stringify(widget(s, step.id))} ${JSON.stringify(find(s, `${panel}/${step.id}/HexInput`))}`);
+      }
+    } else if (step.kind === 'file') {
+      await pick(page, `${panel}/${step.id}/OpenFile`, [step.value]);
+      await waitForScene(page, (s) => widget(s, step.id)?.preview, `${step.id}'s preview`);
+    } else {
+      await pick(page, `${panel}/${step.id}/CooseFolder`, [step.value]);
+      await waitForScene(page, (s) => widget(s, step.id)?.thumbnails === readdirSync(step.value).length,
+        `${step.id}'s thumbnails`);
+    }
+  }
+}
+
+/** Lets the page's downloads land in a fresh folder; resolves with a waiter for the next one. */
+async function allowDownloads(page) {
+  const folder = mkdtempSync(join(tmpdir(), 'memory-studio-downloads-'));
+  const session = await page.target().createCDPSession();
+  await session.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+  return {
+    folder,
+    async next(pattern, timeout = 20000) {
+      const start = Date.now();
+      for (;;) {
+        const done = readdirSync(folder).filter((n) => pattern.test(n));
+        if (done.length > 0) {
+          return join(folder, done[0]);
+        }
+        if (Date.now() - start > timeout) {
+          const form = find(await dump(page), 'reskin_canvas/actions/importErr');
+          throw new Error(`no download matching ${pattern} in ${folder}: ${readdirSync(folder)}; the form says ${JSON.stringify(form?.text)}`);
+        }
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    },
+  };
+}
+
+/** Drops the files on the page at the object's centre, as a file manager's drag does. */
+async function drop(page, path, files) {
+  const target = await reveal(page, path);
+  const { x, y } = await centre(page, target);
+  const payload = files.map((file) => ({ name: file.split('/').pop(), bytes: readFileSync(file).toString('base64') }));
+  await page.evaluate((x, y, payload) => {
+    const transfer = new DataTransfer();
+    for (const { name, bytes } of payload) {
+      const raw = Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([raw], name, { type: 'image/png' }));
+    }
+    document.getElementById('canvas').dispatchEvent(new DragEvent('drop', {
+      bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: transfer,
+    }));
+  }, x, y, payload);
+}
+
+describe('the reskin studio page', () => {
+  let server;
+  let chrome;
+  before(async () => {
+    server = await startServer(site);
+    chrome = await startBrowser();
+  });
+  after(async () => {
+    await chrome?.close();
+    server?.stop();
+  });
+
+  test('a designer fills the form, plays the look, reloads and exports the package the desktop writes', async () => {
+    const context = await chrome.browser.createBrowserContext();
+    const { page, problems } = await openGame(context, `${server.url}studio.html`,
+      { viewport: { width: 1280, height: 800 }, context });
+    assert.equal(await page.title(), 'Memory reskin studio');
+    let scene = await dump(page);
+    assert.equal(scene.scene, 'reskin_scene');
+
+    // Refusals read as on the desktop: a picture of another size, and a file that is no picture.
+    await pick(page, `${panel}/game_reskin1/OpenFile`, [join(assets, 'score.png')]);
+    scene = await waitForScene(page, (s) => /given width: 345/.test(widget(s, 'game_reskin1')?.message || ''),
+      'the wrong size refused');
+    assert.match(widget(scene, 'game_reskin1').message, /should be image with size \(2048X1000\)/);
+    const notPicture = join(mkdtempSync(join(tmpdir(), 'memory-studio-')), 'notes.png');
+    writeFileSync(notPicture, 'not a picture at all');
+    await pick(page, `${panel}/game_reskin1/OpenFile`, [notPicture]);
+    await waitForScene(page, (s) => /can't load file as image/.test(widget(s, 'game_reskin1')?.message || ''),
+      'a file that is no picture refused');
+    // A folder of too few cards names how many it holds.
+    const fewCards = mkdtempSync(join(tmpdir(), 'memory-studio-cards-'));
+    for (const card of cards.slice(0, 3)) {
+      writeFileSync(join(fewCards, card.split('/').pop()), readFileSync(card));
+    }
+    await pick(page, `${panel}/game_reskin10/CooseFolder`, [fewCards]);
+    await waitForScene(page, (s) => /contains only 3 files/.test(widget(s, 'game_reskin10')?.message || ''),
+      'a folder of three cards refused');
+    // Export stops on the first input that is missing, pictures first.
+    await fill(page, gameSteps.slice(1, 5));
+    await click(page, 'reskin_canvas/actions/Export');
+    await waitForScene(page, (s) => textOf(s, 'reskin_canvas/actions/importErr') === 'Error:Game Background image: is missing',
+      'the export refused for the missing background');
+
+    await fill(page, [gameSteps[0], ...gameSteps.slice(5)]);
+    // A picture dropped on its input takes its place, as if picked.
+    await drop(page, `${panel}/game_reskin11/OpenFile`, [join(assets, 'foot_print.png')]);
+    await waitForScene(page, (s) => widget(s, 'game_reskin11')?.preview, 'the dropped stamp');
+    await page.screenshot({ path: join(artifacts, 'studio-filled.png') });
+
+    // Play shows the look in the same page; Escape on the menu comes back to the form.
+    await click(page, 'reskin_canvas/actions/Play');
+    await waitForScene(page, (s) => s.scene === 'start_scene', 'the game started from the form');
+    await page.screenshot({ path: join(artifacts, 'studio-play.png') });
+    await page.keyboard.press('Escape');
+    scene = await waitForScene(page, (s) => s.scene === 'reskin_scene' && widget(s, 'game_reskin10')?.thumbnails === cards.length,
+      'the form again, its choices restored');
+
+    // A reload (or a closed tab) brings every choice back from the browser's storage.
+    await page.evaluate(() => new Promise((done) => setTimeout(done, 500)));
+    await page.reload({ waitUntil: 'load' });
+    await waitForGame(page);
+    try {
+      scene = await waitForScene(page, (s) => s.scene === 'reskin_scene' &&
+        widget(s, 'game_reskin10')?.thumbnails === cards.length, 'the choices after a reload', 5000);
+    } catch (e) {
+      const s = await dump(page);
+      throw new Error(`${e.message}: ${gameSteps.map((g) => JSON.stringify(widget(s, g.id))).join('\n')}`);
+    }
+    for (const step of gameSteps) {
+      const w = widget(scene, step.id);
+      assert.ok(step.kind === 'colour' ? w.swatch : step.kind === 'file' ? w.preview : w.thumbnails > 0,
+        `${step.id} is restored after the reload`);
+    }
+
+    const downloads = await allowDownloads(page);
+    const started = Date.now();
+    await click(page, 'reskin_canvas/actions/Export');
+    const downloaded = await downloads.next(/^\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.reskin$/);
+    const exportSeconds = (Date.now() - started) / 1000;
+    console.log(`studio export: ${exportSeconds.toFixed(2)} s, ${readFileSync(downloaded).length} bytes`);
+    // The refusals above are logged as errors too, as the desktop logs them; nothing else is.
+    assert.deepEqual(gameProblems(problems).filter((p) => !/can't load file as image .*notes\.png/.test(p)), []);
+
+    if (!haveDesktop) {
+      console.log('No desktop build (MEMORY_DESKTOP_BUILD): the package is not compared with its export');
+      return;
+    }
+    const checked = checkPackage(downloaded);
+    assert.equal(checked.status, 0, checked.out);
+    const out = mkdtempSync(join(tmpdir(), 'memory-desktop-export-'));
+    const desktopPackage = join(out, 'desktop.reskin');
+    runDesktopForm('reskin_scene', gameSteps, [`dialog "${desktopPackage}"`, 'click reskin_canvas/actions/Export'], assets);
+    assert.ok(existsSync(desktopPackage), 'the desktop form exported its package');
+    assert.ok(readFileSync(downloaded).equals(readFileSync(desktopPackage)),
+      'the page\'s package is the desktop\'s, byte for byte');
+    rmSync(out, { recursive: true, force: true });
+    await context.close();
+  });
+});
+
+function textOf(scene, path) {
+  return find(scene, path)?.text;
+}
