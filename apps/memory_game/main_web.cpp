@@ -21,6 +21,27 @@
 #include "frontend/sound_switch.hpp"
 #include "scenes/registry.hpp"
 
+#if MEMORY_STUDIO
+#include <emscripten.h>
+
+// A studio's scene may ask for a window of its own size (the icon preview, captured pixel for
+// pixel): the canvas is held at that size in the middle of the page, and 0 × 0 gives it the
+// whole page again. SDL follows the canvas's size at the page's next resize event.
+EM_JS(void, page_hold_canvas, (int width, int height), {
+    var canvas = Module["canvas"];
+    var ratio = window.devicePixelRatio || 1;
+    if (width > 0 && height > 0) {
+        canvas.style.width = (width / ratio) + "px";
+        canvas.style.height = (height / ratio) + "px";
+        canvas.style.left = "calc(50% - " + (width / ratio / 2) + "px)";
+        canvas.style.top = "calc(50% - " + (height / ratio / 2) + "px)";
+    } else {
+        canvas.style.width = canvas.style.height = canvas.style.left = canvas.style.top = "";
+    }
+    window.dispatchEvent(new Event("resize"));
+});
+#endif
+
 namespace {
 
 constexpr const char* first_scene = "start_scene";
@@ -82,8 +103,12 @@ int start(const app::options& o) {
         engine::audio::set_paused(background);
         engine::log_info(background ? "Paused: the page is hidden or not focused" : "Resumed");
     };
+#if MEMORY_STUDIO
+    engine::set_window_size_handler([](int width, int height) { page_hold_canvas(width, height); });
+#else
     engine::set_window_size_handler(
         [&w, &backend](int width, int height) { backend.resize(w, width, height); });
+#endif
     w.set_app_action_handler([](engine::input_action a) {
         if (a == engine::input_action::toggle_sound) {
             sound_switch::toggle();

@@ -9,6 +9,12 @@
 namespace engine {
 
 void window_minimum::start() {
+#ifdef __EMSCRIPTEN__
+    // A page cannot grow the browser's window: it gives the form the whole page (0 × 0), however
+    // large that is, also after a scene that held it smaller.
+    request_window_size(0, 0);
+    return;
+#endif
     const world& w = get_world();
     const int want_w = static_cast<int>(std::lround(size.x));
     const int want_h = static_cast<int>(std::lround(size.y));

@@ -46,10 +46,16 @@ const gameSteps = [
   { kind: 'colour', id: 'game_reskin16', value: 'blue' },
 ];
 
+// The centre of an object in page (CSS) pixels: the dump's are the canvas's, which the icon
+// preview holds in the middle of the page.
 async function centre(page, object) {
-  const ratio = await page.evaluate(() => window.devicePixelRatio);
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / canvas.width };
+  });
   const [x, y, w, h] = object.rect;
-  return { x: (x + w / 2) / ratio, y: (y + h / 2) / ratio };
+  return { x: box.left + (x + w / 2) * box.scale, y: box.top + (y + h / 2) * box.scale };
 }
 
 async function nextFrame(page) {
@@ -142,8 +148,9 @@ async function allowDownloads(page) {
           return join(folder, done[0]);
         }
         if (Date.now() - start > timeout) {
-          const form = find(await dump(page), 'reskin_canvas/actions/importErr');
-          throw new Error(`no download matching ${pattern} in ${folder}: ${readdirSync(folder)}; the form says ${JSON.stringify(form?.text)}`);
+          const now = await dump(page);
+          const said = find(now, 'reskin_canvas/actions/importErr') || { text: JSON.stringify([find(now, 'icon_canvas/Message'), find(now, 'icon_canvas/TakeShootBtn')]) };
+          throw new Error(`no download matching ${pattern} in ${folder}: ${readdirSync(folder)}; the page says ${JSON.stringify(said?.text)}`);
         }
         await new Promise((r) => setTimeout(r, 100));
       }
@@ -272,3 +279,63 @@ describe('the reskin studio page', () => {
 function textOf(scene, path) {
   return find(scene, path)?.text;
 }
+
+describe('the icon studio page', () => {
+  let server;
+  let chrome;
+  before(async () => {
+    server = await startServer(site);
+    chrome = await startBrowser();
+  });
+  after(async () => {
+    await chrome?.close();
+    server?.stop();
+  });
+
+  // Four quarters, each a card picture over a colour.
+  const iconSteps = [1, 3, 5, 7].flatMap((n, i) => [
+    { kind: 'file', id: `mem_icon${n}`, value: cards[i] },
+    { kind: 'colour', id: `mem_icon${n + 1}`, value: ['#FF8800', '#0088FF', '#22AA44', '#AA22AA'][i] },
+  ]);
+
+  test('a designer composes the icon, saves the keyed picture and exports the package the desktop writes', async () => {
+    const context = await chrome.browser.createBrowserContext();
+    const { page, problems } = await openGame(context, `${server.url}icon-studio.html`,
+      { viewport: { width: 1280, height: 800 }, context });
+    assert.equal(await page.title(), 'Memory icon studio');
+    assert.equal((await dump(page)).scene, 'GameIconGenerator');
+    await fill(page, iconSteps);
+    const downloads = await allowDownloads(page);
+    await click(page, 'reskin_canvas/actions/Export');
+    const iconPackage = await downloads.next(/\.icon$/);
+    await click(page, 'reskin_canvas/actions/Play');
+    await waitForScene(page, (s) => s.scene === 'GameIcon' && find(s, 'icon_canvas/TakeShootBtn')?.active, 'the preview');
+    await page.screenshot({ path: join(artifacts, 'icon-studio-preview.png') });
+    await click(page, 'icon_canvas/TakeShootBtn');
+    const keyed = await downloads.next(/^512_512\.png$/);
+    await page.keyboard.press('Escape');
+    await waitForScene(page, (s) => s.scene === 'GameIconGenerator' && widget(s, 'mem_icon1')?.preview, 'the form again');
+    assert.deepEqual(gameProblems(problems), []);
+
+    if (!haveDesktop) {
+      console.log('No desktop build (MEMORY_DESKTOP_BUILD): the icon files are not compared');
+      return;
+    }
+    const checked = checkPackage(iconPackage);
+    assert.equal(checked.status, 0, checked.out);
+    const out = mkdtempSync(join(tmpdir(), 'memory-desktop-icon-'));
+    runDesktopForm('GameIconGenerator', iconSteps, [
+      `dialog "${join(out, 'desktop.icon')}"`, 'click reskin_canvas/actions/Export',
+      'click reskin_canvas/actions/Play', 'frames 3',
+      `dialog "${join(out, 'desktop.png')}"`, 'click icon_canvas/TakeShootBtn', 'frames 3',
+    ], assets);
+    assert.ok(readFileSync(iconPackage).equals(readFileSync(join(out, 'desktop.icon'))),
+      'the page\'s icon package is the desktop\'s, byte for byte');
+    // The page draws through WebGL and the desktop's headless run in software, so their pixels
+    // may differ by a step at the edges; the picture itself is the same kind: 512 × 512, RGBA.
+    const header = (file) => readFileSync(file).subarray(12, 29).toString('hex');
+    assert.equal(header(keyed), header(join(out, 'desktop.png')), 'the keyed icon is a 512 × 512 RGBA PNG');
+    rmSync(out, { recursive: true, force: true });
+    await context.close();
+  });
+});
