@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/io/file_io.hpp"
+#include "engine/io/relative_path.hpp"
 
 namespace engine {
 namespace {
@@ -38,56 +39,22 @@ std::string archive_error(zip_t* archive) {
     return zip_strerror(archive);
 }
 
-std::string printable(std::string_view name) {
-    std::string shown;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            shown += fmt::format("\\x{:02X}", byte);
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
-bool has_drive_letter(std::string_view component) {
-    return component.size() >= 2 && component[1] == ':' &&
-           ((component[0] >= 'A' && component[0] <= 'Z') ||
-            (component[0] >= 'a' && component[0] <= 'z'));
-}
-
-/// Splits and judges a name; empty text when it is a safe relative path.
+/// Splits and judges a name by the one rule for paths from outside; empty text when it is a
+/// safe relative path.
 std::string check_name(std::string_view name, std::vector<std::string>& components) {
     if (name.empty()) {
         return "it has no name";
     }
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            return "its name holds a control character";
-        }
-    }
-    if (name.front() == '/' || name.front() == '\\') {
-        return "its path is absolute";
+    if (std::string why = relative_path_problem(name); !why.empty()) {
+        return why;
     }
     std::size_t start = 0;
     while (start <= name.size()) {
         const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
-        const std::string_view part = name.substr(start, end - start);
-        if (part == "..") {
-            return "its path climbs out with \"..\"";
-        }
-        if (components.empty() && has_drive_letter(part)) {
-            return "its path starts with a drive letter";
-        }
-        if (!part.empty() && part != ".") {
-            components.emplace_back(part);
+        if (end > start) {
+            components.emplace_back(name.substr(start, end - start));
         }
         start = end + 1;
-    }
-    if (components.empty()) {
-        return "its path names no file";
     }
     return {};
 }
@@ -164,7 +131,7 @@ class entry_layout {
             }
             at = child->second;
             const node& existing = _nodes[at];
-            const auto other = [&] { return printable(entries[existing.entry].name); };
+            const auto other = [&] { return printable_path(entries[existing.entry].name); };
             if (!folder && !existing.is_folder) {
                 return fmt::format("it names the same file as entry \"{}\"", other());
             }
@@ -252,7 +219,7 @@ std::string folder_problem(const file_transaction& target, const std::vector<zip
         const std::string why = entry.is_folder ? target.folder_problem(entry.components)
                                                 : target.file_problem(entry.components);
         if (!why.empty()) {
-            return fmt::format("refused entry \"{}\": {}", printable(entry.name), why);
+            return fmt::format("refused entry \"{}\": {}", printable_path(entry.name), why);
         }
     }
     return {};
@@ -326,7 +293,7 @@ bool zip_reader::open(const std::filesystem::path& archive, const zip_extract_op
             why = options.rule(entry);
         }
         if (!why.empty()) {
-            error = fmt::format("refused entry \"{}\": {}", printable(entry.name), why);
+            error = fmt::format("refused entry \"{}\": {}", printable_path(entry.name), why);
             return false;
         }
         _declared += entry.size;
@@ -342,7 +309,7 @@ bool zip_reader::open(const std::filesystem::path& archive, const zip_extract_op
 bool zip_reader::read(const zip_entry& entry, const zip_sink& sink, std::string& error) {
     entry_handle source(zip_fopen_index(_archive.get(), entry.index, 0));
     if (!source) {
-        error = fmt::format("entry \"{}\" cannot be read: {}", printable(entry.name),
+        error = fmt::format("entry \"{}\" cannot be read: {}", printable_path(entry.name),
                             archive_error(_archive.get()));
         return false;
     }
@@ -350,7 +317,7 @@ bool zip_reader::read(const zip_entry& entry, const zip_sink& sink, std::string&
     for (;;) {
         const zip_int64_t got = zip_fread(source.get(), _buffer.data(), _buffer.size());
         if (got < 0) {
-            error = fmt::format("entry \"{}\" cannot be read: {}", printable(entry.name),
+            error = fmt::format("entry \"{}\" cannot be read: {}", printable_path(entry.name),
                                 zip_file_strerror(source.get()));
             return false;
         }
@@ -360,7 +327,7 @@ bool zip_reader::read(const zip_entry& entry, const zip_sink& sink, std::string&
         _written += static_cast<std::uint64_t>(got);
         if (_written > _options.limits.max_bytes) {
             error = fmt::format("the archive expands past the limit of {} bytes (at entry \"{}\")",
-                                _options.limits.max_bytes, printable(entry.name));
+                                _options.limits.max_bytes, printable_path(entry.name));
             return false;
         }
         if (!sink(std::span(_buffer.data(), static_cast<std::size_t>(got)), error)) {

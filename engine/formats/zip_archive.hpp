@@ -25,7 +25,7 @@ struct zip_limits {
 /// One entry of an archive, as the checks see it before anything is written.
 struct zip_entry {
     std::string name;                     // as stored in the archive (UTF-8)
-    std::vector<std::string> components;  // split on '/' and '\', empty and "." parts dropped
+    std::vector<std::string> components;  // split on '/' and '\', empty parts dropped
     bool is_folder = false;
     std::uint64_t size = 0;           // bytes, as the header declares (not trusted for limits)
     std::vector<unsigned char> head;  // the first bytes of a file's content (up to 33)
@@ -55,9 +55,9 @@ struct zip_extract_result {
 using zip_sink = std::function<bool(std::span<const unsigned char> bytes, std::string& error)>;
 
 /// An archive opened for reading, whose entries are all judged before any content is read
-/// out: names are split on '/' and '\', and an absolute name, a drive letter, a ".."
-/// component, a control character, a symbolic link or any other non-regular entry refuses the
-/// whole archive, as do a path deeper than the limit, more folders than the limit, a name that
+/// out: a name that `relative_path_problem` refuses (engine/io: absolute, a drive letter, a
+/// "." or ".." part, a control character), a symbolic link or any other non-regular entry refuses
+/// the whole archive, as do a path deeper than the limit, more folders than the limit, a name that
 /// two entries give (after splitting) and a file where another entry makes a folder, and the
 /// caller's rule.
 class zip_reader {

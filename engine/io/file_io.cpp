@@ -1,4 +1,5 @@
 #include "engine/io/file_io.hpp"
+#include "engine/io/relative_path.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -403,27 +404,18 @@ bool path_is_inside(const fs::path& path, const fs::path& folder) {
 
 std::optional<std::vector<std::string>> split_relative(std::string_view relative,
                                                        std::string& error) {
-    if (!relative.empty() && relative.front() == '/') {
-        error = "its path is absolute";
+    if (std::string why = relative_path_problem(relative); !why.empty()) {
+        error = std::move(why);
         return std::nullopt;
     }
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= relative.size()) {
         const std::size_t end = std::min(relative.find('/', start), relative.size());
-        const std::string_view part = relative.substr(start, end - start);
-        if (part == "..") {
-            error = "its path climbs out with \"..\"";
-            return std::nullopt;
-        }
-        if (!part.empty() && part != ".") {
-            parts.emplace_back(part);
+        if (end > start) {
+            parts.emplace_back(relative.substr(start, end - start));
         }
         start = end + 1;
-    }
-    if (parts.empty()) {
-        error = "its path names no file";
-        return std::nullopt;
     }
     return parts;
 }

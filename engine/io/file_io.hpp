@@ -81,8 +81,8 @@ bool path_is_inside(const std::filesystem::path& path, const std::filesystem::pa
 /// A path made absolute and lexically normal, without a trailing separator.
 std::filesystem::path normal_absolute(const std::filesystem::path& path);
 
-/// The components of a relative path split on '/', empty and "." parts dropped; nullopt and
-/// `error` set for an absolute path, a ".." part or a path that names nothing.
+/// The components of a relative path split on '/', empty parts dropped; nullopt and `error`
+/// set for a path that `relative_path_problem` refuses.
 std::optional<std::vector<std::string>> split_relative(std::string_view relative,
                                                        std::string& error);
 

@@ -21,6 +21,7 @@
 #include "engine/formats/picture.hpp"
 #include "engine/formats/zip_archive.hpp"
 #include "engine/io/file_io.hpp"
+#include "engine/io/relative_path.hpp"
 #include "reskin/authoring/picture_check.hpp"
 #include "reskin/authoring/widget_support.hpp"
 
@@ -66,10 +67,11 @@ std::optional<engine::picture_format> format_of(const fs::path& file) {
     return engine::detect_picture_format(head);
 }
 
-/// An export path of the annotations inside the staging folder; refused if it would leave it.
+/// An export path of the annotations inside the staging folder; refused if the path rule
+/// refuses it, so the export writes no name that the build tooling would refuse.
 std::optional<fs::path> inside(const fs::path& staging, const std::string& relative) {
     const fs::path target = (staging / relative).lexically_normal();
-    if (relative.empty() || fs::path(relative).is_absolute() ||
+    if (!engine::relative_path_problem(relative).empty() ||
         !engine::path_is_inside(target, staging) || target == staging.lexically_normal()) {
         return std::nullopt;
     }
@@ -341,7 +343,8 @@ std::string package_picture_name(const std::string& file_name, bool is_jpeg) {
         name.append(file_name, at, length);
         at += length;
     }
-    if (name.empty() || name == "." || name == "..") {
+    // What is left may still be a name no reader takes ("", ".", "..", "C:x").
+    if (!engine::relative_path_problem(name).empty()) {
         name = "card";
     }
     const fs::path as_path(name);

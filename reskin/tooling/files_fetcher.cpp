@@ -22,6 +22,7 @@
 #include "engine/core/log.hpp"
 #include "engine/formats/picture.hpp"
 #include "engine/io/file_io.hpp"
+#include "engine/io/relative_path.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 #include "reskin/tooling/utils.hpp"
 
@@ -87,10 +88,22 @@ std::optional<std::vector<std::string>> destination_parts(const fs::path& dest,
     return engine::split_relative(full.lexically_relative(data_root).string(), ignored);
 }
 
-/// Why the list stops at this entry before its type is looked at: a source outside the reskin
-/// folder, a destination outside the data path or reached through a link, a missing source.
-/// Empty when it may be fetched.
-std::string entry_problem(const fs::path& source, const fs::path& dest, const fetch_roots& roots) {
+/// Why the list stops at this entry before its type is looked at: a source or destination path
+/// the path rule refuses (a NUL, a control character, a "." or ".." part, an absolute path),
+/// a source outside the reskin folder, a destination outside the data path or reached through
+/// a link, a missing source. Empty when it may be fetched.
+std::string entry_problem(std::size_t index, const FilesFetcher::SingleDataJson& entry,
+                          const fetch_roots& roots) {
+    // Judged as text first: a path cut short at a NUL by the system, or one that climbs back in
+    // ("a/../b"), must never reach the checks below as another path than the entry names.
+    for (const auto& [key, text] : {std::pair{"source", &entry.source}, {"dest", &entry.dest}}) {
+        if (const std::string why = engine::relative_path_problem(*text); !why.empty()) {
+            return fmt::format("refused fetch entry {} (\"{}\": \"{}\"): {}", index + 1, key,
+                               engine::printable_path(*text), why);
+        }
+    }
+    const fs::path source = roots.reskin / entry.source;
+    const fs::path dest = data_path() / entry.dest;
     if (!resolves_inside(source, roots.reskin_resolved)) {
         return fmt::format("refused {}: it lies outside the reskin folder {}", source.string(),
                            roots.reskin.string());
@@ -513,7 +526,7 @@ class list_fetch {
             // An entry the look-ahead judged sound is not judged again: its source is open or
             // its checks were just made, and its copy is written without following links.
             if (const std::string problem =
-                    _judged_sound[i] ? std::string() : entry_problem(source, dest, _roots);
+                    _judged_sound[i] ? std::string() : entry_problem(i, entry, _roots);
                 !problem.empty()) {
                 ok = put_in_place() && ok;
                 engine::log_error(problem);
@@ -713,7 +726,7 @@ class list_fetch {
             const FilesFetcher::SingleDataJson& entry = _entries[j];
             const fs::path source = _roots.reskin / entry.source;
             if (j > from && !_judged_sound[j]) {
-                if (!entry_problem(source, data_path() / entry.dest, _roots).empty()) {
+                if (!entry_problem(j, entry, _roots).empty()) {
                     _resume_at = j;
                     break;
                 }

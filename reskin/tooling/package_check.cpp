@@ -20,6 +20,8 @@
 #include "engine/formats/picture.hpp"
 #include "engine/formats/zip_archive.hpp"
 #include "engine/io/file_io.hpp"
+#include "engine/io/relative_path.hpp"
+#include "reskin/tooling/files_fetcher.hpp"
 #include "reskin/tooling/reskin_loader.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 
@@ -35,6 +37,7 @@ using reskinScripts::slot_kind;
 
 constexpr const char* PROPS_FILE = "props.json";
 constexpr const char* ASSETS_FOLDER = "Assets";
+constexpr const char* FETCH_LIST_FILE = "fetch.json";  // the list fetch-files takes from a folder
 // A PNG's IHDR ends at byte 33; most JPEGs reach their frame header within a few kilobytes,
 // but a camera's EXIF block may hold up to 64 KB before it.
 constexpr std::size_t first_header_read = 64;          // bytes
@@ -601,12 +604,53 @@ void check_folder_json(const fs::path& folder, const char* file,
     }
 }
 
+/// The folder's fetch list, when it has one (fetch-files skips a folder without): every entry's
+/// source and destination must pass the path rule, or fetch-files stops at that entry.
+void check_fetch_list(const fs::path& folder, Report& report) {
+    std::error_code code;
+    if (!fs::exists(fs::symlink_status(folder / FETCH_LIST_FILE, code))) {
+        return;
+    }
+    std::string error;
+    const auto bytes =
+        engine::read_file_bytes(folder / FETCH_LIST_FILE, error, engine::max_json_file_bytes);
+    if (!bytes) {
+        report.problems.push_back({FETCH_LIST_FILE, "it cannot be read: " + error});
+        return;
+    }
+    const auto json = engine::parse_json(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), error);
+    if (!json) {
+        report.problems.push_back({FETCH_LIST_FILE, "it is not JSON: " + error});
+        return;
+    }
+    FilesFetcher::FilesFetcherJson list;
+    try {
+        from_json(*json, list);
+    } catch (const std::exception& failure) {
+        report.problems.push_back({FETCH_LIST_FILE, engine::describe_json_failure(failure)});
+        return;
+    }
+    for (std::size_t i = 0; i < list.fetch.size(); ++i) {
+        const FilesFetcher::SingleDataJson& entry = list.fetch[i];
+        for (const auto& [key, text] :
+             {std::pair{"source", &entry.source}, {"dest", &entry.dest}}) {
+            if (const std::string why = engine::relative_path_problem(*text); !why.empty()) {
+                report.problems.push_back(
+                    {FETCH_LIST_FILE, fmt::format("fetch entry {} (\"{}\": \"{}\"): {}", i + 1, key,
+                                                  engine::printable_path(*text), why)});
+            }
+        }
+    }
+}
+
 void check_reskin_folder(const fs::path& folder, Report& report) {
     check_folder_json<ReskinLoader::NamesJson>(folder, ReskinLoader::NAMES_DATA_FILE,
                                                {"app_name", "company_name", "bundle_id"}, report);
     check_folder_json<ReskinLoader::KeystoreJson>(folder, ReskinLoader::KEY_STORE_DATA_FILE,
                                                   {"keystore_pass", "keyalias_pass", "alias_name"},
                                                   report);
+    check_fetch_list(folder, report);
     std::error_code code;
     if (!fs::is_regular_file(folder / ReskinLoader::KEY_STORE_FILE, code)) {
         report.problems.push_back(

@@ -24,9 +24,13 @@ void PrintTo(const fuzz_target& target, std::ostream* out) {
 }
 
 const fuzz_target targets[] = {
-    {"json_records", fuzz::json_records}, {"html_color", fuzz::html_color},
-    {"picture", fuzz::picture},           {"zip_archive", fuzz::zip_archive},
-    {"static_data", fuzz::static_data},   {"package_check", fuzz::package_check},
+    {"json_records", fuzz::json_records},
+    {"html_color", fuzz::html_color},
+    {"picture", fuzz::picture},
+    {"zip_archive", fuzz::zip_archive},
+    {"static_data", fuzz::static_data},
+    {"package_check", fuzz::package_check},
+    {"relative_path", fuzz::relative_path},
 };
 
 class corpus_replay : public ::testing::TestWithParam<fuzz_target> {};

@@ -19,5 +19,7 @@ int zip_archive(const std::uint8_t* data, std::size_t size);
 int package_check(const std::uint8_t* data, std::size_t size);
 /// The bytes as a props file, turned into a generated header.
 int static_data(const std::uint8_t* data, std::size_t size);
+/// The bytes as a relative path from a reskin's files, judged by the path rule and split.
+int relative_path(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzz

@@ -146,6 +146,8 @@ TEST_F(zip_folder, an_archive_with_one_unsafe_entry_is_refused_before_anything_i
         {{"C:/escape.txt", "x"}, "drive letter"},
         {{"c:escape.txt", "x"}, "drive letter"},
         {{"bad\x01name.txt", "x"}, "control character"},
+        {{"./escape.txt", "x"}, "\".\" part"},
+        {{"inner/./escape.txt", "x"}, "\".\" part"},
         {{"link", "/etc/passwd", S_IFLNK | 0777}, "symbolic link"},
         {{"fifo", "", S_IFIFO | 0644}, "neither a regular file"},
     };
@@ -292,8 +294,8 @@ TEST_F(zip_folder, names_that_clash_are_refused_before_anything_is_written) {
     const std::vector<clash> cases = {
         {{{"a/b.txt", "1"}, {"a\\b.txt", "2"}},
          "refused entry \"a\\b.txt\": it names the same file as entry \"a/b.txt\""},
-        {{{"a/b.txt", "1"}, {"./a//b.txt", "2"}},
-         "refused entry \"./a//b.txt\": it names the same file as entry \"a/b.txt\""},
+        {{{"a/b.txt", "1"}, {"a//b.txt", "2"}},
+         "refused entry \"a//b.txt\": it names the same file as entry \"a/b.txt\""},
         {{{"a", "file"}, {"a/b.txt", "2"}},
          "refused entry \"a/b.txt\": it makes a folder where entry \"a\" is a file"},
         {{{"a/b.txt", "1"}, {"a", "file"}},

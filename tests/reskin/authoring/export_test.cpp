@@ -272,6 +272,8 @@ TEST(reskin_package, a_card_picture_s_name_is_made_safe_for_the_package) {
         {"card.webp", true, "card.webp.jpg"},
         {"back\\slash.png", false, "back_slash.png"},
         {"line\nbreak.png", false, "line_break.png"},
+        {"..", false, "card.png"},
+        {"C:photo.png", true, "card.jpg"},  // read as a drive's path where the package is unpacked
     };
     for (const name_case& c : cases) {
         EXPECT_EQ(authoring::package_picture_name(c.in, c.jpeg), c.out) << c.in;

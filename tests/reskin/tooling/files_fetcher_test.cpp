@@ -153,20 +153,18 @@ TEST_F(files_fetcher,
     };
     const std::vector<refused> cases = {
         {R"({"type": "file", "source": "../../secret.txt", "dest": "icons/s.txt"})",
-         "refused " + (reskin / "../../secret.txt").string() +
-             ": it lies outside the reskin folder " + reskin.string()},
+         R"(refused fetch entry 1 ("source": "../../secret.txt"): its path climbs out with "..")"},
         {R"({"type": "file", "source": ")" + (root / "secret.txt").string() +
              R"(", "dest": "icons/s.txt"})",
-         "refused " + (root / "secret.txt").string() + ": it lies outside the reskin folder " +
-             reskin.string()},
+         R"(refused fetch entry 1 ("source": ")" + (root / "secret.txt").string() +
+             R"("): its path is absolute)"},
         {R"({"type": "file", "source": "sneaky.txt", "dest": "icons/s.txt"})",
          "refused " + (reskin / "sneaky.txt").string() + ": it lies outside the reskin folder " +
              reskin.string()},
         {R"({"type": "file", "source": "ok.txt", "dest": "../outside.txt"})",
-         "refused " + (data / "../outside.txt").string() + ": it lies outside the data path " +
-             data.string()},
+         R"(refused fetch entry 1 ("dest": "../outside.txt"): its path climbs out with "..")"},
         {R"({"type": "file", "source": "ok.txt", "dest": "/tmp/outside.txt"})",
-         "refused /tmp/outside.txt: it lies outside the data path " + data.string()},
+         R"(refused fetch entry 1 ("dest": "/tmp/outside.txt"): its path is absolute)"},
     };
     for (const refused& c : cases) {
         log.clear();
@@ -177,6 +175,56 @@ TEST_F(files_fetcher,
     }
     EXPECT_FALSE(fs::exists(project / "outside.txt"));
     EXPECT_FALSE(fs::exists("/tmp/outside.txt"));
+}
+
+TEST_F(files_fetcher, a_path_with_a_nul_or_a_dot_part_is_refused_naming_its_entry) {
+    // The system ends a name at a NUL: "..\u0000x" would open ".." and "a\u0000b.txt" write "a".
+    write_text(reskin / "ok.txt", "ok");
+    write_text(reskin / "a", "source cut at the NUL");
+    fs::create_directories(data / "icons" / "sub");
+    struct refused {
+        std::string entry;
+        std::string line;
+    };
+    const std::vector<refused> cases = {
+        {R"({"type": "file", "source": "ok.txt", "dest": "..\u0000x"})",
+         R"(refused fetch entry 2 ("dest": "..\x00x"): its path holds a NUL byte)"},
+        {R"({"type": "file", "source": "ok.txt", "dest": "..\u0000x/escape.txt"})",
+         R"(refused fetch entry 2 ("dest": "..\x00x/escape.txt"): its path holds a NUL byte)"},
+        {R"({"type": "file", "source": "ok.txt", "dest": "icons/..\u0000x"})",
+         R"(refused fetch entry 2 ("dest": "icons/..\x00x"): its path holds a NUL byte)"},
+        {R"({"type": "file", "source": "ok.txt", "dest": "a\u0000b.txt"})",
+         R"(refused fetch entry 2 ("dest": "a\x00b.txt"): its path holds a NUL byte)"},
+        {R"({"type": "file", "source": "a\u0000.txt", "dest": "icons/a.txt"})",
+         R"(refused fetch entry 2 ("source": "a\x00.txt"): its path holds a NUL byte)"},
+        {R"({"type": "image", "source": "ok.txt", "dest": "icons/\u0001.png"})",
+         R"(refused fetch entry 2 ("dest": "icons/\x01.png"): its path holds a control character)"},
+        {R"({"type": "file", "source": "ok.txt", "dest": "icons/sub/../../../x"})",
+         R"(refused fetch entry 2 ("dest": "icons/sub/../../../x"): its path climbs out with "..")"},
+        {R"({"type": "file", "source": "ok.txt", "dest": "icons/./ok.txt"})",
+         R"(refused fetch entry 2 ("dest": "icons/./ok.txt"): its path has a "." part)"},
+        {R"({"type": "file", "source": "ok.txt", "dest": "."})",
+         R"(refused fetch entry 2 ("dest": "."): its path has a "." part)"},
+    };
+    const auto project_before = snapshot(project);
+    const auto root_before = snapshot(root);
+    for (const refused& c : cases) {
+        log.clear();
+        fetch(R"({"fetch": [{"type": "file", "source": "ok.txt", "dest": "icons/first.txt"}, )" +
+              c.entry + R"(, {"type": "file", "source": "ok.txt", "dest": "icons/ok.txt"}]})");
+        EXPECT_EQ(errors(), std::vector<std::string>{c.line});
+        // The entry before is fetched, nothing at or after the refused one.
+        EXPECT_EQ(read_text(data / "icons" / "first.txt"), "ok");
+        EXPECT_FALSE(fs::exists(data / "icons" / "ok.txt")) << c.line;
+        fs::remove(data / "icons" / "first.txt");
+        // Nothing written anywhere else: not in the data path's parent nor beside the project.
+        EXPECT_EQ(snapshot(project), project_before) << c.line;
+        auto root_now = snapshot(root);
+        root_now.erase("fetch.json");
+        auto root_then = root_before;
+        root_then.erase("fetch.json");
+        EXPECT_EQ(root_now, root_then) << c.line;
+    }
 }
 
 TEST_F(files_fetcher, a_missing_list_is_the_three_reader_lines_and_an_empty_one_nothing) {

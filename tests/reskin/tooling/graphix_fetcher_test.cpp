@@ -400,8 +400,7 @@ TEST_F(graphix_fetcher, a_package_that_clashes_with_the_data_path_or_itself_is_r
         {{"Assets\\score.png", png_text(8, 8, 72)},
          "refused entry \"Assets\\score.png\": it names the same file as entry "
          "\"Assets/score.png\""},
-        {{"./props.json", full_props},
-         "refused entry \"./props.json\": it names the same file as entry \"props.json\""},
+        {{"./props.json", full_props}, "refused entry \"./props.json\": its path has a \".\" part"},
     };
     const auto before = snapshot(project);
     for (const clash& c : cases) {

@@ -300,6 +300,36 @@ TEST_F(package_check, a_reskin_folder_needs_its_files_and_never_shows_a_password
     EXPECT_EQ(PackageCheck::ToText(second).find("store-secret-1"), std::string::npos);
 }
 
+TEST_F(package_check, a_fetch_list_path_that_fetch_files_would_refuse_is_a_problem) {
+    const fs::path reskin = make_reskin("zoo", true);
+    make_zip(reskin / "graphix" / "zoo.reskin", good_game_package());
+    const auto folder_problems = [&] { return pairs(PackageCheck::Check(reskin).problems); };
+    ASSERT_TRUE(folder_problems().empty());
+
+    write_text(reskin / "fetch.json", R"({"fetch": [
+        {"type": "file", "source": "ok.txt", "dest": "icons/ok.txt"},
+        {"type": "file", "source": "ok.txt", "dest": "..\u0000x"},
+        {"type": "image", "source": "a\u0000b.png", "dest": "icons/./b.png"},
+        {"type": "file", "source": "/etc/passwd", "dest": "C:\\x"}]})");
+    EXPECT_EQ(
+        folder_problems(),
+        (findings{
+            {"fetch.json", R"(fetch entry 2 ("dest": "..\x00x"): its path holds a NUL byte)"},
+            {"fetch.json", R"(fetch entry 3 ("source": "a\x00b.png"): its path holds a NUL byte)"},
+            {"fetch.json", R"(fetch entry 3 ("dest": "icons/./b.png"): its path has a "." part)"},
+            {"fetch.json", R"(fetch entry 4 ("source": "/etc/passwd"): its path is absolute)"},
+            {"fetch.json",
+             R"(fetch entry 4 ("dest": "C:\x"): its path starts with a drive letter)"}}));
+
+    // A list that is no fetch list is a problem too; a folder without one is not.
+    write_text(reskin / "fetch.json", R"({"fetch": "all"})");
+    const findings not_a_list = folder_problems();
+    ASSERT_EQ(not_a_list.size(), 1u);
+    EXPECT_EQ(not_a_list[0].first, "fetch.json");
+    fs::remove(reskin / "fetch.json");
+    EXPECT_TRUE(folder_problems().empty());
+}
+
 TEST_F(package_check, what_is_neither_a_package_nor_a_folder_is_one_problem) {
     write_text(root / "zoo.zip", "zip bytes");
     for (const fs::path& path : {root / "zoo.zip", root / "nothing.reskin"}) {
