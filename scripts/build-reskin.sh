@@ -123,6 +123,10 @@ preflight || exit
 [[ -n "$repo" ]] || die_usage "$(dirname "$0")/.. is not a git checkout of the project"
 reskin=$(cd "$reskin" && pwd)
 name=$(basename "$reskin")
+# The one rule of a reskin's name, as list-reskins.sh and the reservation check it: the name
+# becomes folders and arguments of the steps.
+[[ "$name" =~ ^[A-Za-z0-9_][A-Za-z0-9_-]*$ ]] ||
+  die_usage "a reskin's name is letters, digits, '_' and '-', not starting with '-'; not '$name'"
 builds_dir=$(realpath -m "${builds_dir:-$repo/Vorn/Reskin}")
 out_dir=$(realpath -m "${out_dir:-$repo/output}")
 [[ -z "$build_dir" ]] || build_dir=$(realpath -m "$build_dir")
