@@ -7,7 +7,8 @@
 # its status.
 set -uo pipefail
 
-usage="Usage: scripts/build-reskin.sh RESKIN_DIR [--builds-dir DIR] [--out DIR] [--build-dir DIR] [--web]"
+usage="Usage: scripts/build-reskin.sh RESKIN_DIR [--builds-dir DIR] [--out DIR] [--build-dir DIR] [--web]
+       scripts/build-reskin.sh --preflight [--web]"
 help_text="$usage
 
 Builds the reskin folder RESKIN_DIR in a fresh git worktree of the project's HEAD, made in a
@@ -23,9 +24,17 @@ private temporary folder and removed at the end (also on failure and on SIGINT o
   --web             also build the reskin's web bundle (apks/NAME-VERSION-web.zip: the page,
                     the .js, the .wasm and the data package) and load it in headless Chromium
                     (the menu shown, the easy level dealt, a clean console)
+  --preflight       only check that every program the job's steps run is present (with --web,
+                    the web step's too) and exit: a CI job runs this before it reserves a
+                    build number; a job checks the same first of all
   -h, --help        show this text
 
-Exit status: 0 when every step passed, 2 for a usage error, else the failing step's status."
+A missing program is one line naming it and the package list that installs it
+(scripts/packages-LIST.txt, installed by scripts/install-deps.sh LIST, or scripts/web/install.sh
+for the web list).
+
+Exit status: 0 when every step passed, 2 for a usage error, 127 when a program is missing (the
+job does not start: no summary), else the failing step's status."
 
 die_usage() {
   echo "build-reskin.sh: $1" >&2
@@ -38,6 +47,7 @@ builds_dir="${RESKIN_BUILDS_DIR:-}"
 out_dir=""
 build_dir=""
 web=no
+preflight_only=no
 while (($# > 0)); do
   case "$1" in
     -h | --help)
@@ -46,6 +56,10 @@ while (($# > 0)); do
       ;;
     --web)
       web=yes
+      shift
+      ;;
+    --preflight)
+      preflight_only=yes
       shift
       ;;
     --builds-dir | --out | --build-dir)
@@ -65,13 +79,54 @@ while (($# > 0)); do
       ;;
   esac
 done
+
+repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel 2>/dev/null) || repo=""
+
+# Every program a step runs that a Debian base system lacks, with the step and the package
+# list that installs it: checked before the job takes its folder or a build number, so that a
+# machine set up with the wrong lists fails in one line a program, not halfway through the line.
+preflight() {
+  local needed=(
+    "git:worktree:line" "cmake:build-tool:game" "ninja:build-tool:game" "c++:build-tool:game"
+    "cc:build-tool:game" "pkg-config:build-tool:game" "cpack:package:game"
+  )
+  if [[ "$web" == yes ]]; then
+    needed+=(
+      "zip:web:line" "ccache:web:web" "emcc:web:web" "emcmake:web:web" "python3:web:web"
+      "make:web:web" "dpkg-source:web:web" "node:web:web" "chromium:web:web"
+    )
+    # The browser tests' client comes from the checkout's copy, else through npm.
+    [[ -n "$repo" && -d "$repo/web/tests/node_modules/puppeteer-core" ]] ||
+      needed+=("npm:web:web")
+  fi
+  local entry program step_name list missing=0
+  for entry in "${needed[@]}"; do
+    IFS=: read -r program step_name list <<<"$entry"
+    command -v "$program" >/dev/null 2>&1 && continue
+    local how="scripts/install-deps.sh $list"
+    [[ "$list" != web ]] || how="scripts/web/install.sh"
+    echo "build-reskin.sh: $program is missing (the $step_name step runs it): $how installs it, from scripts/packages-$list.txt" >&2
+    missing=1
+  done
+  return $((missing ? 127 : 0))
+}
+
+if [[ "$preflight_only" == yes ]]; then
+  [[ -z "$reskin" ]] || die_usage "--preflight takes no RESKIN_DIR"
+  preflight
+  exit
+fi
 [[ -n "$reskin" ]] || die_usage "no RESKIN_DIR given"
 [[ -d "$reskin" ]] || die_usage "not a reskin folder: $reskin"
+preflight || exit
 
-repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel 2>/dev/null) ||
-  die_usage "$(dirname "$0")/.. is not a git checkout of the project"
+[[ -n "$repo" ]] || die_usage "$(dirname "$0")/.. is not a git checkout of the project"
 reskin=$(cd "$reskin" && pwd)
 name=$(basename "$reskin")
+# The one rule of a reskin's name, as list-reskins.sh and the reservation check it: the name
+# becomes folders and arguments of the steps.
+[[ "$name" =~ ^[A-Za-z0-9_][A-Za-z0-9_-]*$ ]] ||
+  die_usage "a reskin's name is letters, digits, '_' and '-', not starting with '-'; not '$name'"
 builds_dir=$(realpath -m "${builds_dir:-$repo/Vorn/Reskin}")
 out_dir=$(realpath -m "${out_dir:-$repo/output}")
 [[ -z "$build_dir" ]] || build_dir=$(realpath -m "$build_dir")
@@ -98,6 +153,10 @@ chmod 700 "$job"
 exec 8>"$job/.alive"
 flock 8
 tree="$job/tree"
+# Every step's temporary files stay inside the job's folder: what a step leaves there goes
+# with the job, and a write beside it is a write outside the step's folders (see fetch_files).
+step_tmp="$job/tmp"
+mkdir -m 700 "$step_tmp" || exit 1
 sweep_dead_jobs
 
 # --- the summary --------------------------------------------------------------------------
@@ -127,10 +186,14 @@ print_summary() {
   # Always on the job's own standard output, even from a trap that runs inside a step whose
   # output goes elsewhere.
   exec >&7
+  # A failed job delivers nothing (the output folder is replaced only when the whole line
+  # passed), so it lists no file; a passed one lists what is there.
   local files_json="" f
-  for f in "${files[@]}"; do
-    files_json+="${files_json:+,}$(json_string "$f")"
-  done
+  if ((status == 0)); then
+    for f in "${files[@]}"; do
+      [[ -e "$f" ]] && files_json+="${files_json:+,}$(json_string "$f")"
+    done
+  fi
   printf '{"reskin":%s,"version":%s,"build_id":%s,"status":%s,"failed_step":%s,' \
     "$(json_string "$name")" "$( [[ -n "$version" ]] && json_string "$version" || echo null)" \
     "${build_id:-null}" "$( ((status == 0)) && echo '"ok"' || echo '"failed"')" \
@@ -157,7 +220,7 @@ on_exit() {
 # that a signal interrupts at once, and a signal ends the whole group.
 child=""
 run() {
-  setsid "$@" &
+  TMPDIR="$step_tmp" setsid "$@" &
   child=$!
   wait "$child"
   local result=$?
@@ -288,7 +351,21 @@ fetch_files() {
     echo "fetch-files: skipped, $name has no fetch.json" >&2
     return 0
   fi
-  run_tool fetch-files "$reskin/fetch.json" "$reskin" >&2
+  # The fetch list is the reskin's, outside input: besides the tool's own refusal of paths
+  # that leave the data path, the job fails when anything in its folder outside the data path
+  # and the step's temporary folder was created or changed while the step ran.
+  local started="$job/.fetch-files.started"
+  : >"$started" && sleep 0.02
+  run_tool fetch-files "$reskin/fetch.json" "$reskin" >&2 || return
+  local outside
+  outside=$(find "$job" \( -path "$data" -o -path "$step_tmp" \) -prune -o \
+    -cnewer "$started" -print | head -n 10)
+  rm -f "$started"
+  if [[ -n "$outside" ]]; then
+    echo "fetch-files: $name's fetch list wrote outside the data path $data:" >&2
+    printf '  %s\n' "$outside" >&2
+    return 1
+  fi
 }
 
 build_game() {

@@ -22,8 +22,8 @@ Lists the reskin folders DIR/reskins/NAME of the repository DIR (default: the cu
   --chunk-size N   the most reskins in one chunk, 1 to 256 (default 256)
   -h, --help       show this text
 
-A folder whose name is not letters, digits, '.', '_' and '-' (or starts with '.') is skipped
-with a line. Exit status: 0 when listed, 2 for a usage error, 1 for any other failure."
+A folder whose name is not letters, digits, '_' and '-' (or starts with '-') is skipped with a
+line: the reservation and the job refuse such a name too. Exit status: 0 when listed, 2 for a usage error, 1 for any other failure."
 
 me="list-reskins.sh"
 
@@ -75,8 +75,11 @@ fi
 [[ -d "$repo" ]] || die_usage "not a folder: $repo"
 [[ "$since" != -* && "$fetch_from" != -* ]] || die_usage "not a commit or a remote: $since $fetch_from"
 
+# The one rule of a reskin's name, the same in the reservation and the job: it becomes a folder
+# of the numbers' branch and an argument of the scripts, so nothing that could climb out of a
+# folder, hide, or read as an option.
 is_reskin_name() {
-  [[ "$1" =~ ^[A-Za-z0-9._-]+$ && "$1" != .* ]]
+  [[ "$1" =~ ^[A-Za-z0-9_][A-Za-z0-9_-]*$ ]]
 }
 
 # Every reskin folder there is, checked names only, one a line.
@@ -86,7 +89,7 @@ all_reskins() {
     [[ -d "$folder" ]] || continue
     name=$(basename "$folder")
     if ! is_reskin_name "$name"; then
-      echo "$me: skipping reskins/$name: a reskin's name is letters, digits, '.', '_' and '-'" >&2
+      echo "$me: skipping reskins/$name: a reskin's name is letters, digits, '_' and '-', not starting with '-'" >&2
       continue
     fi
     echo "$name"

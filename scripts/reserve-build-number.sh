@@ -42,13 +42,17 @@ die() {
 }
 
 [[ $# -gt 0 ]] || die_usage "no NAME given"
-case "$1" in
-  -h | --help)
-    echo "$help_text"
-    exit 0
-    ;;
-esac
-# The name is always the first argument, so that a reskin may start with '-'.
+# Help only alone: with more arguments, a first '-h' is a reskin's name, and refused below, so a
+# reskin so named can never pass for a reservation that took no number.
+if (($# == 1)); then
+  case "$1" in
+    -h | --help)
+      echo "$help_text"
+      exit 0
+      ;;
+  esac
+fi
+# The name is always the first argument.
 name=$1
 shift
 remote=""
@@ -76,10 +80,9 @@ while (($# > 0)); do
 done
 
 # The name becomes a folder of the branch and of the builds folder: nothing that could climb
-# out of them, or hide.
-[[ "$name" =~ ^[A-Za-z0-9._-]+$ ]] ||
-  die_usage "a reskin's name is letters, digits, '.', '_' and '-', not '$name'"
-[[ "$name" != .* ]] || die_usage "a reskin's name does not start with '.': '$name'"
+# out of them, hide, or read as an option (the rule of list-reskins.sh and build-reskin.sh).
+[[ "$name" =~ ^[A-Za-z0-9_][A-Za-z0-9_-]*$ ]] ||
+  die_usage "a reskin's name is letters, digits, '_' and '-', not starting with '-'; not '$name'"
 [[ -n "$remote" ]] || die_usage "no --remote given"
 [[ "$remote" != -* ]] || die_usage "not a repository: $remote"
 [[ -n "$builds_dir" ]] || die_usage "no --builds-dir given"

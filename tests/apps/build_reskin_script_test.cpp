@@ -83,7 +83,13 @@ TEST_F(build_reskin_script, a_wrong_command_line_is_a_usage_error_naming_the_pro
         {{zoo, zoo}, "one RESKIN_DIR only, not also " + zoo},
         {{zoo, "--out"}, "--out needs a folder"},
         {{zoo, "--builds-dir", ""}, "--builds-dir needs a folder"},
+        {{(root / "reskins" / "-h").string()},
+         "a reskin's name is letters, digits, '_' and '-', not starting with '-'; not '-h'"},
+        {{(root / "reskins" / "a.b").string()},
+         "a reskin's name is letters, digits, '_' and '-', not starting with '-'; not 'a.b'"},
     };
+    fs::create_directories(root / "reskins" / "-h");
+    fs::create_directories(root / "reskins" / "a.b");
     for (const bad_line& c : cases) {
         const test_programs::run_result run = test_programs::run(script, c.args, root);
         EXPECT_EQ(run.status, 2) << c.message;

@@ -114,13 +114,14 @@ TEST(list_reskins, the_reskins_come_in_chunks_a_job_matrix_holds) {
 
 TEST(list_reskins, a_folder_not_named_as_a_reskin_is_skipped_and_a_chunk_over_256_refused) {
     const test_git::scratch_folder root;
-    for (const char* folder : {"good", "bad name", "caf\xc3\xa9", "x;y"}) {
+    // A name that reads as an option would reach the reservation as its help.
+    for (const char* folder : {"good", "bad name", "caf\xc3\xa9", "x;y", "-h", "--help", "a.b"}) {
         fs::create_directories(root.path() / "reskins" / folder);
     }
     const listing l = list({"--repo", root.path().string()}, root.out());
     ASSERT_EQ(l.status, 0) << l.err;
     EXPECT_EQ(l.names(), std::vector<std::string>{"good"});
-    for (const char* folder : {"bad name", "caf\xc3\xa9", "x;y"}) {
+    for (const char* folder : {"bad name", "caf\xc3\xa9", "x;y", "-h", "--help", "a.b"}) {
         EXPECT_NE(l.err.find(std::string("skipping reskins/") + folder + ": "), std::string::npos)
             << l.err;
     }

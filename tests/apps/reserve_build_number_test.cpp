@@ -193,7 +193,9 @@ TEST_F(reserve_build_number, reservations_at_once_each_take_a_number_of_their_ow
 }
 
 TEST_F(reserve_build_number, a_refused_name_a_broken_record_or_no_remote_changes_nothing) {
-    for (const char* name : {"", "a b", "../x", "x/y", ".hidden", "..", "x;true", "caf\xc3\xa9"}) {
+    // A name that reads as an option is refused too: "-h" printed the help and reserved nothing.
+    for (const char* name : {"", "a b", "../x", "x/y", ".hidden", "..", "x;true", "caf\xc3\xa9",
+                             "-h", "--help", "-x", "a.b"}) {
         SCOPED_TRACE(name);
         const test_programs::run_result r = reserve(name);
         EXPECT_EQ(r.status, 2);

@@ -101,7 +101,7 @@ TEST(reskins_workflow, the_reskin_job_runs_exactly_the_line_script_once_a_reskin
     EXPECT_EQ(reskin["concurrency"]["group"], "reskin-${{ matrix.reskin }}");
     EXPECT_EQ(reskin["concurrency"]["cancel-in-progress"], false);
 
-    const std::vector<json> line_runs = steps_running(reskin, "build-reskin.sh");
+    const std::vector<json> line_runs = steps_running(reskin, "build-reskin.sh \"reskins/");
     ASSERT_EQ(line_runs.size(), 1u);
     const std::string run = line_runs[0]["run"];
     // The reskin's name comes in as a variable: pasted into the text, a folder's name would be
@@ -134,19 +134,32 @@ TEST(reskins_workflow, the_build_number_is_reserved_in_the_repository_before_the
     const json& steps = reskin["steps"];
     std::ptrdiff_t reserve_at = -1;
     std::ptrdiff_t build_at = -1;
+    std::ptrdiff_t preflight_at = -1;
+    std::ptrdiff_t install_at = -1;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const std::string run = steps[i].value("run", "");
         if (run.find("reserve-build-number.sh") != std::string::npos) {
             EXPECT_EQ(reserve_at, -1) << "one reservation a job";
             reserve_at = static_cast<std::ptrdiff_t>(i);
         }
-        if (run.find("build-reskin.sh") != std::string::npos) {
+        if (run.find("build-reskin.sh \"reskins/") != std::string::npos) {
             build_at = static_cast<std::ptrdiff_t>(i);
+        }
+        if (run.find("build-reskin.sh --preflight") != std::string::npos) {
+            preflight_at = static_cast<std::ptrdiff_t>(i);
+            EXPECT_EQ(run, "scripts/build-reskin.sh --preflight --web");
+        }
+        if (run.find("install-deps.sh") != std::string::npos) {
+            install_at = static_cast<std::ptrdiff_t>(i);
         }
     }
     ASSERT_GE(reserve_at, 0);
     ASSERT_GE(build_at, 0);
     EXPECT_LT(reserve_at, build_at) << "the number is taken before the build";
+    // A machine that lacks a program the job runs fails before it uses up a number.
+    EXPECT_LT(install_at, preflight_at);
+    EXPECT_GE(preflight_at, 0);
+    EXPECT_LT(preflight_at, reserve_at) << "the programs are checked before the number is taken";
 
     const json& reserve = steps[static_cast<std::size_t>(reserve_at)];
     const std::string run = reserve["run"];
@@ -175,11 +188,18 @@ TEST(reskins_workflow, one_compile_cache_serves_every_reskin_and_job) {
     const json& reskin = root["jobs"]["reskin"];
     std::vector<json> caches;
     std::vector<json> web_libraries;
+    std::vector<json> npm;
     for (const json& cache : steps_using(reskin, "actions/cache@v4")) {
         const std::string path = cache["with"]["path"];
-        (path.find("web-libs") != std::string::npos ? web_libraries : caches).push_back(cache);
+        (path.find("web-libs") != std::string::npos ? web_libraries
+         : path == "~/.npm"                         ? npm
+                                                    : caches)
+            .push_back(cache);
     }
     ASSERT_EQ(caches.size(), 1u) << "one compile cache";
+    // The browser tests' client, by its lock file: the web step's npm finds it offline.
+    ASSERT_EQ(npm.size(), 1u);
+    EXPECT_EQ(npm[0]["with"]["key"], "npm-${{ hashFiles('web/tests/package-lock.json') }}");
     // The web bundle's libraries are kept by their versions alone: the same for every reskin.
     ASSERT_EQ(web_libraries.size(), 1u);
     EXPECT_EQ(web_libraries[0]["with"]["key"],

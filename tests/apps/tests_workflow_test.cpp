@@ -37,6 +37,16 @@ TEST(tests_workflow, every_push_and_pull_request_runs_each_build_of_the_suite) {
     EXPECT_EQ(runs[0]["env"]["PRESET"], "${{ matrix.preset }}");
 }
 
+TEST(tests_workflow, the_dev_build_may_make_and_enter_a_clean_root) {
+    // Its clean-root tests run debootstrap, chroot and bind mounts: a privileged container, and
+    // only for that build.
+    const json root = test_workflows::workflow("tests.yml");
+    ASSERT_TRUE(root.is_object());
+    const json& container = root["jobs"]["test"]["container"];
+    EXPECT_EQ(container["image"], "debian:12");
+    EXPECT_EQ(container["options"], "${{ matrix.preset == 'dev' && '--privileged' || '' }}");
+}
+
 TEST(tests_workflow, the_compile_cache_is_kept_between_runs_a_build_each) {
     const json root = test_workflows::workflow("tests.yml");
     ASSERT_TRUE(root.is_object());

@@ -1,0 +1,250 @@
+// scripts/build-reskin.sh around its steps: the programs it checks for before anything else,
+// what its summary lists when a late step fails, and a step that writes outside its folders.
+// The line runs on a small repository whose reskin-tool and memory-game are shell stand-ins,
+// so every step runs in well under a second.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/testing/program_runner.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path source_dir = fs::path(MEMORY_SOURCE_ASSETS).parent_path();
+const std::string script = (source_dir / "scripts" / "build-reskin.sh").string();
+
+// The stand-in tool does for each command what the job reads from it; FAKE_FAIL names a command
+// that fails, FAKE_FETCH is shell text that fetch-files runs (with $data the data path).
+constexpr const char* fake_tool = R"(#!/bin/sh
+data=""
+while [ "$1" = --data-path ] || [ "$1" = --builds-dir ]; do
+  [ "$1" = --data-path ] && data=$2
+  shift 2
+done
+command=$1
+if [ "${FAKE_FAIL:-}" = "$command" ]; then
+  echo "fake $command failed" >&2
+  exit 3
+fi
+out="$data/../output/zoo"
+case $command in
+  load) printf '{\n  "version": "1.4",\n  "app_name": "Zoo",\n  "build_id": 4\n}\n' ;;
+  dirs) mkdir -p "$out/apks" && printf 'ApkDir\t%s\n' "$out/apks" ;;
+  fetch-files) eval "${FAKE_FETCH:-:}" ;;
+  images | icons)
+    mkdir -p "$out/$command" && : >"$out/$command/a.png" && echo "$out/$command/a.png" ;;
+esac
+)";
+
+constexpr const char* fake_game = R"(#!/bin/sh
+echo '{"scene":"start_scene"}'
+echo '{"scene":"6_cards","c":[{"card":{},"card":{},"card":{},"card":{},"card":{},"card":{}}]}'
+printf '{"scene":"12_cards"'; for i in 1 2 3 4 5 6 7 8 9 10 11 12; do printf ',"card":{}'; done; echo '}'
+printf '{"scene":"20_cards"'; for i in $(seq 20); do printf ',"card":{}'; done; echo '}'
+)";
+
+constexpr const char* fake_cmake_lists = R"(cmake_minimum_required(VERSION 3.20)
+project(fake NONE)
+foreach(program reskin-tool memory-game)
+    add_custom_target(${program} COMMAND "${CMAKE_COMMAND}" -E copy
+        "${CMAKE_SOURCE_DIR}/fake/${program}" "${CMAKE_BINARY_DIR}/apps/${program}")
+endforeach()
+install(FILES CMakeLists.txt DESTINATION share)
+set(CPACK_PACKAGE_FILE_NAME "${MEMORY_APP_NAME}-${MEMORY_APP_VERSION}")
+include(CPack)
+)";
+
+class build_reskin_line : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "build_reskin_line_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        root = name;
+        fs::create_directories(root / "reskins" / "zoo");
+        fs::create_directories(root / "tmp");
+    }
+    void TearDown() override {
+        std::error_code code;
+        fs::remove_all(root, code);
+    }
+
+    test_programs::run_result git(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"-C", (root / "repo").string(), "-c", "user.name=t",
+                                        "-c", "user.email=t@localhost"};
+        all.insert(all.end(), args.begin(), args.end());
+        return test_programs::run("/usr/bin/git", all, root);
+    }
+
+    static void write_program(const fs::path& path, const std::string& text) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+        fs::permissions(path,
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    }
+
+    /// A repository holding the job script and the stand-ins' build.
+    void make_repository() {
+        fs::create_directories(root / "repo" / "scripts");
+        fs::copy_file(script, root / "repo" / "scripts" / "build-reskin.sh");
+        std::ofstream(root / "repo" / "CMakeLists.txt") << fake_cmake_lists;
+        write_program(root / "repo" / "fake" / "reskin-tool", fake_tool);
+        write_program(root / "repo" / "fake" / "memory-game", fake_game);
+        ASSERT_EQ(git({"init", "-q"}).status, 0);
+        ASSERT_EQ(git({"add", "-A"}).status, 0);
+        ASSERT_EQ(git({"commit", "-q", "-m", "a tree"}).status, 0);
+    }
+
+    /// Runs the repository's copy of the job on the reskin zoo, with `env` added.
+    test_programs::run_result job(const std::vector<std::string>& env) {
+        std::vector<std::string> all = {"TMPDIR=" + (root / "tmp").string(), "RESKIN_CCACHE=0"};
+        all.insert(all.end(), env.begin(), env.end());
+        return test_programs::spawn((root / "repo" / "scripts" / "build-reskin.sh").string(),
+                                    {(root / "reskins" / "zoo").string(), "--builds-dir",
+                                     (root / "builds").string(), "--out", (root / "out").string()},
+                                    root, {}, all)
+            .wait(std::chrono::minutes(2));
+    }
+
+    fs::path root;
+};
+
+TEST_F(build_reskin_line, the_stand_in_line_passes_and_lists_what_it_delivered) {
+    make_repository();
+    const test_programs::run_result run = job({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json summary = nlohmann::json::parse(run.out);
+    EXPECT_EQ(summary["status"], "ok");
+    const std::string out = (root / "out" / "zoo").string();
+    EXPECT_EQ(summary["files"], nlohmann::json::array({out + "/images/a.png", out + "/icons/a.png",
+                                                       out + "/apks/Zoo-1.4.tar.gz"}));
+    for (const auto& file : summary["files"]) {
+        EXPECT_TRUE(fs::is_regular_file(file.get<std::string>())) << file;
+    }
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+TEST_F(build_reskin_line, a_job_that_fails_after_its_images_lists_no_file) {
+    // The images are made in the worktree, and reach --out only when the whole line passed.
+    make_repository();
+    const test_programs::run_result run = job({"FAKE_FAIL=icons"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    const nlohmann::json summary = nlohmann::json::parse(run.out);
+    EXPECT_EQ(summary["failed_step"], "icons");
+    EXPECT_EQ(summary["files"], nlohmann::json::array());
+    EXPECT_FALSE(fs::exists(root / "out" / "zoo"));
+}
+
+TEST_F(build_reskin_line, a_fetch_list_that_writes_outside_the_data_path_fails_the_job) {
+    make_repository();
+    std::ofstream(root / "reskins" / "zoo" / "fetch.json") << "{}";
+    struct fetch_case {
+        std::string writes;   // what the stand-in fetch-files does
+        std::string outside;  // the path the job names, under its folder; empty: the job passes
+    };
+    const std::vector<fetch_case> cases = {
+        {"mkdir -p \"$data/sub\" && : >\"$data/sub/in.txt\" && : >\"$TMPDIR/scratch\"", ""},
+        {": >\"$data/../escaped.txt\"", "/tree/escaped.txt"},
+        {": >\"$TMPDIR/../beside-tmp.txt\"", "/beside-tmp.txt"},
+        {"mkdir \"$data/../../new-folder\"", "/new-folder"},
+        {"rm \"$data/../CMakeLists.txt\"", "/tree"},
+    };
+    for (const fetch_case& c : cases) {
+        const test_programs::run_result run = job({"FAKE_FETCH=" + c.writes});
+        const nlohmann::json summary = nlohmann::json::parse(run.out, nullptr, false);
+        if (c.outside.empty()) {
+            EXPECT_EQ(run.status, 0) << c.writes << "\n" << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << c.writes << "\n" << run.err;
+        EXPECT_EQ(summary.value("failed_step", ""), "fetch-files") << c.writes;
+        EXPECT_NE(run.err.find("fetch-files: zoo's fetch list wrote outside the data path"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(c.outside + "\n"), std::string::npos) << c.writes << "\n" << run.err;
+        EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    }
+}
+
+TEST_F(build_reskin_line, a_missing_program_is_one_line_naming_it_and_its_package_list) {
+    make_repository();
+    // A PATH of links to every program of the machine but the ones each case takes away.
+    struct missing_case {
+        std::vector<std::string> missing;
+        bool web;
+        std::vector<std::string> lines;
+    };
+    const std::vector<missing_case> cases = {
+        {{"zip"},
+         true,
+         {"build-reskin.sh: zip is missing (the web step runs it): scripts/install-deps.sh line "
+          "installs it, from scripts/packages-line.txt"}},
+        {{"zip"}, false, {}},
+        {{"cmake", "emcc"},
+         true,
+         {"build-reskin.sh: cmake is missing (the build-tool step runs it): "
+          "scripts/install-deps.sh "
+          "game installs it, from scripts/packages-game.txt",
+          "build-reskin.sh: emcc is missing (the web step runs it): scripts/web/install.sh "
+          "installs it, from scripts/packages-web.txt"}},
+    };
+    for (const missing_case& c : cases) {
+        const fs::path bin = root / "bin";
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        for (const char* dir : {"/usr/local/bin", "/usr/bin"}) {
+            std::error_code code;
+            for (const auto& entry : fs::directory_iterator(dir, code)) {
+                const std::string program = entry.path().filename().string();
+                if (std::find(c.missing.begin(), c.missing.end(), program) == c.missing.end() &&
+                    !fs::exists(fs::symlink_status(bin / program))) {
+                    fs::create_symlink(entry.path(), bin / program);
+                }
+            }
+        }
+        std::vector<std::string> env = {"PATH=" + bin.string(), "TMPDIR=" + (root / "tmp").string(),
+                                        "RESKIN_CCACHE=0"};
+        // Both ways in: the check alone, as the workflow runs it before reserving a number, and
+        // the job itself, which stops before it takes its folder.
+        std::vector<std::string> preflight = {"--preflight"};
+        std::vector<std::string> whole = {(root / "reskins" / "zoo").string(), "--builds-dir",
+                                          (root / "builds").string()};
+        if (c.web) {
+            preflight.push_back("--web");
+            whole.push_back("--web");
+        }
+        for (const auto& args : {preflight, whole}) {
+            const test_programs::run_result run =
+                test_programs::spawn((root / "repo" / "scripts" / "build-reskin.sh").string(), args,
+                                     root, {}, env)
+                    .wait(std::chrono::minutes(1));
+            std::string expected;
+            for (const std::string& line : c.lines) {
+                expected += line + "\n";
+            }
+            if (c.lines.empty()) {
+                if (args == preflight) {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                    EXPECT_EQ(run.err, "");
+                }
+                continue;
+            }
+            EXPECT_EQ(run.status, 127) << args[0] << "\n" << run.err;
+            EXPECT_EQ(run.err, expected) << args[0];
+            EXPECT_EQ(run.out, "");
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    EXPECT_FALSE(fs::exists(root / "builds"));
+}
+
+}  // namespace
