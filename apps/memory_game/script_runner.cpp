@@ -169,7 +169,7 @@ std::string run_click(script_context& c) {
         mask != nullptr && !mask->shows_pixel(*point)) {
         return "'" + c.words[1] + "' is scrolled out of its view (scroll it in first)";
     }
-    c.w.input().queue_press(*point);
+    c.w.input().queue_click(*point);
     c.step();
     return {};
 }
@@ -179,7 +179,7 @@ std::string run_click_at(script_context& c) {
     if (!parse_double(c.words[1], x) || !parse_double(c.words[2], y)) {
         return "click-at takes two pixel coordinates";
     }
-    c.w.input().queue_press({static_cast<float>(x), static_cast<float>(y)});
+    c.w.input().queue_click({static_cast<float>(x), static_cast<float>(y)});
     c.step();
     return {};
 }

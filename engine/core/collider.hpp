@@ -34,6 +34,9 @@ class press_target : public component {
     virtual bool accepts_press(vec2 pixel) const = 0;
     /// Carries out the press.
     virtual void press() = 0;
+    /// True when the press is carried out as the pointer comes up inside the element after
+    /// going down in it (a button), false when it is carried out as it goes down (a field).
+    virtual bool fires_on_release() const { return false; }
     /// Later (higher) orders are on top.
     virtual int press_order() const { return 0; }
     /// Where keyboard focus may rest on it, in window pixels; nothing when it takes no focus.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,19 +46,33 @@ struct edit_key_press {
     friend bool operator==(const edit_key_press&, const edit_key_press&) = default;
 };
 
+/// A pointer's button or finger going down or coming up, at a window pixel.
+struct pointer_event {
+    vec2 pixel;
+    bool down = true;
+    friend bool operator==(const pointer_event&, const pointer_event&) = default;
+};
+
 /// The input of one frame: presses in window pixels, the back key and key actions, and for the
 /// widgets that need them the pointer, the wheel, typed text and editing keys.
 class input_state {
   public:
     /// Presses that began this frame, in window pixels (top-left origin).
     const std::vector<vec2>& presses() const { return _presses; }
+    /// The presses and releases of this frame in the order they came: two clicks within one
+    /// frame are press, release, press, release, so that each release meets its own press.
+    const std::vector<pointer_event>& pointer_events() const { return _pointer_events; }
     /// True when the back key (Escape or the device back button) went down this frame.
     bool back_key_down() const { return _back_down; }
     /// Key and gamepad actions of this frame, in the order they came.
     const std::vector<input_action>& actions() const { return _actions; }
 
     /// Queues a press for the next frame (back-ends and the test harness call this).
-    void queue_press(vec2 pixel) { _queued_presses.push_back(pixel); }
+    void queue_press(vec2 pixel) {
+        _queued_presses.push_back(pixel);
+        _queued_pointer_events.push_back({pixel, true});
+        _queued_place = pixel;
+    }
     /// Queues a back key press for the next frame.
     void queue_back_key() { _queued_back = true; }
     /// Queues a key action for the next frame.
@@ -79,8 +94,19 @@ class input_state {
     void queue_pointer_move(vec2 pixel) {
         _queued_pointer = pixel;
         _pointer_moved = true;
+        _queued_place = pixel;
     }
-    void queue_pointer_release() { _queued_release = true; }
+    /// Queues the release of the button or finger where the pointer is (its last queued place).
+    void queue_pointer_release() {
+        _queued_release = true;
+        _queued_pointer_events.push_back({_queued_place.value_or(_pointer), false});
+    }
+    /// A whole click at a pixel: the press, the pointer there, the release.
+    void queue_click(vec2 pixel) {
+        queue_press(pixel);
+        queue_pointer_move(pixel);
+        queue_pointer_release();
+    }
     void queue_wheel(float notches) { _queued_wheel += notches; }
     void queue_text(std::string_view utf8) { _queued_text.append(utf8); }
     void queue_edit_key(edit_key key, bool shift = false) {
@@ -114,6 +140,9 @@ class input_state {
     void begin_frame() {
         _presses.swap(_queued_presses);
         _queued_presses.clear();
+        _pointer_events.swap(_queued_pointer_events);
+        _queued_pointer_events.clear();
+        _queued_place.reset();
         _actions.swap(_queued_actions);
         _queued_actions.clear();
         _back_down = _queued_back;
@@ -146,6 +175,8 @@ class input_state {
   private:
     std::vector<vec2> _presses;
     std::vector<vec2> _queued_presses;
+    std::vector<pointer_event> _pointer_events;
+    std::vector<pointer_event> _queued_pointer_events;
     std::vector<input_action> _actions;
     std::vector<input_action> _queued_actions;
     bool _back_down = false;
@@ -154,6 +185,7 @@ class input_state {
     vec2 _pointer;
     vec2 _queued_pointer;
     bool _pointer_moved = false;
+    std::optional<vec2> _queued_place;  // the latest queued press or move, where a release is
     bool _held = false;
     bool _released = false;
     bool _queued_release = false;

@@ -146,6 +146,8 @@ void world::do_load(const std::string& name) {
         }
         _scheduler.stop_all(c.get());
     }
+    _armed = nullptr;  // a press that went down in the scene that goes fires nothing in the next
+    _armed_component = nullptr;
     process_destroys();
     // Surviving top-level objects move out of the scene before it is torn down.
     auto& scene_children = _scene_root->_children;
@@ -291,6 +293,10 @@ void world::destroy_now(std::vector<object*>& roots) {
                 c->on_destroy();
             }
             _scheduler.stop_all(c.get());
+            if (c.get() == _armed_component) {
+                _armed = nullptr;
+                _armed_component = nullptr;
+            }
         }
         _focus.forget(&o);
     };
@@ -437,8 +443,20 @@ press_target* world::press_target_at(vec2 pixel) {
     return best;
 }
 
-void world::dispatch_press(vec2 pixel) {
-    // The world's colliders first, then the UI: the UI does not block the world.
+void world::dispatch_pointer(const pointer_event& e) {
+    const vec2 pixel = e.pixel;
+    if (!e.down) {
+        // A button fires when the press that went down on it comes up on it, nowhere else.
+        press_target* armed = _armed;
+        _armed = nullptr;
+        _armed_component = nullptr;
+        if (armed != nullptr && press_target_at(pixel) == armed) {
+            armed->press();
+        }
+        return;
+    }
+    // The world's colliders take the press as it goes down, then the UI: the UI does not block
+    // the world.
     if (object* hit = collider_at(pixel)) {
         for (std::size_t i = 0; i < hit->_components.size(); ++i) {
             component& c = *hit->_components[i];
@@ -447,8 +465,15 @@ void world::dispatch_press(vec2 pixel) {
             }
         }
     }
+    _armed = nullptr;
+    _armed_component = nullptr;
     if (press_target* target = press_target_at(pixel)) {
-        target->press();
+        if (target->fires_on_release()) {
+            _armed = target;
+            _armed_component = target;
+        } else {
+            target->press();
+        }
     }
 }
 
@@ -464,7 +489,8 @@ void world::handle_actions() {
             }
         } else if (auto pixel = _focus.handle(*this, a)) {
             // A focused press goes through the same dispatch as a click at its centre.
-            _frame_presses.push_back(*pixel);
+            _frame_pointer.push_back({*pixel, true});
+            _frame_pointer.push_back({*pixel, false});
         }
     }
 }
@@ -480,15 +506,16 @@ void world::step(float raw_dt, frame_output* output) {
 
     _input.begin_frame();
     run_pending_starts();
-    _frame_presses.assign(_input.presses().begin(), _input.presses().end());
-    if (!_frame_presses.empty()) {
+    const auto& pointer = _input.pointer_events();
+    _frame_pointer.assign(pointer.begin(), pointer.end());
+    if (!_input.presses().empty()) {
         _focus.hide_ring();
     }
     handle_actions();
-    if (!_frame_presses.empty()) {
+    if (!_frame_pointer.empty()) {
         update_transforms();
-        for (const vec2& press : _frame_presses) {
-            dispatch_press(press);
+        for (const pointer_event& e : _frame_pointer) {
+            dispatch_pointer(e);
         }
     }
 

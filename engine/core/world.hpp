@@ -147,7 +147,7 @@ class world {
     void destroy_now(std::vector<object*>& roots);
     void process_destroys();
     void run_pending_starts();
-    void dispatch_press(vec2 pixel);
+    void dispatch_pointer(const pointer_event& e);
     void handle_actions();
     void do_load(const std::string& name);
     void note_woken() { ++_pending_starts; }
@@ -167,7 +167,11 @@ class world {
     input_state _input;
     focus_navigator _focus;
     std::function<void(input_action)> _app_action_handler;
-    std::vector<vec2> _frame_presses;  // pointer presses and focused presses, reused
+    std::vector<pointer_event> _frame_pointer;  // pointer events and focused presses, reused
+    // The element that a press went down on and that fires if the press comes up on it; the
+    // component it is (to forget it when it is destroyed).
+    press_target* _armed = nullptr;
+    const component* _armed_component = nullptr;
     scheduler _scheduler;
     std::vector<object*> _destroy_queue;
     int _pending_starts = 0;

@@ -52,7 +52,7 @@ bool harness::click(object& o) {
 }
 
 void harness::click_at(vec2 pixel) {
-    _world->input().queue_press(pixel);
+    _world->input().queue_click(pixel);
     step();
 }
 

@@ -35,7 +35,7 @@ class harness {
     /// Presses the centre of the object's collider or UI rectangle and steps one frame; false
     /// (and no frame) when the object takes no press.
     bool click(object& o);
-    /// Presses a window pixel and steps one frame.
+    /// Clicks a window pixel (the press and its release) and steps one frame.
     void click_at(vec2 pixel);
     /// The back key goes down in the next frame, which is stepped.
     void press_back();

@@ -6,7 +6,9 @@
 
 namespace engine {
 
-/// A UI element that takes presses inside its rectangle and raises `clicked`.
+/// A UI element that raises `clicked` when a press that went down inside its rectangle comes up
+/// inside it too: a finger held on it does nothing yet, and one that slides off before it
+/// lifts does nothing at all, as players know buttons to behave.
 class button : public press_target {
   public:
     bool interactable = true;
@@ -17,6 +19,7 @@ class button : public press_target {
     void awake() override;
     bool accepts_press(vec2 pixel) const override;
     void press() override;
+    bool fires_on_release() const override { return true; }
     int press_order() const override;
     std::optional<rect> focus_bounds() const override;
 

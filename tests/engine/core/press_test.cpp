@@ -87,4 +87,95 @@ TEST(press, a_collider_seen_edge_on_takes_no_press) {
     EXPECT_TRUE(presses().empty());
 }
 
+// Where the pointer goes down and comes up, frame by frame: a button fires on the release of a
+// press that went down on it, while the world's colliders take the press as it goes down.
+struct pointer_step {
+    enum kind { down, move, up } what;
+    engine::vec2 at;
+    bool step_after = true;  // false: the next step comes in the same frame
+};
+
+TEST(press, a_button_fires_on_the_release_of_a_press_that_went_down_on_it) {
+    using enum pointer_step::kind;
+    const engine::vec2 on_button{940, 360};
+    const engine::vec2 on_backdrop{100, 100};
+    const engine::vec2 on_near{640, 360};
+    struct case_ {
+        const char* name;
+        std::vector<pointer_step> steps;
+        std::vector<std::string> heard;
+    };
+    const case_ cases[] = {
+        {"down and up on it in one frame", {{down, on_button, false}, {up, on_button}}, {"button"}},
+        {"held on it: nothing yet, then its release", {{down, on_button}, {move, on_button}}, {}},
+        {"held, then lifted on it a frame later",
+         {{down, on_button}, {move, on_button}, {up, on_button}},
+         {"button"}},
+        // Onto the backdrop, which fires no more than the button: it was not where the press began.
+        {"slid off before the release",
+         {{down, on_button}, {move, on_backdrop}, {up, on_backdrop}},
+         {}},
+        {"slid off, and back on before the release",
+         {{down, on_button}, {move, on_backdrop}, {move, on_button}, {up, on_button}},
+         {"button"}},
+        {"went down elsewhere and came up on it",
+         {{down, on_backdrop}, {move, on_button}, {up, on_button}},
+         {}},
+        {"a card takes the press as it goes down, the backdrop over it the release",
+         {{down, on_near}, {move, on_near}},
+         {"near"}},
+        {"a release with no press", {{move, on_button}, {up, on_button}}, {}},
+    };
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        presses().clear();
+        engine::testing::harness h(1280, 720);
+        h.load("press_scene");
+        auto& in = h.get_world().input();
+        for (const pointer_step& s : c.steps) {
+            if (s.what == down) {
+                in.queue_press(s.at);
+            } else if (s.what == move) {
+                in.queue_pointer_move(s.at);
+            } else {
+                in.queue_pointer_move(s.at);
+                in.queue_pointer_release();
+            }
+            if (s.step_after) {
+                h.step();
+            }
+        }
+        EXPECT_EQ(presses(), c.heard);
+    }
+}
+
+TEST(press, two_clicks_in_one_frame_both_count) {
+    presses().clear();
+    engine::testing::harness h(1280, 720);
+    h.load("press_scene");
+    h.find("near")->set_active(false);
+    auto& in = h.get_world().input();
+    // The far box, then the button, then the far box again, all before the frame begins.
+    in.queue_click({640, 360});
+    in.queue_click({940, 360});
+    in.queue_click({600, 320});
+    h.step();
+    EXPECT_EQ(presses(),
+              (std::vector<std::string>{"far", "backdrop", "button", "far", "backdrop"}));
+}
+
+TEST(press, a_press_that_went_down_in_a_scene_that_went_fires_nothing_in_the_next) {
+    presses().clear();
+    engine::testing::harness h(1280, 720);
+    h.load("press_scene");
+    auto& in = h.get_world().input();
+    in.queue_press({940, 360});
+    h.step();
+    h.load("press_scene");
+    in.queue_pointer_move({940, 360});
+    in.queue_pointer_release();
+    h.step();
+    EXPECT_TRUE(presses().empty());
+}
+
 }  // namespace

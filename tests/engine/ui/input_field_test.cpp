@@ -244,10 +244,11 @@ TEST_F(input_field_test, a_click_puts_the_caret_where_it_lands_and_a_drag_select
     input().queue_pointer_release();
     h.step();
     first->deactivate();
-    h.click_at(pixel_of(190.0f, 100.0f));
+    // Press at the end and hold it, drag to the start: everything is selected.
+    input().queue_press(pixel_of(190.0f, 100.0f));
+    h.step();
     EXPECT_EQ(first->caret(), 8u);
 
-    // Press at the end, drag to the start: everything is selected.
     input().queue_pointer_move(pixel_of(-195.0f, 100.0f));
     h.step();
     EXPECT_EQ(first->selected_text(), "abcdefgh");

@@ -126,7 +126,7 @@ TEST_F(scroll_view_test, dragging_the_content_scrolls_and_a_drag_from_a_button_d
     input().queue_pointer_release();
     h.step();
     EXPECT_FLOAT_EQ(scroll->offset(), before);
-    EXPECT_EQ(pressed, std::vector<int>{2});
+    EXPECT_TRUE(pressed.empty()) << "the press slid off button 2 before it came up";
 }
 
 TEST_F(scroll_view_test, the_bar_shows_the_share_in_view_and_its_handle_drags) {
