@@ -4,16 +4,20 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
-#include <sys/statvfs.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/log.hpp"
+#include "engine/io/file_io.hpp"
 #include "engine/platform/sqlite_memory.hpp"
 #include "engine/platform/sqlite_vfs.hpp"
 
@@ -263,10 +267,9 @@ preferences::open_result preferences::open_file(std::string& error) {
         return fail(rc);
     }
     sqlite3_extended_result_codes(_db, 1);
-    // Closing never checkpoints nor deletes the -wal and -shm files: until the file has passed
-    // its checks they belong to a file that may be set aside or left alone, and after that
-    // what a save committed is in the log already, which the next opening reads. A checkpoint
-    // and a new log at every close would cost four syncs a session.
+    // Until the file has passed its checks its -wal and -shm files belong to a file that may
+    // be set aside or left alone: a close before then folds nothing (`close` folds the log
+    // once the store is open).
     sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(_db, static_cast<int>(_busy_timeout.count()));
     if (sqlite3_db_readonly(_db, "main") == 1) {
@@ -303,12 +306,13 @@ preferences::open_result preferences::open_file(std::string& error) {
     if (!prepare(error)) {
         return open_result::failed;
     }
-    // The log is kept between sessions (a checkpoint starts it over from its beginning), so
-    // its blocks are written over in place rather than made anew.
+    // The log file stays (a checkpoint starts it over from its beginning), so within a
+    // session its blocks are written over in place rather than made anew.
     int persist = 1;
     sqlite3_file_control(_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     sqlite3_wal_hook(_db, &preferences::after_log_commit, this);
     make_room_in_log();
+    _fold_on_close = true;
     // From here on the store is used on the frame path: a lock is waited for only briefly.
     sqlite3_busy_timeout(_db, static_cast<int>(_save_timeout.count()));
     return open_result::opened;
@@ -394,43 +398,49 @@ bool preferences::open_read_only(std::string& error) {
         error = "there is no file to read";
         return false;
     }
-    // Reading a WAL database needs its -shm file, which read-only media cannot make; nothing
-    // can change a file there, so one without its log is read as immutable. A file whose log
-    // (with what recent saves committed) came along is read with the log first.
-    struct statvfs media {};
-    const bool media_read_only =
-        ::statvfs(_path.c_str(), &media) == 0 && (media.f_flag & ST_RDONLY) != 0;
-    std::uintmax_t log_size = 0;
-    if (media_read_only) {
-        log_size = std::filesystem::file_size(with_suffix(_path, "-wal"), ec);
-        if (ec) {
-            log_size = 0;
+    // Reading a WAL database needs its -shm index beside it: one that is there (read-only
+    // too) is enough, so the file is first read where it lies, log and all.
+    bool opened = false;
+    int rc =
+        sqlite3_open_v2(_path.c_str(), &_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(_db, 1);
+        sqlite3_busy_timeout(_db, static_cast<int>(_busy_timeout.count()));
+        // Preparing reads the schema, so a log that cannot be read shows here.
+        rc = sqlite3_prepare_v2(_db, "SELECT value FROM preferences WHERE key = ?1", -1, &_select,
+                                nullptr);
+        opened = rc == SQLITE_OK;
+    }
+    // A folder that cannot take the index (read-only media, a read-only folder, a copy of the
+    // file and its log without it) shows as a file that cannot be opened: a copy of both is
+    // read instead, whatever the log holds that the file does not. A file that another process
+    // holds locked is never copied, since it may be half written.
+    const int primary = rc & 0xFF;
+    const bool index_missing = primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
+    if (!opened) {
+        error = _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+        close();
+    }
+    if (!opened && index_missing) {
+        std::string copy_error;
+        opened = open_copy_in_memory(copy_error);
+        if (!opened) {
+            error = fmt::format("{}; reading a copy: {}", error, copy_error);
         }
     }
-    const auto try_open = [&](bool immutable) {
-        int flags = SQLITE_OPEN_READONLY;
-        std::string name = _path.string();
-        if (immutable) {
-            name = file_uri(_path) + "?immutable=1";
-            flags |= SQLITE_OPEN_URI;
-        }
-        int rc = sqlite3_open_v2(name.c_str(), &_db, flags, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_extended_result_codes(_db, 1);
-            sqlite3_busy_timeout(_db, static_cast<int>(_busy_timeout.count()));
-            // Preparing reads the schema, so a log that cannot be read shows here.
-            rc = sqlite3_prepare_v2(_db, "SELECT value FROM preferences WHERE key = ?1", -1,
-                                    &_select, nullptr);
-        }
-        if (rc != SQLITE_OK) {
-            error = _db != nullptr ? sqlite3_errmsg(_db) : sqlite3_errstr(rc);
+    if (!opened && index_missing) {
+        // No room for a copy either: the file alone, read as a file nothing changes (which a
+        // clean close leaves holding every value).
+        const std::string name = file_uri(_path) + "?immutable=1";
+        rc = sqlite3_open_v2(name.c_str(), &_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        opened = rc == SQLITE_OK && sqlite3_prepare_v2(_db,
+                                                       "SELECT value FROM preferences WHERE "
+                                                       "key = ?1",
+                                                       -1, &_select, nullptr) == SQLITE_OK;
+        if (!opened) {
             close();
-            return false;
         }
-        return true;
-    };
-    const bool opened = media_read_only && log_size > 0 ? try_open(false) || try_open(true)
-                                                        : try_open(media_read_only);
+    }
     if (!opened) {
         return false;
     }
@@ -439,22 +449,94 @@ bool preferences::open_read_only(std::string& error) {
     return true;
 }
 
+bool preferences::open_copy_in_memory(std::string& error) {
+    std::error_code ec;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        temporary = "/tmp";
+    }
+    // A folder of this process's own, so nothing another user placed there is read or written.
+    std::string name = (temporary / "memory-game-prefs-XXXXXX").string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        error = fmt::format("cannot make a folder in {} ({})", temporary.string(),
+                            std::strerror(errno));
+        return false;
+    }
+    const std::filesystem::path folder = name;
+    const std::filesystem::path copy = folder / "prefs.sqlite3";
+    const auto copy_file = [&](const std::filesystem::path& from, const std::filesystem::path& to) {
+        unique_fd source = open_regular_file(from, error);
+        if (!source) {
+            return false;
+        }
+        unique_fd target(
+            ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!target) {
+            error = fmt::format("cannot write {} ({})", to.string(), std::strerror(errno));
+            return false;
+        }
+        return copy_all(source.get(), target.get(), error) && target.close(error);
+    };
+    const std::filesystem::path log = with_suffix(_path, "-wal");
+    bool copied = copy_file(_path, copy);
+    if (copied && std::filesystem::is_regular_file(log, ec)) {
+        copied = copy_file(log, with_suffix(copy, "-wal"));
+    }
+    sqlite3* reader = nullptr;
+    bool read = false;
+    if (copied) {
+        // The copy may write its index and fold its log; the values are then taken into memory,
+        // and the copy goes.
+        int rc = sqlite3_open_v2(copy.c_str(), &reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_open_v2(":memory:", &_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        }
+        if (rc == SQLITE_OK) {
+            sqlite3_backup* backup = sqlite3_backup_init(_db, "main", reader, "main");
+            if (backup != nullptr) {
+                rc = sqlite3_backup_step(backup, -1);
+                sqlite3_backup_finish(backup);
+                if (rc == SQLITE_DONE) {
+                    rc = sqlite3_prepare_v2(_db, "SELECT value FROM preferences WHERE key = ?1", -1,
+                                            &_select, nullptr);
+                }
+            } else {
+                rc = sqlite3_errcode(_db);
+            }
+        }
+        read = rc == SQLITE_OK;
+        if (!read) {
+            error = reader != nullptr ? sqlite3_errmsg(reader) : sqlite3_errstr(rc);
+            close();
+        }
+    }
+    sqlite3_close_v2(reader);
+    std::string remove_error;
+    remove_tree(folder, remove_error);
+    return read;
+}
+
 bool preferences::reopen_for_writing(std::chrono::milliseconds timeout, std::string& error) {
-    close();
+    // The reader stays until a writer is open: a file that still cannot be written goes on
+    // showing its values without being read again for every save.
+    sqlite3* reader = std::exchange(_db, nullptr);
+    sqlite3_stmt* reader_select = std::exchange(_select, nullptr);
     const std::chrono::milliseconds busy = _busy_timeout;
     _busy_timeout = timeout;
     const open_result result = open_file(error);
     _busy_timeout = busy;
     if (result == open_result::opened) {
+        sqlite3_finalize(reader_select);
+        sqlite3_close_v2(reader);
         _read_only = false;
         return true;
     }
     close();
-    // Still not writable: back to reading it (or, if even that fails now, to the kept
-    // changes and the defaults), and the next save tries again.
-    std::string read_error;
-    open_read_only(read_error);
-    _read_only = true;
+    _db = reader;
+    _select = reader_select;
     return false;
 }
 
@@ -469,33 +551,28 @@ void preferences::open_memory() {
     }
 }
 
-int preferences::after_log_commit(void* store, sqlite3* db, const char* name, int frames) {
-    auto* self = static_cast<preferences*>(store);
-    // A commit after a checkpoint has started the log over.
-    self->_log_restart_owed = false;
+int preferences::after_log_commit(void*, sqlite3* db, const char* name, int frames) {
     if (frames >= log_frames_between_checkpoints) {
-        int log_frames = -1;
-        int copied_frames = -1;
         // Passive: a reader that still needs the log (the authoring tool) is not waited for.
-        if (sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, &log_frames,
-                                      &copied_frames) == SQLITE_OK &&
-            log_frames > 0 && copied_frames == log_frames) {
-            self->_log_restart_owed = true;
-        }
+        // The next commit then starts the log over from its beginning.
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
     return SQLITE_OK;
 }
 
 void preferences::close() {
-    if (_db != nullptr && _log_restart_owed) {
-        // The log was folded into the file and no save has started it over since. Its frames
-        // would read as live again at the next opening, to be folded in again and again; so
-        // this close folds what is left (nothing) and empties the log, which the next opening
-        // gives room again.
+    if (_db != nullptr && _fold_on_close) {
+        // A closed store is whole on its own: what the log holds is folded into the file, so
+        // a copy or a backup of the file alone holds every saved value, and a log that goes
+        // missing or is cut loses nothing. Passive first, for what another process (the
+        // authoring tool) still reading the log allows; then, if this is the last connection,
+        // SQLite's own close folds the rest and cuts the log to nothing (the next opening
+        // gives it room again).
+        sqlite3_wal_checkpoint_v2(_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         run(_db, "PRAGMA journal_size_limit=0");
         sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     }
-    _log_restart_owed = false;
+    _fold_on_close = false;
     for (sqlite3_stmt** statement : {&_select, &_upsert, &_delete, &_begin, &_commit, &_rollback}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;

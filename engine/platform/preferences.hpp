@@ -21,13 +21,16 @@ namespace engine {
 /// (every 60th read, without waiting) or at the latest when the store closes. A file that
 /// cannot be opened for writing (another process holds its write lock, or it is read-only)
 /// is opened for reading: its values show, changes are kept as above and written once the
-/// file takes them (a read-only file says once that it cannot). Opening never fails: a file that
-/// SQLite reports as corrupt or not a database is moved aside (with its -wal and -shm files) and
-/// replaced by a fresh one; any other failure to open leaves the file untouched and keeps the
-/// values in memory for this process. Both write an error line. The journal (the -wal file)
-/// stays beside the file between sessions, with room made in it up front, and is folded into
-/// the file every 100 saves: opening and closing then cost no sync of their own, and a save
-/// writes over blocks the log already has. Main thread only.
+/// file takes them (a read-only file says once that it cannot). A file whose folder cannot take
+/// SQLite's -shm index (read-only media, a read-only folder) is read from a private copy of it
+/// and its log, taken into memory. Opening never fails: a file that SQLite reports as corrupt or
+/// not a database is moved aside (with its -wal and -shm files) and replaced by a fresh one; any
+/// other failure to open leaves the file untouched and keeps the values in memory for this
+/// process. Both write an error line. While the store is open, the journal (the -wal file) has
+/// room made in it up front and is folded into the file every 100 saves, so a save writes over
+/// blocks the log already has. A clean close folds the log into the file and cuts it to
+/// nothing: the file alone then holds every saved value, for a copy, a backup, or a log that
+/// goes missing. Main thread only.
 class preferences {
   public:
     /// How long opening (and the last save at closing) waits for a lock that another process
@@ -97,6 +100,10 @@ class preferences {
     void open_memory();
     /// Opens the file for reading alone; false and `error` when even that fails.
     bool open_read_only(std::string& error);
+    /// Copies the file and its log into a private temporary folder, reads the copy into an
+    /// in-memory database that becomes this store's reader, and removes the copy; false and
+    /// `error` when that fails.
+    bool open_copy_in_memory(std::string& error);
     /// Opens the read-only file for writing again, waiting at most `timeout` for its lock;
     /// when it still cannot be, it stays open for reading and `error` says why.
     bool reopen_for_writing(std::chrono::milliseconds timeout, std::string& error);
@@ -123,8 +130,8 @@ class preferences {
     bool _read_only = false;
     bool _read_error_logged = false;
     bool _saves_failing = false;
-    /// A checkpoint folded the whole log into the file and no commit has started it over yet.
-    bool _log_restart_owed = false;
+    /// The file is open for writing and has passed its checks: closing folds its log into it.
+    bool _fold_on_close = false;
     int _reads_since_attempt = 0;
     std::map<std::string, change, std::less<>> _unsaved;
     sqlite3* _db = nullptr;

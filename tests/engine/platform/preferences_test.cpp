@@ -635,10 +635,20 @@ TEST_F(preferences_test, saves_and_reads_during_play_take_nothing_from_the_heap)
     EXPECT_EQ(engine::sqlite_heap_blocks(), blocks);
 }
 
-TEST_F(preferences_test, the_log_is_kept_between_sessions_and_never_outgrows_its_room) {
+namespace {
+
+/// True when `log` starts with a WAL header (its magic number), which is what makes SQLite read
+/// frames from it.
+bool log_has_a_header(const fs::path& log) {
+    const std::string bytes = read_all(log).substr(0, 4);
+    return bytes == std::string("\x37\x7f\x06\x82") || bytes == std::string("\x37\x7f\x06\x83");
+}
+
+}  // namespace
+
+TEST_F(preferences_test, the_log_never_outgrows_its_room_and_a_close_empties_it) {
     // Past a checkpoint (every 100 saves) in each: sessions of many saves, where the save after
-    // it starts the log over, and sessions of one, where the next opening would otherwise read
-    // the folded log as live, fold it again and add to it.
+    // it starts the log over, and sessions of one.
     struct sessions {
         int count;
         int saves_each;
@@ -646,22 +656,179 @@ TEST_F(preferences_test, the_log_is_kept_between_sessions_and_never_outgrows_its
     for (const sessions& run : {sessions{4, 40}, sessions{140, 1}}) {
         const fs::path file = _folder / (std::to_string(run.saves_each) + ".sqlite3");
         const fs::path log = file.string() + "-wal";
+        std::uintmax_t room = 0;
         {
             engine::preferences store(file);
             store.set_int("s20", 0);
+            ASSERT_TRUE(fs::exists(log));
+            room = fs::file_size(log);
         }
-        ASSERT_TRUE(fs::exists(log));
-        const std::uintmax_t room = fs::file_size(log);
         EXPECT_GE(room, 100u * 1024u);
         int value = 0;
         for (int session = 0; session < run.count; ++session) {
-            engine::preferences store(file);
-            ASSERT_EQ(store.get_int("s20", -1), value) << run.saves_each << ", " << session;
-            for (int i = 0; i < run.saves_each; ++i) {
-                EXPECT_TRUE(store.set_int("s20", ++value));
+            {
+                engine::preferences store(file);
+                ASSERT_EQ(store.get_int("s20", -1), value) << run.saves_each << ", " << session;
+                for (int i = 0; i < run.saves_each; ++i) {
+                    EXPECT_TRUE(store.set_int("s20", ++value));
+                }
+                EXPECT_EQ(stored_int(file, "s20"), value);
+                EXPECT_LE(fs::file_size(log), room) << run.saves_each << " a session";
+                EXPECT_TRUE(log_has_a_header(log));
             }
-            EXPECT_EQ(stored_int(file, "s20"), value);
+            EXPECT_FALSE(log_has_a_header(log)) << run.saves_each << ", " << session;
+            EXPECT_LE(fs::file_size(log), room) << run.saves_each << " a session";
         }
-        EXPECT_LE(fs::file_size(log), room) << run.saves_each << " a session";
+    }
+}
+
+namespace {
+
+/// Saves `count` scores, "s0" = 0, "s1" = 1000, … into the store at `file`.
+void save_scores(engine::preferences& store, int count) {
+    for (int i = 0; i < count; ++i) {
+        store.set_int("s" + std::to_string(i), i * 1000);
+    }
+}
+
+/// How many of the scores `save_scores` saved a store opened at `file` reads back.
+int scores_read(const fs::path& file, int count) {
+    engine::preferences store(file);
+    int found = 0;
+    for (int i = 0; i < count; ++i) {
+        found += store.get_int("s" + std::to_string(i), -1) == i * 1000 ? 1 : 0;
+    }
+    return found;
+}
+
+/// Saves `count` scores at `file` in a child process that ends without closing the store, as
+/// a killed game does, so they live in the log; then removes the log's index (-shm), as a copy
+/// of the file and its log alone has none.
+void leave_scores_in_the_log(const fs::path& file, int count) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        engine::set_log_to_stderr(false);
+        engine::preferences store(file);
+        save_scores(store, count);
+        ::_exit(store.in_memory() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
+    fs::remove(file.string() + "-shm");
+}
+
+}  // namespace
+
+TEST_F(preferences_test, after_a_clean_close_the_file_alone_holds_every_score) {
+    // 150 saves: past one fold of the log (every 100), and 50 more that only the close folds.
+    constexpr int count = 150;
+    {
+        engine::preferences store(_file);
+        save_scores(store, count);
+    }
+    // The file copied elsewhere without its log, with its log cut to a quarter, and the file in
+    // place with its log removed.
+    enum class log_fate { not_copied, cut_to_a_quarter, removed };
+    const fs::path log = _file.string() + "-wal";
+    for (const log_fate fate :
+         {log_fate::not_copied, log_fate::cut_to_a_quarter, log_fate::removed}) {
+        SCOPED_TRACE(static_cast<int>(fate));
+        fs::path file = _file;
+        if (fate != log_fate::removed) {
+            const fs::path elsewhere =
+                _folder / ("elsewhere" + std::to_string(static_cast<int>(fate)));
+            fs::create_directories(elsewhere);
+            file = elsewhere / "prefs.sqlite3";
+            fs::copy_file(_file, file);
+        }
+        if (fate == log_fate::cut_to_a_quarter && fs::exists(log)) {
+            fs::copy_file(log, file.string() + "-wal");
+            fs::resize_file(file.string() + "-wal", fs::file_size(log) / 4);
+        }
+        if (fate == log_fate::removed) {
+            fs::remove(log);
+            fs::remove(_file.string() + "-shm");
+        }
+        EXPECT_EQ(stored_int(file, "s149"), 149000);
+        engine::log_capture log_lines;
+        EXPECT_EQ(scores_read(file, count), count);
+        EXPECT_TRUE(log_lines.errors().empty());
+    }
+}
+
+TEST_F(preferences_test, a_store_whose_folder_is_read_only_reads_what_its_log_holds) {
+    // A log with the last saves and no -shm index beside it, which the folder cannot take: on
+    // read-only media (a tmpfs remounted read-only, which binds root too) and in a folder of
+    // mode 0555 (read as a user other than root, whom the mode does not bind).
+    constexpr int count = 40;
+    int cases_run = 0;
+    {
+        SCOPED_TRACE("read-only media");
+        const fs::path media = _folder / "media";
+        fs::create_directories(media);
+        engine::testing::small_tmpfs disk(media, 4 << 20);
+        if (disk.mounted()) {
+            const fs::path file = media / "prefs.sqlite3";
+            leave_scores_in_the_log(file, count);
+            ASSERT_TRUE(disk.make_read_only());
+            engine::log_capture log;
+            engine::preferences store(file);
+            EXPECT_TRUE(store.read_only());
+            EXPECT_FALSE(store.in_memory());
+            EXPECT_EQ(scores_read(file, count), count);
+            EXPECT_TRUE(log.errors().empty()) << log.errors()[0];
+            ++cases_run;
+        }
+    }
+    {
+        SCOPED_TRACE("read-only folder");
+        const fs::path folder = _folder / "read_only";
+        const fs::path scratch = _folder / "scratch";
+        fs::create_directories(folder);
+        fs::create_directories(scratch);
+        const fs::path file = folder / "prefs.sqlite3";
+        leave_scores_in_the_log(file, count);
+        fs::permissions(_folder,
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(scratch, fs::perms::all);
+        for (const fs::path& written : {file, fs::path(file.string() + "-wal")}) {
+            fs::permissions(written, fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::others_read);
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Root reads as "nobody", whom the folder's mode binds; the copy goes to a folder
+            // that user may write.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                ::_exit(77);
+            }
+            ::setenv("TMPDIR", scratch.c_str(), 1);
+            engine::set_log_to_stderr(false);
+            engine::preferences store(file);
+            const bool as_expected = store.read_only() && !store.in_memory() &&
+                                     scores_read(file, count) == count &&
+                                     !fs::exists(file.string() + "-shm");
+            // The copy read is gone again.
+            const bool copy_removed = fs::is_empty(scratch);
+            ::_exit(as_expected && copy_removed ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        fs::permissions(folder, fs::perms::owner_all);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) != 77) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            ++cases_run;
+        }
+    }
+    if (cases_run == 0) {
+        GTEST_SKIP() << "neither a read-only mount nor a user other than root is available";
     }
 }
