@@ -175,7 +175,7 @@ async function drop(page, path, files) {
   }, x, y, payload);
 }
 
-describe('the reskin studio page', () => {
+describe('the studios\' pages', () => {
   let server;
   let chrome;
   before(async () => {
@@ -274,23 +274,6 @@ describe('the reskin studio page', () => {
     rmSync(out, { recursive: true, force: true });
     await context.close();
   });
-});
-
-function textOf(scene, path) {
-  return find(scene, path)?.text;
-}
-
-describe('the icon studio page', () => {
-  let server;
-  let chrome;
-  before(async () => {
-    server = await startServer(site);
-    chrome = await startBrowser();
-  });
-  after(async () => {
-    await chrome?.close();
-    server?.stop();
-  });
 
   // Four quarters, each a card picture over a colour.
   const iconSteps = [1, 3, 5, 7].flatMap((n, i) => [
@@ -339,3 +322,7 @@ describe('the icon studio page', () => {
     await context.close();
   });
 });
+
+function textOf(scene, path) {
+  return find(scene, path)?.text;
+}
