@@ -109,14 +109,44 @@ std::size_t MBImagesFolderInput::thumbnail_count() const {
 }
 
 void MBImagesFolderInput::processFilePath(const std::string& path) {
+    _checking.reset();  // a check still running gives way to the new choice
     remove_thumbnails();
     std::vector<fs::path> files;
-    std::vector<engine::sprite_ptr> sprites;
     std::string error = folder_error(path, files);
-    if (error.empty()) {
-        error = check_and_show(files, sprites);
+    if (!error.empty()) {
+        report(path, error, {});
+        return;
     }
+#ifdef __EMSCRIPTEN__
+    // A page has one thread: a folder is checked a slice a frame with its progress shown, so the
+    // page goes on answering while a thousand pictures are read.
+    _checking = start_owned_routine(check_in_slices(path, std::move(files)));
+#else
+    std::vector<engine::sprite_ptr> sprites;
+    error = check_and_show(files, grid_for(files.size()), 0, files.size(), sprites);
     report(path, error, std::move(sprites));
+#endif
+}
+
+engine::routine MBImagesFolderInput::check_in_slices(std::string path,
+                                                     std::vector<fs::path> files) {
+    constexpr std::size_t slice = 40;  // pictures a frame
+    const thumbnail_grid grid = grid_for(files.size());
+    std::vector<engine::sprite_ptr> sprites;
+    for (std::size_t begin = 0; begin < files.size(); begin += slice) {
+        const std::size_t end = std::min(files.size(), begin + slice);
+        if (std::string error = check_and_show(files, grid, begin, end, sprites); !error.empty()) {
+            report(path, error, {});
+            co_return;
+        }
+        if (end < files.size()) {
+            if (summary != nullptr) {
+                summary->set_text(fmt::format("Checking {} of {} pictures…", end, files.size()));
+            }
+            co_await engine::next_frame();
+        }
+    }
+    report(path, {}, std::move(sprites));
 }
 
 std::string MBImagesFolderInput::folder_error(const std::string& path,
@@ -179,16 +209,19 @@ std::string picture_error(const authoring::picture_verdict& v, const std::string
 }  // namespace
 
 std::string MBImagesFolderInput::check_and_show(const std::vector<fs::path>& files,
+                                                const thumbnail_grid& grid, std::size_t begin,
+                                                std::size_t end,
                                                 std::vector<engine::sprite_ptr>& sprites) {
-    const thumbnail_grid grid = grid_for(files.size());
     authoring::picture_check_options options;
     options.keep_pixels = false;
     options.thumbnail_side =
         std::clamp(static_cast<int>(std::ceil(grid.cell)), smallest_thumbnail, largest_thumbnail);
-    const authoring::folder_verdict checked = authoring::check_pictures(files, _size, options);
+    const std::vector<fs::path> some(files.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     files.begin() + static_cast<std::ptrdiff_t>(end));
+    const authoring::folder_verdict checked = authoring::check_pictures(some, _size, options);
     for (std::size_t i = 0; i < checked.verdicts.size(); ++i) {
         const authoring::picture_verdict& v = checked.verdicts[i];
-        if (std::string error = picture_error(v, files[i].string(), _size); !error.empty()) {
+        if (std::string error = picture_error(v, some[i].string(), _size); !error.empty()) {
             return error;
         }
         add_thumbnail(grid, sprites.size(), v.thumbnail);

@@ -8,6 +8,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/routine.hpp"
 #include "engine/ui/text.hpp"
 #include "reskin/authoring/widget_interfaces.hpp"
 #include "reskin/authoring/widget_support.hpp"
@@ -63,10 +64,14 @@ class MBImagesFolderInput : public engine::component, public IImagesFolderInput 
     /// `files` receives what it holds.
     std::string folder_error(const std::string& path, std::vector<std::filesystem::path>& files);
     thumbnail_grid grid_for(std::size_t count) const;
-    /// Checks every picture against the size, adding a thumbnail of each accepted one to the
-    /// panel; stops at the first refused one and gives its error (empty when all pass).
+    /// Checks the pictures files[begin, end) against the size, adding a thumbnail of each
+    /// accepted one to the panel and its sprite to `sprites`; stops at the first refused one and
+    /// gives its error (empty when all pass).
     std::string check_and_show(const std::vector<std::filesystem::path>& files,
+                               const thumbnail_grid& grid, std::size_t begin, std::size_t end,
                                std::vector<engine::sprite_ptr>& sprites);
+    /// The same over the whole folder a slice a frame, its progress shown, then the report.
+    engine::routine check_in_slices(std::string path, std::vector<std::filesystem::path> files);
     void add_thumbnail(const thumbnail_grid& grid, std::size_t index,
                        const engine::sprite_ptr& thumbnail);
     /// Shows the folder's outcome and reports it to the form.
@@ -77,5 +82,6 @@ class MBImagesFolderInput : public engine::component, public IImagesFolderInput 
     int _images_min_count = 0;
     InputCB _inputCB;
     authoring::life_token _alive = authoring::new_life_token();
+    engine::routine_handle _checking;
     std::string _id;
 };
