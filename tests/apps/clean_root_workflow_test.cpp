@@ -158,7 +158,7 @@ class clean_root_end_to_end : public ::testing::Test {
         };
         const std::string max_size = output_of("/usr/bin/ccache", {"-k", "max_size"}, "/");
         for (const json& step : job["steps"]) {
-            if (step.value("name", "") == stop_at) {
+            if (!stop_at.empty() && step.value("name", "") == stop_at) {
                 break;
             }
             if (!holds(step, matrix)) {
