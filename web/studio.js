@@ -189,6 +189,13 @@
     input.click();
   };
 
+  Module['memoryStudioForget'] = function (keepAs) {
+    removeTree(folderFor(keepAs));
+    if (Module['memoryGameSaveStorage']) {
+      Module['memoryGameSaveStorage']();
+    }
+  };
+
   Module['memoryStudioDownload'] = function (path) {
     var bytes;
     try {

@@ -86,6 +86,9 @@ class file_dialog_backend {
     /// Told once the file that a save dialog named is written whole: a browser hands it to the
     /// user as a download; the desktop's file is already where the user asked.
     virtual void saved(const std::string& path) { (void)path; }
+    /// Told that the input that picked under `keep_as` forgot its choice: a browser lets go of
+    /// the files it kept for it; the desktop's files were never the dialog's.
+    virtual void forget_pick(const std::string& keep_as) { (void)keep_as; }
 };
 
 /// The Linux desktop's dialogs: zenity, or kdialog when zenity is not installed, each run as a

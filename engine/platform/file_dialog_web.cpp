@@ -34,6 +34,13 @@ EM_JS(void, page_download, (const char* path), {
     }
 });
 
+// Lets go of the files the page kept for an input's picks.
+EM_JS(void, page_forget_pick, (const char* keep_as), {
+    if (Module["memoryStudioForget"]) {
+        Module["memoryStudioForget"](UTF8ToString(keep_as));
+    }
+});
+
 namespace engine {
 namespace {
 
@@ -68,6 +75,8 @@ class browser_file_dialogs final : public file_dialog_backend {
     }
 
     void saved(const std::string& path) override { page_download(path.c_str()); }
+
+    void forget_pick(const std::string& keep_as) override { page_forget_pick(keep_as.c_str()); }
 
     /// The page's answer to `ticket`; an unknown ticket (answered twice) is ignored.
     void answer(int ticket, dialog_result result) {

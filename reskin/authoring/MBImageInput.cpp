@@ -53,6 +53,7 @@ void MBImageInput::OpenFile() {
 
 void MBImageInput::Clear() {
     authoring::remember(getSavingKey(), "");
+    engine::file_dialogs().forget_pick(getSavingKey());
     if (_inputCB) {
         _inputCB(nullptr, std::nullopt);
     }

@@ -67,6 +67,7 @@ void MBImagesFolderInput::CooseFolder() {
 void MBImagesFolderInput::Clear() {
     initErrorMsg();
     authoring::remember(getSavingKey(), "");
+    engine::file_dialogs().forget_pick(getSavingKey());
     remove_thumbnails();
     if (summary != nullptr) {
         summary->set_text("");

@@ -256,6 +256,17 @@ describe('the studios\' pages', () => {
     const downloaded = await downloads.next(/^\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.reskin$/);
     const exportSeconds = (Date.now() - started) / 1000;
     console.log(`studio export: ${exportSeconds.toFixed(2)} s, ${readFileSync(downloaded).length} bytes`);
+    // Clear forgets a choice with its kept picture: a reload shows the prompt again.
+    await click(page, `${panel}/game_reskin11/Clear`);
+    await waitForScene(page, (s) => !widget(s, 'game_reskin11')?.preview, 'the stamp cleared');
+    await page.evaluate(() => new Promise((done) => setTimeout(done, 500)));
+    await page.reload({ waitUntil: 'load' });
+    await waitForGame(page);
+    scene = await waitForScene(page, (s) => widget(s, 'game_reskin10')?.thumbnails === cards.length,
+      'the choices after a second reload');
+    assert.match(widget(scene, 'game_reskin11').message, /^Choose image/);
+    assert.equal(await page.evaluate(() => FS.readdir('/picks').includes('img_inptgame_reskin11')), false,
+      'the cleared picture is no longer kept');
     // The refusals above are logged as errors too, as the desktop logs them; nothing else is.
     assert.deepEqual(gameProblems(problems).filter((p) => !/can't load file as image .*notes\.png/.test(p)), []);
 
