@@ -3,7 +3,21 @@
 # scripts/web/versions.txt) with Emscripten into static libraries, in a cache outside the tree
 # keyed by those versions and the compiler's. Prints the cache's prefix on its last line; a
 # second run finds the cache and only prints it. Never uses Emscripten's ports: they download.
+#
+#   scripts/web/build-libs.sh [--key]
+#
+# --key prints only the cache's key (the revisions that would be built and the compiler), for a
+# CI cache step, and builds nothing.
 set -euo pipefail
+key_only=no
+case "${1:-}" in
+  --key) key_only=yes ;;
+  "") ;;
+  *)
+    echo "build-libs.sh: unknown argument '$1' (--key, or nothing)" >&2
+    exit 2
+    ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 versions="$here/versions.txt"
 jobs=${WEB_JOBS:-$(nproc)}
@@ -40,6 +54,10 @@ done <"$versions"
 # library is built) and the compiler.
 key=$( (printf '%s' "$resolved"; grep '^web-libs-recipe' "$versions"; echo "$emcc_version") |
   sha256sum | cut -c1-16)
+if [[ "$key_only" == yes ]]; then
+  echo "$key"
+  exit 0
+fi
 cache_root=${MEMORY_WEB_LIBS:-${XDG_CACHE_HOME:-$HOME/.cache}/memory-game/web-libs}
 prefix="$cache_root/$key"
 if [[ -f "$prefix/.complete" ]]; then

@@ -180,7 +180,9 @@ class clean_root_end_to_end : public ::testing::Test {
                 std::ofstream(at.string() + ".run") << step["run"].get<std::string>() << "\n";
                 std::ofstream(at.string() + ".name") << step.value("name", "");
                 std::ofstream env(at.string() + ".env");
-                for (const auto& [key, value] : step.value("env", json::object()).items()) {
+                // Held while iterated: items() of a temporary would outlive it.
+                const json variables = step.value("env", json::object());
+                for (const auto& [key, value] : variables.items()) {
                     std::string text = value.is_string() ? value.get<std::string>() : value.dump();
                     for (const auto& [variable, entry] : matrix) {
                         const std::string expression = "${{ matrix." + variable + " }}";

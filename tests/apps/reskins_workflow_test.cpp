@@ -202,8 +202,11 @@ TEST(reskins_workflow, one_compile_cache_serves_every_reskin_and_job) {
     EXPECT_EQ(npm[0]["with"]["key"], "npm-${{ hashFiles('web/tests/package-lock.json') }}");
     // The web bundle's libraries are kept by their versions alone: the same for every reskin.
     ASSERT_EQ(web_libraries.size(), 1u);
-    EXPECT_EQ(web_libraries[0]["with"]["key"],
-              "web-libs-${{ hashFiles('scripts/web/versions.txt') }}");
+    EXPECT_EQ(web_libraries[0]["with"]["key"], "web-libs-${{ steps.web-libs.outputs.key }}");
+    // The key names the Debian revisions the libraries are built from, which a point release
+    // changes: the script that builds them says which.
+    EXPECT_FALSE(
+        steps_running(reskin, "scripts/web/build-libs.sh --key)\" >> \"$GITHUB_OUTPUT\"").empty());
     const json& with = caches[0]["with"];
     // One entry for all reskins: nothing of the reskin in the key, and every run restores the
     // newest entry whatever run saved it.

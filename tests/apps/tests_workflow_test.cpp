@@ -61,8 +61,11 @@ TEST(tests_workflow, the_compile_cache_is_kept_between_runs_a_build_each) {
     ASSERT_EQ(caches.size(), 1u);
     // The web build's libraries are kept by their versions, for the web build alone.
     ASSERT_EQ(web_libraries.size(), 1u);
-    EXPECT_EQ(web_libraries[0]["with"]["key"],
-              "web-libs-${{ hashFiles('scripts/web/versions.txt') }}");
+    EXPECT_EQ(web_libraries[0]["with"]["key"], "web-libs-${{ steps.web-libs.outputs.key }}");
+    // The key names the Debian revisions the libraries are built from, which a point release
+    // changes: the script that builds them says which.
+    EXPECT_FALSE(
+        steps_running(test, "scripts/web/build-libs.sh --key)\" >> \"$GITHUB_OUTPUT\"").empty());
     EXPECT_EQ(web_libraries[0]["if"], "matrix.preset == 'web'");
     const json& with = caches[0]["with"];
     EXPECT_EQ(with["key"], "tests-ccache-${{ matrix.preset }}-${{ github.run_id }}");
