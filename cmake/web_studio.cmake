@@ -50,6 +50,6 @@ function(memory_web_studio_site target)
         -sFORCE_FILESYSTEM=1
         -sALLOW_MEMORY_GROWTH=1
         -sENVIRONMENT=web
-        "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_memory_game_dump','_memory_game_open_audio','_memory_game_close_store','_memory_studio_answer','_memory_studio_head_bytes','_memory_studio_needs_whole','_memory_studio_drop']"
+        "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_memory_game_dump','_memory_game_open_audio','_memory_game_close_store','_memory_studio_answer','_memory_studio_head_bytes','_memory_studio_needs_whole','_memory_studio_drop','_memory_studio_paste']"
         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_funcs}")
 endfunction()

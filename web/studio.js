@@ -255,6 +255,23 @@
     });
   }
 
+  // Ctrl+V (or Cmd+V) is left to the browser, which then hands the page its clipboard's text
+  // in a paste event: the program itself cannot read the browser's clipboard.
+  window.addEventListener('keydown', function (event) {
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && (event.key === 'v' || event.key === 'V')) {
+      event.stopImmediatePropagation();
+    }
+  }, true);
+  window.addEventListener('paste', function (event) {
+    var text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+    event.preventDefault();
+    if (text) {
+      withText(text, function (pointer) {
+        Module['_memory_studio_paste'](pointer);
+      });
+    }
+  });
+
   window.addEventListener('dragover', function (event) {
     event.preventDefault();
     event.dataTransfer.dropEffect = 'copy';

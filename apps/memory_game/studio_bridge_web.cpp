@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "apps/memory_game/page_bridge.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/world.hpp"
+#include "engine/platform/app_services.hpp"
 #include "engine/ui/press_point.hpp"
 #include "reskin/authoring/MBImageInput.hpp"
 #include "reskin/authoring/MBImagesFolderInput.hpp"
@@ -84,6 +87,19 @@ EMSCRIPTEN_KEEPALIVE int memory_studio_drop(double x, double y, int many) {
         return 1;
     }
     return 0;
+}
+
+/// The browser's paste (Ctrl+V or the menu's) into the page: the text's first line goes to the
+/// field being edited as if typed, and onto the clipboard the forms' own paste reads.
+EMSCRIPTEN_KEEPALIVE void memory_studio_paste(const char* text) {
+    engine::world* w = app::page_world();
+    if (w == nullptr || text == nullptr) {
+        return;
+    }
+    std::string line(text);
+    line = line.substr(0, line.find_first_of("\r\n"));
+    engine::set_clipboard_text(line);
+    w->input().queue_text(line);
 }
 
 }  // extern "C"

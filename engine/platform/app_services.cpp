@@ -1,6 +1,9 @@
 #include "engine/platform/app_services.hpp"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fmt/format.h>
 
 #include <atomic>
@@ -217,6 +220,17 @@ std::string clipboard_text() {
     return copy;
 }
 
+#ifdef __EMSCRIPTEN__
+// SDL keeps a page's clipboard to itself: the browser's own clipboard gets the text too, so that
+// another program can paste it (the page asks while the key that copied still counts as the
+// user's gesture).
+EM_JS(void, page_clipboard_write, (const char* text), {
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(UTF8ToString(text)).catch(function(){});
+    }
+});
+#endif
+
 bool set_clipboard_text(std::string_view text) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
         settings().clipboard = std::string(text);
@@ -227,6 +241,9 @@ bool set_clipboard_text(std::string_view text) {
         log_error(fmt::format("clipboard: cannot copy the text ({})", SDL_GetError()));
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    page_clipboard_write(copy.c_str());
+#endif
     return true;
 }
 

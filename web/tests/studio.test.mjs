@@ -332,6 +332,42 @@ describe('the studios\' pages', () => {
     rmSync(out, { recursive: true, force: true });
     await context.close();
   });
+
+  test('a colour is copied to the browser\'s clipboard and pasted from it', async () => {
+    const context = await chrome.browser.createBrowserContext();
+    await context.overridePermissions(server.url.replace(/\/$/, ''), ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const { page, problems } = await openGame(context, `${server.url}studio.html`,
+      { viewport: { width: 1280, height: 800 }, context });
+    // What another program put on the clipboard is pasted into the field being edited.
+    await page.evaluate(() => navigator.clipboard.writeText('#0A0B0C\nsecond line'));
+    await click(page, `${panel}/game_reskin2/HexInput`);
+    await waitForScene(page, (s) => find(s, `${panel}/game_reskin2/HexInput`)?.input_field?.editing, 'editing');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('v');
+    await page.keyboard.up('Control');
+    await waitForScene(page, (s) => find(s, `${panel}/game_reskin2/HexInput`)?.input_field?.text === '#0A0B0C',
+      'the pasted colour');
+    // What the field copies reaches the browser's clipboard, for another program to paste.
+    await page.keyboard.type('D', { delay: 30 });
+    await page.keyboard.down('Control');
+    await page.keyboard.press('a');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    await nextFrame(page);
+    const copied = await page.evaluate(async () => {
+      for (let i = 0; i < 50; ++i) {
+        const text = await navigator.clipboard.readText();
+        if (text !== '#0A0B0C\nsecond line') {
+          return text;
+        }
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      return 'unchanged';
+    });
+    assert.equal(copied, '#0A0B0CD');
+    assert.deepEqual(gameProblems(problems), []);
+    await context.close();
+  });
 });
 
 function textOf(scene, path) {
