@@ -368,6 +368,27 @@ describe('the studios\' pages', () => {
     assert.deepEqual(gameProblems(problems), []);
     await context.close();
   });
+
+  test('on a tablet a finger scrolls the form and a tap plays the look', async () => {
+    const context = await chrome.browser.createBrowserContext();
+    const { page, problems } = await openGame(context, `${server.url}studio.html`,
+      { viewport: { width: 1024, height: 768, deviceScaleFactor: 2, hasTouch: true, isMobile: true }, context });
+    let scene = await dump(page);
+    const before = find(scene, view).scroll.offset;
+    const at = await centre(page, find(scene, view));
+    const touch = await page.touchscreen.touchStart(at.x, at.y + 150);
+    for (let step = 1; step <= 10; ++step) {
+      await touch.move(at.x, at.y + 150 - step * 25);
+      await nextFrame(page);
+    }
+    await touch.end();
+    scene = await waitForScene(page, (s) => find(s, view).scroll.offset > before + 100, 'the form dragged up');
+    const play = await centre(page, find(scene, 'reskin_canvas/actions/Play'));
+    await page.touchscreen.tap(play.x, play.y);
+    await waitForScene(page, (s) => s.scene === 'start_scene', 'the game from a tap on Play');
+    assert.deepEqual(gameProblems(problems), []);
+    await context.close();
+  });
 });
 
 function textOf(scene, path) {
