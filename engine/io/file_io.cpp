@@ -813,7 +813,10 @@ void file_transaction::swap_folder_on_commit(std::vector<std::string> staged,
 }
 
 bool file_transaction::swap_folders(commit_journal& journal, std::string& error) {
-    for (const auto& [staged, target] : _swaps) {
+    for (const auto& swap : _swaps) {
+        // Named apart, not bound: clang before 16 cannot capture a structured binding.
+        const std::vector<std::string>& staged = swap.first;
+        const std::vector<std::string>& target = swap.second;
         const auto fail = [&](const std::string& why) {
             error = fmt::format("can't put {} in place: {}", joined(_root, target).string(), why);
             return false;
