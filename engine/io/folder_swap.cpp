@@ -158,19 +158,22 @@ void sweep_unfinished_swaps(int parent, const std::string& name) {
     }
     const unique_fd folder(
         ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder) {
-        return;
+    if (folder) {
+        sweep_dead_temporaries(folder.get());
     }
-    for (const std::string& entry : names_in(folder.get())) {
+}
+
+void sweep_dead_temporaries(int folder) {
+    for (const std::string& entry : names_in(folder)) {
         std::optional<long> owner = owner_of(entry, "", "tmp");
         if (!owner) {
             owner = owner_of(entry, "", "old");
         }
         struct stat info {};
         if (owner && !process_runs(*owner) &&
-            ::fstatat(folder.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode)) {
-            ::unlinkat(folder.get(), entry.c_str(), 0);
+            ::unlinkat(folder, entry.c_str(), 0);
         }
     }
 }

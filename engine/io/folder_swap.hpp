@@ -46,4 +46,9 @@ class staged_folder {
 /// run. What cannot be removed (a read-only disk) stays, without a word.
 void sweep_unfinished_swaps(int parent, const std::string& name);
 
+/// Removes from the open folder `folder` the temporaries ".FILE.PID-N.tmp" and backups
+/// ".FILE.PID-N.old" (regular files) of processes that no longer run: what a killed writer
+/// left beside the files it was replacing.
+void sweep_dead_temporaries(int folder);
+
 }  // namespace engine

@@ -14,4 +14,6 @@ bool exchange_entries(int, const std::string&, const std::string&, int& failure)
 
 void sweep_unfinished_swaps(int, const std::string&) {}
 
+void sweep_dead_temporaries(int) {}
+
 }  // namespace engine

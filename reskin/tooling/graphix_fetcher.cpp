@@ -138,6 +138,27 @@ package_plan plan_package(const engine::zip_reader& reader) {
     return plan;
 }
 
+/// Removes the temporaries a killed fetch left beside the files this package replaces (the card
+/// folder is swept with its set), so that they do not pile up run after run.
+void sweep_package_folders(const package_plan& plan) {
+    std::set<std::vector<std::string>> folders = {{}};  // the data path: the generated header
+    for (const mapped_entry& mapped : plan.assets) {
+        if (!in_card_folder(mapped.target)) {
+            folders.insert(
+                mapped.entry->is_folder
+                    ? mapped.target
+                    : std::vector<std::string>(mapped.target.begin(), mapped.target.end() - 1));
+        }
+    }
+    for (const std::vector<std::string>& folder : folders) {
+        std::string ignored;
+        if (const engine::unique_fd fd =
+                engine::open_folder_below(data_path(), folder, nullptr, ignored)) {
+            engine::sweep_dead_temporaries(fd.get());
+        }
+    }
+}
+
 /// Judges the package's places in the data path before anything is written: no link on the
 /// way, no picture where a folder stands and no folder where a picture goes.
 std::string data_path_problem(const engine::file_transaction& data, const package_plan& plan) {
@@ -550,6 +571,7 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
         return;
     }
     package_plan plan = plan_package(reader);
+    sweep_package_folders(plan);
 
     // The package is applied as one transaction over the data path: every picture is written
     // beside its target and synced, and only then are they all moved into place and the old

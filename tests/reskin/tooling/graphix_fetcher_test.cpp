@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -558,6 +560,38 @@ TEST_F(graphix_fetcher, a_card_folders_old_entries_that_are_no_pictures_stay_in_
     }
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"Fonts", "cards_front"}));
+}
+
+TEST_F(graphix_fetcher, a_fetch_sweeps_what_a_killed_fetch_left_beside_the_files_it_replaces) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(::getpid());
+    const std::vector<fs::path> left = {
+        data / (".score.png." + dead + "-0.tmp"),
+        data / (".generated_reskinData.hpp." + dead + "-1.tmp"),
+        data / "GameIcon" / "Pics" / (".TopLeft.png." + dead + "-2.old"),
+        data / "Resources" / "cards_front" / (".new_1.png." + dead + "-3.tmp"),
+        data / "Resources" / (".cards_front." + dead + "-4.set") / "half.png",
+    };
+    for (const fs::path& path : left) {
+        write_text(path, png_text(4, 4, 30));
+    }
+    const fs::path running = data / (".score.png." + live + "-5.tmp");
+    write_text(running, "a live writer's");
+    make_zip(graphix / "zoo.reskin", good_package());
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    for (const fs::path& path : left) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    EXPECT_FALSE(fs::exists(data / "Resources" / (".cards_front." + dead + "-4.set")));
+    EXPECT_EQ(read_text(running), "a live writer's");
 }
 
 TEST_F(graphix_fetcher, a_kill_at_any_moment_leaves_one_whole_card_set_and_no_temporary_in_it) {
