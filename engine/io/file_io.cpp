@@ -1,4 +1,5 @@
 #include "engine/io/file_io.hpp"
+#include "engine/io/folder_swap.hpp"
 #include "engine/io/relative_path.hpp"
 
 #include <algorithm>
@@ -376,6 +377,53 @@ bool remove_tree(const fs::path& path, std::string& error) {
     return true;
 }
 
+bool remove_tree_at(int folder, const std::string& name, std::string& error) {
+    if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) {
+        return true;
+    }
+    if (errno != EISDIR && errno != EPERM) {
+        error = fmt::format("can't remove {}: {}", name, errno_text());
+        return false;
+    }
+    const unique_fd inner(
+        ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!inner) {
+        error = fmt::format("can't remove {}: {}", name, errno_text());
+        return false;
+    }
+    // A read-only folder keeps its entries: it is made writable first.
+    struct stat info {};
+    if (::fstat(inner.get(), &info) == 0 && (info.st_mode & S_IWUSR) == 0) {
+        ::fchmod(inner.get(), info.st_mode | S_IRWXU);
+    }
+    std::vector<std::string> entries;
+    const int listing_fd = ::dup(inner.get());
+    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
+    if (listing == nullptr) {
+        error = fmt::format("can't list {}: {}", name, errno_text());
+        if (listing_fd >= 0) {
+            ::close(listing_fd);
+        }
+        return false;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view entry_name = entry->d_name;
+        if (entry_name != "." && entry_name != "..") {
+            entries.emplace_back(entry_name);
+        }
+    }
+    ::closedir(listing);
+    bool ok = true;
+    for (const std::string& entry : entries) {
+        ok = remove_tree_at(inner.get(), entry, error) && ok;
+    }
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+        error = fmt::format("can't remove {}: {}", name, errno_text());
+        return false;
+    }
+    return ok;
+}
+
 fs::path normal_absolute(const fs::path& path) {
     std::error_code code;
     fs::path absolute = fs::absolute(path, code);
@@ -706,7 +754,8 @@ bool file_transaction::commit(std::string& error) {
         return false;
     }
     commit_journal journal;
-    if (!place_staged(journal, error) || !move_removals_aside(journal, error)) {
+    if (!place_staged(journal, error) || !swap_folders(journal, error) ||
+        !move_removals_aside(journal, error)) {
         undo(journal);
         return false;
     }
@@ -761,6 +810,65 @@ bool file_transaction::place_staged(commit_journal& journal, std::string& error)
     return true;
 }
 
+void file_transaction::swap_folder_on_commit(std::vector<std::string> staged,
+                                             std::vector<std::string> target) {
+    _swaps.emplace_back(std::move(staged), std::move(target));
+}
+
+bool file_transaction::swap_folders(commit_journal& journal, std::string& error) {
+    for (const auto& swap : _swaps) {
+        // Named apart, not bound: clang before 16 cannot capture a structured binding.
+        const std::vector<std::string>& staged = swap.first;
+        const std::vector<std::string>& target = swap.second;
+        const auto fail = [&](const std::string& why) {
+            error = fmt::format("can't put {} in place: {}", joined(_root, target).string(), why);
+            return false;
+        };
+        std::string why;
+        const int folder = reach(folder_of(target), reach_mode::open, why);
+        if (folder < 0) {
+            return fail(why);
+        }
+        // The new tree's own entries are on the disk before it takes the old one's place.
+        if (const int inner = reach(staged, reach_mode::open, why); inner >= 0) {
+            sync_folder(inner);
+        } else {
+            return fail(why);
+        }
+        commit_journal::swap step{staged, target, false, {}};
+        int failure = 0;
+        if (exchange_entries(folder, staged.back(), target.back(), failure)) {
+            step.exchanged = true;
+        } else if (failure != ENOENT && failure != EINVAL && failure != ENOSYS) {
+            return fail(std::strerror(failure));
+        } else {
+            // No old tree (ENOENT), or a file system that cannot exchange: the old tree, if
+            // any, goes aside first, then the new one takes its name.
+            if (failure != ENOENT) {
+                step.aside = sibling_name(target.back(), "old");
+                if (::renameat(folder, target.back().c_str(), folder, step.aside.c_str()) != 0) {
+                    if (errno != ENOENT) {
+                        return fail(errno_text());
+                    }
+                    step.aside.clear();
+                }
+            }
+            if (::renameat(folder, staged.back().c_str(), folder, target.back().c_str()) != 0) {
+                const std::string why_rename = errno_text();
+                if (!step.aside.empty()) {
+                    ::renameat(folder, step.aside.c_str(), folder, target.back().c_str());
+                }
+                return fail(why_rename);
+            }
+        }
+        journal.swaps.push_back(std::move(step));
+        journal.folders.insert(
+            std::vector<std::string>(folder_of(target).begin(), folder_of(target).end()));
+    }
+    _swaps.clear();
+    return true;
+}
+
 bool file_transaction::move_removals_aside(commit_journal& journal, std::string& error) {
     for (const std::vector<std::string>& target : _removals) {
         std::string why;
@@ -787,6 +895,22 @@ bool file_transaction::move_removals_aside(commit_journal& journal, std::string&
 }
 
 void file_transaction::undo(const commit_journal& journal) {
+    for (auto it = journal.swaps.rbegin(); it != journal.swaps.rend(); ++it) {
+        std::string ignored;
+        const int folder = reach(folder_of(it->target), reach_mode::open, ignored);
+        if (folder < 0) {
+            continue;
+        }
+        int failure = 0;
+        if (it->exchanged) {
+            exchange_entries(folder, it->staged.back(), it->target.back(), failure);
+        } else {
+            ::renameat(folder, it->target.back().c_str(), folder, it->staged.back().c_str());
+            if (!it->aside.empty()) {
+                ::renameat(folder, it->aside.c_str(), folder, it->target.back().c_str());
+            }
+        }
+    }
     for (auto it = journal.done.rbegin(); it != journal.done.rend(); ++it) {
         std::string ignored;
         const int folder = reach(folder_of(it->target), reach_mode::open, ignored);
@@ -803,6 +927,14 @@ void file_transaction::undo(const commit_journal& journal) {
 }
 
 void file_transaction::finish(const commit_journal& journal) {
+    // The old trees go; what cannot be removed stays for a later sweep.
+    for (const commit_journal::swap& swap : journal.swaps) {
+        std::string ignored;
+        const int folder = reach(folder_of(swap.target), reach_mode::open, ignored);
+        if (folder >= 0 && (swap.exchanged || !swap.aside.empty())) {
+            remove_tree_at(folder, swap.exchanged ? swap.staged.back() : swap.aside, ignored);
+        }
+    }
     for (const commit_journal::step& step : journal.done) {
         std::string ignored;
         const int folder = reach(folder_of(step.target), reach_mode::open, ignored);
@@ -841,6 +973,7 @@ void file_transaction::rollback() {
     }
     _made_folders.clear();
     _removals.clear();
+    _swaps.clear();
     _finished = true;
 }
 

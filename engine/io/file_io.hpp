@@ -75,6 +75,10 @@ bool create_private_file(const std::filesystem::path& path, std::string_view tex
 /// go too); a missing path is no failure. Links are removed, never followed.
 bool remove_tree(const std::filesystem::path& path, std::string& error);
 
+/// Removes the entry `name` of the open folder `folder` with everything below it, never
+/// following a symbolic link (a link is removed itself); a missing entry is no failure.
+bool remove_tree_at(int folder, const std::string& name, std::string& error);
+
 /// True when `path`, made absolute and normal, lies inside `folder` (compared by components).
 bool path_is_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
@@ -138,8 +142,15 @@ class file_transaction {
                      std::string& error);
     /// Marks a file to be removed at commit, once every staged file is in place.
     void remove_on_commit(std::vector<std::string> relative);
+    /// At commit, once every staged file is in place, puts the folder `staged` in the place of
+    /// its sibling `target` in one exchange of names, so that a reader of `target` finds the
+    /// old tree or the new one whole, never a mix; the old tree then goes. Where the file
+    /// system cannot exchange, the old tree is renamed aside (".NAME.PID-N.old") first, which a
+    /// later `sweep_unfinished_swaps` puts back if the process dies before the new one is in.
+    void swap_folder_on_commit(std::vector<std::string> staged, std::vector<std::string> target);
 
-    /// Moves every staged file into place and removes the marked files. Every staged file's
+    /// Moves every staged file into place, swaps the folders and removes the marked files.
+    /// Every staged file's
     /// data is on the disk first (each file synced on its own, never the whole file system)
     /// and the folders are synced after the renames. When a step fails, the steps done are
     /// undone, so the folder is as before, and `error` says why.
@@ -164,7 +175,14 @@ class file_transaction {
             std::string backup;    // the old file's backup name; empty when it has none
             bool existed = false;  // a file stood at the target before
         };
+        struct swap {
+            std::vector<std::string> staged;
+            std::vector<std::string> target;
+            bool exchanged = false;  // the names were exchanged: the old tree is under `staged`
+            std::string aside;       // the old tree's name when it was renamed aside instead
+        };
         std::vector<step> done;
+        std::vector<swap> swaps;
         std::set<std::vector<std::string>> folders;  // the folders whose entries changed
     };
 
@@ -172,6 +190,8 @@ class file_transaction {
     bool place_staged(commit_journal& journal, std::string& error);
     /// Moves every file listed for removal aside; false and `error` at the first that fails.
     bool move_removals_aside(commit_journal& journal, std::string& error);
+    /// Puts every staged folder in its target's place; false and `error` at the first that fails.
+    bool swap_folders(commit_journal& journal, std::string& error);
     /// Puts back what the journal says was done, then rolls the rest back.
     void undo(const commit_journal& journal);
     /// Drops the backups and syncs the folders whose entries changed, so the renames last.
@@ -191,6 +211,7 @@ class file_transaction {
     std::filesystem::path _root;
     std::vector<staged_file> _staged;
     std::vector<std::vector<std::string>> _removals;
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> _swaps;
     std::vector<std::vector<std::string>> _made_folders;
     bool _finished = false;
     // Folders already reached, by their path below the root: a package's files share few

@@ -9,7 +9,8 @@ std::vector<std::filesystem::path> list_resource_folder(const std::filesystem::p
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec)) {
+        // A name starting with '.' is never a finished file: a writer's temporary, a backup.
+        if (it->is_regular_file(ec) && !it->path().filename().string().starts_with('.')) {
             files.push_back(it->path());
         }
     }

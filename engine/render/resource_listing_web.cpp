@@ -27,8 +27,8 @@ std::vector<std::filesystem::path> list_resource_folder(const std::filesystem::p
             end = text.size();
         }
         const std::string name = text.substr(start, end - start);
-        // Only plain names: an index never points outside its folder.
-        if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..") {
+        // Only plain names: an index never points outside its folder, nor names a hidden file.
+        if (!name.empty() && name.find('/') == std::string::npos && !name.starts_with('.')) {
             files.push_back(dir / name);
         }
         start = end + 1;

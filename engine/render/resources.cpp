@@ -3,10 +3,15 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <fcntl.h>
+
 #include <map>
+#include <set>
 
 #include "engine/core/log.hpp"
 #include "engine/formats/picture.hpp"
+#include "engine/io/file_io.hpp"
+#include "engine/io/folder_swap.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/resource_listing.hpp"
@@ -57,6 +62,21 @@ sprite_ptr decode_file(const std::filesystem::path& path) {
     return s;
 }
 
+/// Removes what a killed replacement of the folder left in and beside it (a card set that
+/// fetch-graphics stages apart and swaps in), once per folder in a process, before it is first
+/// listed: the listing leaves such names out anyway, and this keeps them from piling up.
+void sweep_once(const std::filesystem::path& folder) {
+    static std::set<std::string> swept;
+    if (!swept.insert(folder.lexically_normal().string()).second) {
+        return;
+    }
+    const unique_fd parent(
+        ::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (parent) {
+        sweep_unfinished_swaps(parent.get(), folder.filename().string());
+    }
+}
+
 }  // namespace
 
 void set_data_path(std::filesystem::path path) {
@@ -81,7 +101,9 @@ sprite_ptr load_sprite_file(const std::filesystem::path& path) {
 
 std::vector<sprite_ptr> load_all_sprites(std::string_view folder) {
     std::vector<sprite_ptr> out;
-    for (const auto& file : list_resource_folder(data_path() / "Resources" / folder)) {
+    const std::filesystem::path dir = data_path() / "Resources" / folder;
+    sweep_once(dir);
+    for (const auto& file : list_resource_folder(dir)) {
         auto bytes = read_file_bytes(file);
         if (!bytes || detect_picture_format(*bytes) == picture_format::unknown) {
             continue;  // not a picture (a licence note, a stray file)

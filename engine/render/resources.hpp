@@ -28,8 +28,10 @@ std::optional<std::vector<unsigned char>> read_bytes(std::string_view relative_p
 sprite_ptr load_sprite(std::string_view relative_path);
 /// A picture file anywhere (the authoring tool's picks); same failure rule.
 sprite_ptr load_sprite_file(const std::filesystem::path& path);
-/// Every PNG and JPEG of `Resources/<folder>/`, in file-name order; undecodable files are
-/// skipped with an error line each.
+/// Every PNG and JPEG of `Resources/<folder>/`, in file-name order, never one whose name starts
+/// with '.' (a writer's unfinished file); undecodable files are skipped with an error line each.
+/// The first call for a folder first removes what a killed replacement of it left (see
+/// `sweep_unfinished_swaps`).
 std::vector<sprite_ptr> load_all_sprites(std::string_view folder);
 /// A TrueType font by resource path ("Fonts/Oswald"), ".ttf" added when it has no extension.
 std::shared_ptr<font> load_font(std::string_view resource_path, int point_size);

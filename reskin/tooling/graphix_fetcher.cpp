@@ -1,9 +1,16 @@
 #include "reskin/tooling/graphix_fetcher.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <vector>
@@ -13,6 +20,7 @@
 #include "engine/formats/picture.hpp"
 #include "engine/formats/zip_archive.hpp"
 #include "engine/io/file_io.hpp"
+#include "engine/io/folder_swap.hpp"
 #include "reskin/tooling/package_check.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
@@ -78,6 +86,17 @@ std::string package_entry_problem(const engine::zip_entry& entry) {
     return {};
 }
 
+/// Removes what a killed fetch left beside and in the card folder (a staging folder, an old set
+/// renamed aside, temporaries), so that no run builds on it and the game never sees it.
+void sweep_card_folder_leftovers() {
+    std::string ignored;
+    const std::vector<std::string> parent(card_folder().begin(), card_folder().end() - 1);
+    if (const engine::unique_fd folder =
+            engine::open_folder_below(data_path(), parent, nullptr, ignored)) {
+        engine::sweep_unfinished_swaps(folder.get(), card_folder().back());
+    }
+}
+
 /// An entry under "Assets", with its place below the data path.
 struct mapped_entry {
     const engine::zip_entry* entry;
@@ -119,6 +138,27 @@ package_plan plan_package(const engine::zip_reader& reader) {
     return plan;
 }
 
+/// Removes the temporaries a killed fetch left beside the files this package replaces (the card
+/// folder is swept with its set), so that they do not pile up run after run.
+void sweep_package_folders(const package_plan& plan) {
+    std::set<std::vector<std::string>> folders = {{}};  // the data path: the generated header
+    for (const mapped_entry& mapped : plan.assets) {
+        if (!in_card_folder(mapped.target)) {
+            folders.insert(
+                mapped.entry->is_folder
+                    ? mapped.target
+                    : std::vector<std::string>(mapped.target.begin(), mapped.target.end() - 1));
+        }
+    }
+    for (const std::vector<std::string>& folder : folders) {
+        std::string ignored;
+        if (const engine::unique_fd fd =
+                engine::open_folder_below(data_path(), folder, nullptr, ignored)) {
+            engine::sweep_dead_temporaries(fd.get());
+        }
+    }
+}
+
 /// Judges the package's places in the data path before anything is written: no link on the
 /// way, no picture where a folder stands and no folder where a picture goes.
 std::string data_path_problem(const engine::file_transaction& data, const package_plan& plan) {
@@ -137,23 +177,189 @@ std::string data_path_problem(const engine::file_transaction& data, const packag
     return {};
 }
 
-/// The project's card pictures that the package's set does not replace: they go at commit,
-/// so the sets never mix. Links and files that are no pictures stay.
-void remove_old_cards(engine::file_transaction& data, const package_plan& plan) {
-    std::string error;
-    const auto files =
-        engine::list_files_below(data.root(), card_folder(), picture_head_size, error);
-    if (!files) {
-        return;  // no card folder yet: nothing to replace
+/// The names in an open folder, "." and ".." left out.
+std::vector<std::string> names_in(int folder) {
+    std::vector<std::string> names;
+    const int listing_fd = ::dup(folder);
+    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
+    if (listing == nullptr) {
+        if (listing_fd >= 0) {
+            ::close(listing_fd);
+        }
+        return names;
     }
-    for (const engine::folder_file& file : *files) {
-        if (!plan.card_names.contains(file.name) &&
-            engine::detect_picture_format(file.head) != engine::picture_format::unknown) {
-            std::vector<std::string> target = card_folder();
-            target.push_back(file.name);
-            data.remove_on_commit(std::move(target));
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
         }
     }
+    ::closedir(listing);
+    return names;
+}
+
+/// A temporary or backup a killed run of a writer left (".NAME.PID-N.tmp" or ".old").
+bool is_leftover(std::string_view name) {
+    return name.starts_with('.') && (name.ends_with(".tmp") || name.ends_with(".old"));
+}
+
+/// Puts the entry `name` of `from` into `to` under the same name without copying: a hard link
+/// (of a link itself, never followed); a copy of the bytes, or of the link's text, where the
+/// file system refuses hard links.
+bool keep_entry(int from, int to, const std::string& name, std::string& error) {
+    if (::linkat(from, name.c_str(), to, name.c_str(), 0) == 0) {
+        return true;
+    }
+    if (errno != EPERM && errno != EMLINK && errno != EXDEV && errno != EOPNOTSUPP) {
+        error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    if (::fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
+        return false;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        std::string text(PATH_MAX, '\0');
+        const ssize_t got = ::readlinkat(from, name.c_str(), text.data(), text.size());
+        if (got < 0 || ::symlinkat(text.substr(0, static_cast<std::size_t>(got)).c_str(), to,
+                                   name.c_str()) != 0) {
+            error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return true;  // a FIFO or a device is no part of a card set
+    }
+    const engine::unique_fd in(
+        ::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    engine::unique_fd out(::openat(to, name.c_str(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   info.st_mode & 07777));
+    if (!in || !out) {
+        error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
+        return false;
+    }
+    return engine::copy_all(in.get(), out.get(), error) && out.close(error);
+}
+
+/// Puts the tree of `from` into `to` (both open folders): sub-folders made anew, everything
+/// else kept as `keep_entry` keeps it.
+bool keep_tree(int from, int to, std::string& error) {
+    for (const std::string& name : names_in(from)) {
+        struct stat info {};
+        if (is_leftover(name) || ::fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            if (!keep_entry(from, to, name, error)) {
+                return false;
+            }
+            continue;
+        }
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        const engine::unique_fd inner_from(::openat(from, name.c_str(), flags));
+        if (!inner_from || ::mkdirat(to, name.c_str(), info.st_mode & 07777) != 0) {
+            error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
+            return false;
+        }
+        const engine::unique_fd inner_to(::openat(to, name.c_str(), flags));
+        if (!inner_to || !keep_tree(inner_from.get(), inner_to.get(), error)) {
+            if (!inner_to) {
+                error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+/// What the new card set keeps of the old one: everything in the old card folder but its
+/// pictures (a licence note, a link, a sub-folder stay), unless the package brings a file of
+/// that name. Kept as hard links, so the old set stays untouched until the swap.
+bool keep_old_card_folder_entries(int old_cards, int staged, const package_plan& plan,
+                                  std::string& error) {
+    for (const std::string& name : names_in(old_cards)) {
+        struct stat info {};
+        if (is_leftover(name) || plan.card_names.contains(name) ||
+            ::fstatat(old_cards, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISREG(info.st_mode)) {
+            const engine::unique_fd file(
+                ::openat(old_cards, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            std::vector<unsigned char> head(picture_head_size);
+            const ssize_t got = file ? ::read(file.get(), head.data(), head.size()) : -1;
+            head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            if (engine::detect_picture_format(head) != engine::picture_format::unknown) {
+                continue;  // an old card: the new set replaces them all
+            }
+        }
+        if (S_ISDIR(info.st_mode)) {
+            constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            const engine::unique_fd from(::openat(old_cards, name.c_str(), flags));
+            if (!from || ::mkdirat(staged, name.c_str(), info.st_mode & 07777) != 0) {
+                error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
+                return false;
+            }
+            const engine::unique_fd to(::openat(staged, name.c_str(), flags));
+            if (!to || !keep_tree(from.get(), to.get(), error)) {
+                return false;
+            }
+            continue;
+        }
+        if (!keep_entry(old_cards, staged, name, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Builds the new card set apart, in a staging folder beside the card folder, and has the
+/// transaction swap it in at commit in one exchange of names: the game lists either set whole,
+/// and a kill leaves the staging folder, which the next run (or the game) sweeps. The package's
+/// card entries are aimed at the staging folder.
+bool stage_card_set(engine::file_transaction& data, package_plan& plan,
+                    std::optional<engine::staged_folder>& staging, std::string& error) {
+    const std::vector<std::string> parent(card_folder().begin(), card_folder().end() - 1);
+    if (!data.make_folders(parent, error)) {
+        return false;
+    }
+    const engine::unique_fd parent_fd =
+        engine::open_folder_below(data.root(), parent, nullptr, error);
+    if (!parent_fd) {
+        return false;
+    }
+    std::optional<engine::staged_folder> made =
+        engine::staged_folder::create(parent_fd.get(), card_folder().back(), error);
+    if (made) {
+        staging.emplace(std::move(*made));
+    }
+    if (!staging) {
+        error = fmt::format("can't stage the card set in {}: {}",
+                            (data.root() / parent.front()).string(), error);
+        return false;
+    }
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (const engine::unique_fd old_cards(
+            ::openat(parent_fd.get(), card_folder().back().c_str(), flags));
+        old_cards && !keep_old_card_folder_entries(old_cards.get(), staging->fd(), plan, error)) {
+        error = fmt::format("can't stage the card set: {}", error);
+        return false;
+    }
+    std::vector<std::string> staged = parent;
+    staged.push_back(staging->name());
+    for (mapped_entry& mapped : plan.assets) {
+        if (in_card_folder(mapped.target)) {
+            std::vector<std::string> target = staged;
+            target.insert(target.end(), mapped.target.begin() + card_folder().size(),
+                          mapped.target.end());
+            mapped.target = std::move(target);
+        }
+    }
+    data.swap_folder_on_commit(staged, card_folder());
+    return true;
 }
 
 /// Stages every picture and folder; each picture's size is read from the bytes as they pass.
@@ -188,8 +394,9 @@ bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
         }
         // The check names pictures by their place below the archive's root.
         std::string path = ASSETS_FOLDER;
-        for (const std::string& part : mapped.target) {
-            path += "/" + part;
+        for (auto part = mapped.entry->components.begin() + 1;
+             part != mapped.entry->components.end(); ++part) {
+            path += "/" + *part;
         }
         if (!size) {
             size = engine::read_picture_size(header);
@@ -355,6 +562,7 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
         engine::log_error(fmt::format("can't extract {}: {}", package->string(), why));
     };
 
+    sweep_card_folder_leftovers();
     std::uint64_t total = 0;
     engine::zip_reader reader;
     std::string error;
@@ -362,7 +570,8 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
         refuse(error);
         return;
     }
-    const package_plan plan = plan_package(reader);
+    package_plan plan = plan_package(reader);
+    sweep_package_folders(plan);
 
     // The package is applied as one transaction over the data path: every picture is written
     // beside its target and synced, and only then are they all moved into place and the old
@@ -376,6 +585,13 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
     if (!package_colours(reader, plan, *package, props)) {
         return;
     }
+    // Declared after the transaction, so that on a failure it goes first, with what was staged
+    // in it, and the transaction's rollback then finds the folders it made empty.
+    std::optional<engine::staged_folder> card_staging;
+    if (plan.has_cards && !stage_card_set(data, plan, card_staging, error)) {
+        refuse(error);
+        return;
+    }
     std::vector<PackageCheck::Picture> pictures;
     if (!stage_assets(reader, data, plan, pictures, error) ||
         !stage_defaults(data, props, graphix / PROPS_FILE, error)) {
@@ -383,9 +599,6 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
         return;
     }
     warn_of_picture_sizes(pictures);
-    if (plan.has_cards) {
-        remove_old_cards(data, plan);
-    }
     if (!data.commit(error)) {
         refuse(error);
         return;

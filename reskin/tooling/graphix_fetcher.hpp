@@ -19,9 +19,12 @@ class GraphixFetcher {
     /// or more bytes than the package size limit is refused whole, with one error line, before
     /// anything reaches the data path; so is one that would write through a link in the data
     /// path, put a picture where a folder stands or a folder where a file stands. A package's
-    /// "Assets/Resources/cards_front" replaces the project's card pictures as a set. The
-    /// package is applied as a whole or not at all: a failure on the way (a full disk) leaves
-    /// the data path as it was. Nothing is written into the graphics folder.
+    /// "Assets/Resources/cards_front" replaces the project's card pictures as a set: built in a
+    /// staging folder beside the card folder (with what of the old folder is no picture) and
+    /// swapped in with one exchange of names, so a kill leaves either set whole. The package is
+    /// applied as a whole or not at all: a failure on the way (a full disk) leaves the data
+    /// path as it was. What a killed run left (a staging folder, temporaries beside the files
+    /// the package replaces) is removed first. Nothing is written into the graphics folder.
     static void Fetch(const std::filesystem::path& cur_reskin);
     static void Fetch(const std::filesystem::path& cur_reskin, const Progress& progress);
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -59,6 +62,36 @@ TEST_F(temp_data_path, a_folder_lists_its_pictures_in_file_name_order_and_skips_
     EXPECT_EQ(sprites[1]->name(), "b");
     EXPECT_EQ(sprites[2]->size().x, 4.0f);
     EXPECT_TRUE(engine::resources::load_all_sprites("no_such_folder").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(temp_data_path, only_finished_pictures_are_dealt_and_a_killed_swaps_leftovers_go) {
+    // What a killed fetch-graphics leaves: whole pictures under temporary names in the card
+    // folder, and a half-built set beside it. Its process is gone.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    const std::string pid = std::to_string(child);
+    const fs::path cards = root / "Resources" / "cards";
+    write_png(cards / "a.png", 2, 2);
+    write_png(cards / (".b.png." + pid + "-0.tmp"), 3, 3);
+    write_png(cards / ".hidden.png", 3, 3);
+    const fs::path staged = root / "Resources" / (".cards." + pid + "-1.set");
+    fs::create_directories(staged);
+    write_png(staged / "c.png", 4, 4);
+
+    const auto sprites = engine::resources::load_all_sprites("cards");
+
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0]->name(), "a");
+    EXPECT_FALSE(fs::exists(cards / (".b.png." + pid + "-0.tmp")));
+    EXPECT_FALSE(fs::exists(staged));
+    EXPECT_TRUE(fs::exists(cards / ".hidden.png")) << "not a leftover: only never dealt";
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "reskin/tooling/graphix_fetcher.hpp"
 
 #include <fmt/format.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <random>
+#include <thread>
 
 #include "engine/formats/json_record.hpp"
 #include "engine/testing/small_disk.hpp"
@@ -501,4 +506,167 @@ TEST_F(graphix_fetcher, an_entry_whose_name_holds_a_nul_byte_is_refused_whole) {
                             R"(: refused entry "Assets/café.png\x00NUL~.png": its name holds )"
                             "a control character"});
     EXPECT_EQ(snapshot(project), before);
+}
+
+namespace {
+
+/// A package whose card set is `count` pictures named PREFIX_NN.png, each its own content.
+std::vector<zip_item> card_package(const std::string& prefix, int count, unsigned seed) {
+    std::vector<zip_item> items = {{"props.json", full_props}};
+    for (int i = 0; i < count; ++i) {
+        items.push_back({fmt::format("Assets/Resources/cards_front/{}_{:02}.png", prefix, i),
+                         png_text(4, 4, seed + static_cast<unsigned>(i))});
+    }
+    return items;
+}
+
+/// The card set a package brings, by name, as the card folder would hold it.
+std::map<std::string, std::string> cards_of(const std::vector<zip_item>& package) {
+    std::map<std::string, std::string> cards;
+    for (const zip_item& item : package) {
+        const std::string folder = "Assets/Resources/cards_front/";
+        if (item.name.starts_with(folder)) {
+            cards[item.name.substr(folder.size())] = item.content;
+        }
+    }
+    return cards;
+}
+
+}  // namespace
+
+TEST_F(graphix_fetcher, a_card_folders_old_entries_that_are_no_pictures_stay_in_the_new_set) {
+    const fs::path cards = data / "Resources" / "cards_front";
+    write_text(cards / "README.txt", "not a picture");
+    write_text(cards / "notes" / "sketch.png", png_text(2, 2, 7));
+    fs::create_symlink("README.txt", cards / "LICENSE");
+    make_zip(graphix / "zoo.reskin", good_package());
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    // (The snapshot names a link by its target: the link is looked at apart.)
+    EXPECT_EQ(snapshot(cards),
+              (std::map<std::string, std::string>{{"README.txt", "not a picture"},
+                                                  {"new_1.png", png_text(4, 4, 11)},
+                                                  {"new_2.png", png_text(4, 4, 12)},
+                                                  {"notes", "<dir>"},
+                                                  {"notes/sketch.png", png_text(2, 2, 7)}}));
+    ASSERT_TRUE(fs::is_symlink(cards / "LICENSE"));
+    EXPECT_EQ(fs::read_symlink(cards / "LICENSE"), "README.txt");
+    // The set was built apart and swapped in: nothing of the staging is left beside it.
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(data / "Resources")) {
+        beside.push_back(entry.path().filename().string());
+    }
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"Fonts", "cards_front"}));
+}
+
+TEST_F(graphix_fetcher, a_fetch_sweeps_what_a_killed_fetch_left_beside_the_files_it_replaces) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(::getpid());
+    const std::vector<fs::path> left = {
+        data / (".score.png." + dead + "-0.tmp"),
+        data / (".generated_reskinData.hpp." + dead + "-1.tmp"),
+        data / "GameIcon" / "Pics" / (".TopLeft.png." + dead + "-2.old"),
+        data / "Resources" / "cards_front" / (".new_1.png." + dead + "-3.tmp"),
+        data / "Resources" / (".cards_front." + dead + "-4.set") / "half.png",
+    };
+    for (const fs::path& path : left) {
+        write_text(path, png_text(4, 4, 30));
+    }
+    const fs::path running = data / (".score.png." + live + "-5.tmp");
+    write_text(running, "a live writer's");
+    make_zip(graphix / "zoo.reskin", good_package());
+
+    Core::GraphixFetcher::Fetch(reskin);
+
+    EXPECT_TRUE(errors().empty()) << errors()[0];
+    for (const fs::path& path : left) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    EXPECT_FALSE(fs::exists(data / "Resources" / (".cards_front." + dead + "-4.set")));
+    EXPECT_EQ(read_text(running), "a live writer's");
+}
+
+TEST_F(graphix_fetcher, a_kill_at_any_moment_leaves_one_whole_card_set_and_no_temporary_in_it) {
+    // Two reskins whose packages bring card sets of their own; fetches of one then the other
+    // are killed at random moments, from before the program starts to after it has ended.
+    const auto first = card_package("first", 40, 100);
+    const auto second = card_package("second", 40, 200);
+    const fs::path reskins[] = {root / "reskins" / "first", root / "reskins" / "second"};
+    make_zip(reskins[0] / "graphix" / "first.reskin", first);
+    make_zip(reskins[1] / "graphix" / "second.reskin", second);
+    const std::map<std::string, std::string> sets[] = {cards_of(first), cards_of(second)};
+    const fs::path cards = data / "Resources" / "cards_front";
+    write_text(cards / "README.txt", "not a picture");
+    std::map<std::string, std::string> whole = {{"old_a.png", png_text(4, 4, 2)},
+                                                {"old_b.png", png_text(4, 4, 3)}};
+
+    const auto fetch = [&](int which) {
+        engine::program_launch launch;
+        launch.program = RESKIN_TOOL_PATH;
+        launch.argv = {RESKIN_TOOL_PATH, "--data-path", data.string(), "fetch-graphics",
+                       reskins[which].string()};
+        fs::create_directories(root / "runs");
+        launch.stdout_file = root / "runs" / "stdout.txt";
+        launch.stderr_file = root / "runs" / "stderr.txt";
+        std::string error;
+        engine::running_program process = engine::running_program::start(launch, error);
+        EXPECT_TRUE(process.started()) << error;
+        return process;
+    };
+    // One whole run tells how long a fetch takes, so the kills land across all of it.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(fetch(1).wait(), 0) << read_text(root / "runs" / "stderr.txt");
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+    whole = sets[1];
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> delay(0, span.count() * 5 / 4);
+    int left_something = 0;
+    for (int attempt = 0; attempt < 24; ++attempt) {
+        const int which = attempt % 2;
+        engine::running_program run = fetch(which);
+        const long after = delay(random);
+        std::this_thread::sleep_for(std::chrono::microseconds(after));
+        run.send(SIGKILL);
+        run.wait();
+        const std::string where = fmt::format("seed {}, attempt {}, kill after {} us of {} us",
+                                              seed, attempt, after, span.count());
+
+        std::map<std::string, std::string> found = snapshot(cards);
+        ASSERT_EQ(found["README.txt"], "not a picture") << where;
+        found.erase("README.txt");
+        for (const auto& [name, content] : found) {
+            ASSERT_FALSE(name.starts_with('.')) << where << ": " << name << " in the card folder";
+        }
+        ASSERT_TRUE(found == whole || found == sets[which])
+            << where << ": the card folder holds " << found.size() << " pictures, "
+            << (found.empty() ? std::string("none") : found.begin()->first) << " first";
+        whole = found;
+        for (const auto& entry : fs::directory_iterator(data / "Resources")) {
+            left_something += entry.path().filename().string().starts_with(".cards_front.");
+        }
+    }
+    // The next run sweeps what the killed ones left, and swaps its own set in.
+    const int next = whole == sets[0] ? 1 : 0;
+    ASSERT_EQ(fetch(next).wait(), 0) << read_text(root / "runs" / "stderr.txt");
+    std::map<std::string, std::string> found = snapshot(data / "Resources");
+    std::map<std::string, std::string> expected = {{"Fonts", "<dir>"},
+                                                   {"Fonts/font.ttf", "font bytes"},
+                                                   {"cards_front", "<dir>"},
+                                                   {"cards_front/README.txt", "not a picture"}};
+    for (const auto& [name, content] : sets[next]) {
+        expected["cards_front/" + name] = content;
+    }
+    EXPECT_EQ(found, expected) << "seed " << seed << "; " << left_something
+                               << " kills left a staging folder";
 }
