@@ -12,6 +12,8 @@ namespace app {
 void page_opened();
 /// Right before the browser starts driving the frames of `w`.
 void page_started(engine::world& w, engine::sdl_backend& backend);
+/// When the game pauses (the page hidden or not focused) or runs on: the page shows it.
+void page_paused(bool paused);
 /// When the game could not start: the lines logged so far reach the console.
 void page_closed();
 

@@ -19,4 +19,4 @@ fi
 export MEMORY_WEB_SITE="$build/site"
 export MEMORY_WEB_ARTIFACTS="$build/browser-tests"
 cd "$tests"
-exec node --test --test-reporter=spec --test-timeout=120000 browser.test.mjs
+exec node --test --test-reporter=spec --test-timeout=120000 *.test.mjs
