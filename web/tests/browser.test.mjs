@@ -279,7 +279,9 @@ describe('the game in a desktop browser', () => {
 
 describe('a page that cannot load the game', () => {
   test('a missing .wasm shows one clear message instead of a blank canvas', async () => {
-    const page = await chromium.browser.newPage();
+    // A first visit: no worker of an earlier one holds the files.
+    const context = await chromium.browser.createBrowserContext();
+    const page = await context.newPage();
     await page.setRequestInterception(true);
     page.on('request', (request) => {
       if (request.url().endsWith('.wasm')) {
@@ -294,7 +296,7 @@ describe('a page that cannot load the game', () => {
     const text = await page.$eval('#message', (m) => m.textContent);
     assert.match(text, /^The game could not (start|load): /);
     await page.screenshot({ path: join(artifacts, 'failed-load.png') });
-    await page.close();
+    await context.close();
   });
 });
 
