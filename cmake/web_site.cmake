@@ -40,6 +40,6 @@ function(memory_web_site target)
         -sFORCE_FILESYSTEM=1
         -sALLOW_MEMORY_GROWTH=1
         -sENVIRONMENT=web
-        "-sEXPORTED_FUNCTIONS=['_main','_memory_game_dump','_memory_game_open_audio','_memory_game_close_store']"
+        "-sEXPORTED_FUNCTIONS=['_main','_memory_game_dump','_memory_game_open_audio','_memory_game_close_store','_memory_game_back']"
         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_funcs}")
 endfunction()

@@ -13,6 +13,14 @@
   var channel = typeof BroadcastChannel === 'function' ?
     new BroadcastChannel('memory-game-storage') : null;
 
+  // What a refusal is called on the console: the browser's own name for it where it gives one
+  // (SecurityError, QuotaExceededError), never the text of a fault inside the storage code.
+  function reason(doing, error) {
+    var name = error && typeof error.name === 'string' ? error.name : '';
+    return /^[A-Z][A-Za-z]*Error$/.test(name) && !/^(Type|Reference|Range|Syntax)?Error$/.test(name) ?
+      doing + ': ' + name : doing;
+  }
+
   function refuse(why) {
     storage.usable = false;
     if (!storage.refused) {
@@ -27,17 +35,18 @@
     FS.mkdir(folder);
     try {
       if (typeof indexedDB === 'undefined' || indexedDB === null) {
-        throw new Error('no IndexedDB');
+        refuse('it has no IndexedDB');
+        return;
       }
       FS.mount(IDBFS, {}, folder);
     } catch (e) {
-      refuse(e.message || String(e));
+      refuse(reason('IndexedDB could not be opened', e));
       return;
     }
     addRunDependency('memory-game-storage');
     FS.syncfs(true, function (error) {
       if (error) {
-        refuse(error.message || String(error));
+        refuse(reason('IndexedDB could not be read', error));
       } else {
         storage.usable = true;
       }
@@ -60,7 +69,7 @@
     FS.syncfs(true, function (error) {
       storage.pulling = false;
       if (error) {
-        refuse(error.message || String(error));
+        refuse(reason('IndexedDB could not be read', error));
         return;
       }
       if (Module['onMemoryGamePulled']) {
@@ -92,7 +101,7 @@
     FS.syncfs(false, function (error) {
       storage.syncing = false;
       if (error) {
-        refuse(error.message || String(error));
+        refuse(reason('IndexedDB could not be written', error));
         return;
       }
       if (channel) {

@@ -101,7 +101,8 @@ int start(const app::options& o) {
     backend.on_background = [&w](bool background) {
         w.set_time_scale(background ? 0.0f : 1.0f);
         engine::audio::set_paused(background);
-        engine::log_info(background ? "Paused: the page is hidden or not focused" : "Resumed");
+        // The page marks it: a line on the console at every start would only be noise.
+        app::page_paused(background);
     };
 #if MEMORY_STUDIO
     engine::set_window_size_handler([](int width, int height) { page_hold_canvas(width, height); });

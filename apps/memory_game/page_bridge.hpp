@@ -14,6 +14,8 @@ void page_opened();
 void page_started(engine::world& w, engine::sdl_backend& backend);
 /// The world the page runs, or null before it starts.
 engine::world* page_world();
+/// When the game pauses (the page hidden or not focused) or runs on: the page shows it.
+void page_paused(bool paused);
 /// When the game could not start: the lines logged so far reach the console.
 void page_closed();
 

@@ -23,6 +23,28 @@ EM_JS(void, tell_first_frame, (), {
         Module["memoryGameFirstFrame"]();
     }
 });
+EM_JS(void, tell_scene, (const char* name), {
+    if (Module["memoryGameScene"]) {
+        Module["memoryGameScene"](UTF8ToString(name));
+    }
+});
+EM_JS(void, tell_paused, (int paused), {
+    if (Module["memoryGamePaused"]) {
+        Module["memoryGamePaused"](!!paused);
+    }
+});
+EM_JS(int, ask_to_leave, (), {
+    if (Module["memoryGameLeave"]) {
+        Module["memoryGameLeave"]();
+        return 1;
+    }
+    return 0;
+});
+EM_JS(void, tell_ended, (), {
+    if (Module["memoryGameEnded"]) {
+        Module["memoryGameEnded"]();
+    }
+});
 
 namespace app {
 namespace {
@@ -31,6 +53,7 @@ struct page_state {
     engine::world* w = nullptr;
     std::unique_ptr<engine::log_capture> log;
     std::string dump;
+    std::string scene;  // the scene the page was last told of
 };
 
 page_state& page() {
@@ -50,6 +73,17 @@ void pass_log_to_console() {
     p.log->clear();
 }
 
+// The page keeps its history in step with the scenes: a level is an entry of its own, so that
+// the browser's back button returns to the menu.
+void after_frame() {
+    pass_log_to_console();
+    page_state& p = page();
+    if (p.w != nullptr && p.w->active_scene_name() != p.scene) {
+        p.scene = p.w->active_scene_name();
+        tell_scene(p.scene.c_str());
+    }
+}
+
 }  // namespace
 
 void page_opened() {
@@ -63,8 +97,18 @@ void page_started(engine::world& w, engine::sdl_backend& backend) {
     page().w = &w;
     // Browsers start sound only from a tap, a click or a key: the page opens the device then.
     backend.after_first_present = [] { tell_first_frame(); };
-    engine::set_after_web_frame(pass_log_to_console);
-    pass_log_to_console();
+    engine::set_after_web_frame(after_frame);
+    // Escape on the menu quits a program; a page stays, or leaves through its history.
+    engine::set_web_quit_handler([] { return ask_to_leave() != 0; });
+    engine::set_web_end_handler([] {
+        page().w = nullptr;
+        tell_ended();
+    });
+    after_frame();
+}
+
+void page_paused(bool paused) {
+    tell_paused(paused ? 1 : 0);
 }
 
 engine::world* page_world() {
@@ -93,6 +137,15 @@ EMSCRIPTEN_KEEPALIVE const char* memory_game_dump() {
 /// preferences let go of their file, and their next use opens it as that tab left it.
 EMSCRIPTEN_KEEPALIVE void memory_game_close_store() {
     engine::preferences::close_instance();
+}
+
+/// Called by the page when the browser's back button left a level's history entry: the game
+/// takes it as its back key.
+EMSCRIPTEN_KEEPALIVE void memory_game_back() {
+    app::page_state& p = app::page();
+    if (p.w != nullptr) {
+        p.w->input().queue_back_key();
+    }
 }
 
 /// Called by the page on the first tap, click or key: the sound device opens then.

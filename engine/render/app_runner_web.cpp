@@ -23,6 +23,8 @@ struct web_loop {
     sdl_backend* backend = nullptr;
     Uint64 last = 0;
     std::function<void()> after_frame;
+    std::function<bool()> on_quit;
+    std::function<void()> on_end;
 };
 
 web_loop& loop() {
@@ -32,10 +34,17 @@ web_loop& loop() {
 
 void step_frame(void*) {
     web_loop& l = loop();
-    if (!l.backend->poll_events(*l.w) || quit_requested()) {
+    const bool open = l.backend->poll_events(*l.w);
+    if (open && quit_requested() && l.on_quit && l.on_quit()) {
+        clear_quit_request();
+    }
+    if (!open || quit_requested()) {
         emscripten_cancel_main_loop();
         if (l.after_frame) {
             l.after_frame();
+        }
+        if (l.on_end) {
+            l.on_end();
         }
         return;
     }
@@ -60,6 +69,14 @@ bool display_available() {
 
 void set_after_web_frame(std::function<void()> callback) {
     loop().after_frame = std::move(callback);
+}
+
+void set_web_quit_handler(std::function<bool()> handler) {
+    loop().on_quit = std::move(handler);
+}
+
+void set_web_end_handler(std::function<void()> handler) {
+    loop().on_end = std::move(handler);
 }
 
 void run_window_loop(world& w, sdl_backend& backend) {

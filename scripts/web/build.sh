@@ -18,10 +18,29 @@ if [[ ! -f "$build/build.ninja" ]] || ! grep -qF "MEMORY_WEB_LIBS:PATH=$libs" "$
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 fi
 cmake --build "$build" --target memory-game memory-studio -j"$jobs"
-# A gzip copy beside each file, which the page's server (and any static host told to) sends
-# instead: half the bytes on the wire. Made anew, so that none is older than its file.
-for file in "$build"/site/*.html "$build"/site/*.js "$build"/site/*.wasm "$build"/site/*.data; do
+
+# Once every target is in the site: the phone app's icons, manifest and service worker. A reskin's
+# job passes its names, colours and icon set (the folder `reskin-tool icons` wrote); the shipped
+# ones are used otherwise.
+site_args=()
+[[ -n "${MEMORY_WEB_NAME:-}" ]] && site_args+=(--name "$MEMORY_WEB_NAME")
+[[ -n "${MEMORY_WEB_SHORT_NAME:-}" ]] && site_args+=(--short-name "$MEMORY_WEB_SHORT_NAME")
+[[ -n "${MEMORY_WEB_THEME_COLOR:-}" ]] && site_args+=(--theme-color "$MEMORY_WEB_THEME_COLOR")
+[[ -n "${MEMORY_WEB_BACKGROUND_COLOR:-}" ]] && site_args+=(--background-color "$MEMORY_WEB_BACKGROUND_COLOR")
+[[ -n "${MEMORY_WEB_ICON_SET:-}" ]] && site_args+=(--icon-set "$MEMORY_WEB_ICON_SET")
+python3 "$here/app_site.py" "$build/site" "${site_args[@]}"
+
+# A gzip and a Brotli copy beside each file, which the page's server (and any static host told
+# to) sends instead: a fraction of the bytes on the wire. Made anew, so that none is older than
+# its file.
+if ! command -v brotli >/dev/null; then
+  echo "build.sh: brotli is missing: scripts/web/install.sh installs it (scripts/packages-web.txt)" >&2
+  exit 1
+fi
+for file in "$build"/site/*.html "$build"/site/*.js "$build"/site/*.wasm "$build"/site/*.data \
+  "$build"/site/*.webmanifest; do
   if [[ -f "$file" ]]; then
     gzip -9 -n -k -f "$file"
+    brotli -q 11 -k -f "$file"
   fi
 done

@@ -20,4 +20,4 @@ export MEMORY_WEB_SITE="$build/site"
 export MEMORY_WEB_ARTIFACTS="$build/browser-tests"
 cd "$tests"
 export MEMORY_DESKTOP_BUILD="${MEMORY_DESKTOP_BUILD:-$root/build}"
-exec node --test --test-reporter=spec --test-timeout=120000 browser.test.mjs studio.test.mjs
+exec node --test --test-reporter=spec --test-timeout=120000 *.test.mjs

@@ -192,8 +192,14 @@ describe('the game in a desktop browser', () => {
 
   test('the rate-us button shows from the third launch on, once the probe through the browser answers, and opens the store page in a new tab', async () => {
     const context = await chromium.browser.createBrowserContext();
+    // Stands in for the browser's window.open, under the page's own: the test keeps the tab
+    // from opening.
+    const beforeLoad = (p) => p.evaluateOnNewDocument(() => {
+      window.opened = [];
+      window.open = (...args) => { window.opened.push(args); return null; };
+    });
     const { page, problems } = await openGame(chromium.browser, server.url,
-      { viewport: { width: 1280, height: 720 }, context });
+      { viewport: { width: 1280, height: 720 }, context, beforeLoad });
     const rateUs = (s) => find(s, 'main_canvas/RateUsBtn').active;
     for (let launch = 1; launch <= 3; launch += 1) {
       if (launch > 1) {
@@ -208,15 +214,10 @@ describe('the game in a desktop browser', () => {
         await waitForScene(page, rateUs, 'the rate-us button of the third launch', 10000);
       }
     }
-    // The page's window.open is what the game calls; the test keeps the tab from opening.
-    await page.evaluate(() => {
-      window.opened = [];
-      window.open = (url, target) => { window.opened.push([url, target]); return null; };
-    });
     await press(page, find(await dump(page), 'main_canvas/RateUsBtn'), false);
     await page.waitForFunction(() => window.opened.length > 0, { timeout: 5000 });
     assert.deepEqual(await page.evaluate(() => window.opened),
-      [['https://play.google.com/store/apps/details?id=com.example.memorygame', '_blank']]);
+      [['https://play.google.com/store/apps/details?id=com.example.memorygame', '_blank', 'noopener']]);
     assert.deepEqual(gameProblems(problems), []);
     await context.close();
   });
@@ -241,7 +242,7 @@ describe('the game in a desktop browser', () => {
   });
 
   test('a hidden tab pauses the game clock, and it runs on when the tab shows again', async () => {
-    const { page, problems, lines } = await openGame(chromium.browser, server.url,
+    const { page, problems } = await openGame(chromium.browser, server.url,
       { viewport: { width: 800, height: 600 } });
     const setHidden = (hidden) => page.evaluate((h) => {
       Object.defineProperty(document, 'hidden', { value: h, configurable: true });
@@ -251,11 +252,14 @@ describe('the game in a desktop browser', () => {
     await waitForScene(page, (s) => s.time > 0.2, 'the clock running');
     await setHidden(true);
     await page.waitForFunction(() => true);
-    const paused = await waitForScene(page, () => lines.some((l) => l.startsWith('Paused')), 'the pause');
+    const paused = await waitForScene(page, () => true, 'a frame');
+    await page.waitForFunction(() => document.documentElement.hasAttribute('data-memory-game-paused'),
+      { timeout: 5000 });
     const later = await waitForScene(page, (s) => s.frame > paused.frame + 10, 'ten more frames');
     assert.ok(later.time - paused.time < 0.05, `the clock stood still (${paused.time} → ${later.time})`);
     await setHidden(false);
     await waitForScene(page, (s) => s.time > later.time + 0.2, 'the clock running again');
+    assert.equal(await page.evaluate(() => document.documentElement.hasAttribute('data-memory-game-paused')), false);
     assert.deepEqual(gameProblems(problems), []);
     await page.close();
   });
@@ -275,7 +279,9 @@ describe('the game in a desktop browser', () => {
 
 describe('a page that cannot load the game', () => {
   test('a missing .wasm shows one clear message instead of a blank canvas', async () => {
-    const page = await chromium.browser.newPage();
+    // A first visit: no worker of an earlier one holds the files.
+    const context = await chromium.browser.createBrowserContext();
+    const page = await context.newPage();
     await page.setRequestInterception(true);
     page.on('request', (request) => {
       if (request.url().endsWith('.wasm')) {
@@ -290,7 +296,7 @@ describe('a page that cannot load the game', () => {
     const text = await page.$eval('#message', (m) => m.textContent);
     assert.match(text, /^The game could not (start|load): /);
     await page.screenshot({ path: join(artifacts, 'failed-load.png') });
-    await page.close();
+    await context.close();
   });
 });
 

@@ -68,11 +68,14 @@ export async function startBrowser() {
 }
 
 /**
- * Opens the game in a new page and waits for its first frame. `problems` collects every console
+ * Opens the game in a new page and waits for its first frame (`beforeLoad(page)` runs first). `problems` collects every console
  * error or warning and every uncaught page error, which each test expects to stay empty.
  */
-export async function openGame(browser, url, { viewport, context } = {}) {
+export async function openGame(browser, url, { viewport, context, beforeLoad } = {}) {
   const page = await (context || browser).newPage();
+  if (beforeLoad) {
+    await beforeLoad(page);
+  }
   const problems = [];
   const lines = [];
   page.on('console', (message) => {
