@@ -314,14 +314,8 @@ std::optional<engine::picture> IconSet::ReadSource(const fs::path& path, std::st
             MAX_SOURCE_SIDE, MAX_SOURCE_SIDE);
         return std::nullopt;
     }
-    // SDL_image hands a CMYK or YCCK JPEG's four ink channels over as red, green, blue and
-    // alpha, and its PNG decoder (libpng) prints its own complaint beside the tool's line:
-    // stb_image converts the inks to RGB and says nothing. Other JPEGs decode as the game's do.
     std::string decode_error;
-    const bool by_stb = engine::detect_picture_format(*bytes) == engine::picture_format::png ||
-                        jpeg_components(*bytes) == 4;
-    auto picture = by_stb ? decode_with_stb(*bytes, decode_error)
-                          : engine::decode_picture(*bytes, decode_error);
+    auto picture = DecodePicture(*bytes, decode_error);
     if (!picture || picture->width != size->width || picture->height != size->height) {
         error =
             fmt::format("the icon {} does not decode: {}", path.string(),
@@ -329,6 +323,21 @@ std::optional<engine::picture> IconSet::ReadSource(const fs::path& path, std::st
         return std::nullopt;
     }
     return picture;
+}
+
+std::optional<engine::picture> IconSet::DecodePicture(std::span<const unsigned char> bytes,
+                                                      std::string& error) {
+    // SDL_image hands a CMYK or YCCK JPEG's four ink channels over as red, green, blue and
+    // alpha, and its PNG decoder (libpng) prints its own complaint beside the tool's line:
+    // stb_image converts the inks to RGB and says nothing. Other JPEGs decode as the game's do.
+    const bool by_stb =
+        engine::detect_picture_format(bytes) == engine::picture_format::png || IsInkJpeg(bytes);
+    return by_stb ? decode_with_stb(bytes, error) : engine::decode_picture(bytes, error);
+}
+
+bool IconSet::IsInkJpeg(std::span<const unsigned char> bytes) {
+    return engine::detect_picture_format(bytes) == engine::picture_format::jpeg &&
+           jpeg_components(bytes) == 4;
 }
 
 engine::picture IconSet::Resize(const engine::picture& source, int side) {
