@@ -1,7 +1,6 @@
 #include "apps/reskin_tool/stop_signals.hpp"
 
 #include <signal.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -48,7 +47,8 @@ void wait_for_stop() {
     while (::sigwait(&set, &signal) != 0) {
     }
     received.store(signal);
-    const std::string line = fmt::format("reskin-tool: stopped by {}\n", ::strsignal(signal));
+    const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+    const std::string line = fmt::format("reskin-tool: stopped by {}\n", name);
     std::fputs(line.c_str(), stderr);
     engine::end_running_programs(SIGTERM);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);

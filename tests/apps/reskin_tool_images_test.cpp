@@ -509,8 +509,9 @@ TEST_F(reskin_tool_images, a_stopped_tool_ends_its_games_and_leaves_no_work_fold
             EXPECT_EQ(swept.status, 1) << swept.err;
         } else {
             EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return !running(game_pid); }));
-            EXPECT_NE(stopped.err.find("reskin-tool: stopped by"), std::string::npos)
-                << stopped.err;
+            const std::string said = std::string("reskin-tool: stopped by ") +
+                                     (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") + "\n";
+            EXPECT_NE(stopped.err.find(said), std::string::npos) << stopped.err;
         }
         EXPECT_EQ(entries_named(tmp, c.prefix), std::vector<fs::path>{});
         if (running(game_pid)) {
