@@ -105,7 +105,7 @@ std::optional<Core::IconArt> icon_art(const icons_request& request, const fs::pa
     }
     const work_folder work("reskin-icons-");
     if (work.path().empty()) {
-        engine::log_error("can't create a work folder in " + fs::temp_directory_path().string());
+        engine::log_error(work.error());
         return std::nullopt;
     }
     auto art = Core::IconRenderer::Render(*game, package, work.path(), error);

@@ -81,7 +81,7 @@ bool images(const std::vector<std::string>& args, const std::string& flag) {
     }
     const work_folder work("reskin-images-");
     if (work.path().empty()) {
-        engine::log_error("can't create a work folder in " + fs::temp_directory_path().string());
+        engine::log_error(work.error());
         return false;
     }
     Core::ImageRenderer renderer(program, work.path(), IMAGES_SEED);

@@ -1,40 +1,37 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
-#include "engine/io/file_io.hpp"
+#include "reskin/tooling/image_work_folders.hpp"
 
 namespace reskin_tool {
 
-/// A private temporary folder (mode 0700, `prefix` + six random characters) for what a command
-/// hands the game: scripts, preferences, drawings. Removed with everything in it when it goes;
-/// empty path when it could not be made.
+/// A private temporary folder (mode 0700, `prefix` + six random characters, in TMPDIR or /tmp)
+/// for what a command hands the game: scripts, preferences, drawings. Locked while it lives, so
+/// that the folders of runs killed outright are swept by the next run, which this does first.
+/// Removed with everything in it when it goes; empty path when it could not be made, and
+/// `error` says why.
 class work_folder {
   public:
-    explicit work_folder(const std::string& prefix) {
-        std::error_code code;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(code) / (prefix + "XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            _path = pattern;
-        }
-    }
-    ~work_folder() {
-        if (!_path.empty()) {
-            std::string ignored;
-            engine::remove_tree(_path, ignored);
-        }
-    }
-    work_folder(const work_folder&) = delete;
-    work_folder& operator=(const work_folder&) = delete;
+    explicit work_folder(const std::string& prefix) : _folder(swept_temporary(prefix), prefix) {}
 
-    const std::filesystem::path& path() const { return _path; }
+    const std::filesystem::path& path() const { return _folder.Path(); }
+    const std::string& error() const { return _folder.Error(); }
 
   private:
-    std::filesystem::path _path;
+    /// The temporary folder, once the leftovers of `prefix` are swept from it.
+    static std::filesystem::path swept_temporary(const std::string& prefix) {
+        std::error_code code;
+        std::filesystem::path folder = std::filesystem::temp_directory_path(code);
+        if (code) {
+            folder = "/tmp";
+        }
+        Core::LockedWorkFolder::SweepLeftovers(folder, prefix);
+        return folder;
+    }
+
+    Core::LockedWorkFolder _folder;
 };
 
 }  // namespace reskin_tool

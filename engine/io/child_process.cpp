@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -99,9 +100,48 @@ void add_stream(posix_spawn_file_actions_t& actions, int stream, int fd,
     }
 }
 
+/// The programs started and not reaped yet. Never freed: a thread that ends them may run while
+/// the process exits.
+struct child_list {
+    std::mutex mutex;
+    std::vector<pid_t> pids;
+    bool ending = false;
+};
+
+child_list& children() {
+    static auto* list = new child_list;
+    return *list;
+}
+
+/// Reaps `pid` once it has ended (waited for without the list's lock), taking it off the list
+/// under the lock, so a signal sent by `end_running_programs` never reaches a process number
+/// the system has handed on. With WNOHANG in `options` it only looks. What wait4 returns.
+pid_t reap(pid_t pid, int& wstatus, int options, rusage* usage) {
+    if ((options & WNOHANG) == 0) {
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
+        }
+    }
+    child_list& list = children();
+    const std::lock_guard lock(list.mutex);
+    pid_t done = 0;
+    while ((done = ::wait4(pid, &wstatus, options, usage)) < 0 && errno == EINTR) {
+    }
+    if (done != 0) {
+        list.pids.erase(std::remove(list.pids.begin(), list.pids.end(), pid), list.pids.end());
+    }
+    return done;
+}
+
 /// The one place that starts a program: standard input from /dev/null, standard output and error
 /// to `out_fd` and `err_fd` when they are open descriptors, else as the launch says. 0 or errno.
 int spawn(const program_launch& launch, int out_fd, int err_fd, pid_t& pid) {
+    child_list& list = children();
+    const std::lock_guard lock(list.mutex);
+    if (list.ending) {
+        return ECANCELED;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -116,12 +156,35 @@ int spawn(const program_launch& launch, int out_fd, int err_fd, pid_t& pid) {
     }
     args.push_back(nullptr);
     std::vector<char*> envp = child_environment(launch);
+    // The child starts with no signal blocked and the stop signals at their defaults, whatever
+    // this process (a tool that waits for its stop signals on a thread of its own) set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int stop : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&stops, stop);
+    }
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &stops);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     const int spawned = launch.search_path ? ::posix_spawnp(&pid, launch.program.c_str(), &actions,
-                                                            nullptr, args.data(), envp.data())
+                                                            &attributes, args.data(), envp.data())
                                            : ::posix_spawn(&pid, launch.program.c_str(), &actions,
-                                                           nullptr, args.data(), envp.data());
+                                                           &attributes, args.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        list.pids.push_back(pid);
+    }
     return spawned;
+}
+
+/// Why a start failed, as a line says it.
+std::string spawn_error(int spawned) {
+    return spawned == ECANCELED ? "this process is stopping" : std::strerror(spawned);
 }
 
 int shell_status(int wstatus) {
@@ -154,17 +217,15 @@ program_result run_program(const std::filesystem::path& program,
     close_fd(out_pipe[1]);
     close_fd(err_pipe[1]);
     if (spawned != 0) {
-        result.start_error = std::strerror(spawned);
+        result.start_error = spawn_error(spawned);
         close_fd(out_pipe[0]);
         close_fd(err_pipe[0]);
         return result;
     }
     drain(out_pipe[0], err_pipe[0], result.out, result.err);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return result;
-        }
+    if (reap(pid, status, 0, nullptr) < 0) {
+        return result;
     }
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
@@ -175,7 +236,7 @@ program_result run_program(const std::filesystem::path& program,
 running_program running_program::start(const program_launch& launch, std::string& error) {
     pid_t pid = -1;
     if (const int spawned = spawn(launch, -1, -1, pid); spawned != 0) {
-        error = std::strerror(spawned);
+        error = spawn_error(spawned);
         return {};
     }
     return running_program(pid);
@@ -211,7 +272,7 @@ std::optional<int> running_program::wait_for(std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (true) {
         int wstatus = 0;
-        const pid_t done = ::waitpid(_pid, &wstatus, WNOHANG);
+        const pid_t done = reap(_pid, wstatus, WNOHANG, nullptr);
         if (done == _pid) {
             _pid = -1;
             return shell_status(wstatus);
@@ -232,11 +293,24 @@ int running_program::wait(rusage* usage) {
         return -1;
     }
     int wstatus = 0;
-    pid_t done = 0;
-    while ((done = ::wait4(_pid, &wstatus, 0, usage)) < 0 && errno == EINTR) {
-    }
+    const pid_t done = reap(_pid, wstatus, 0, usage);
     _pid = -1;
     return done < 0 ? -1 : shell_status(wstatus);
+}
+
+void end_running_programs(int signal) {
+    child_list& list = children();
+    const std::lock_guard lock(list.mutex);
+    list.ending = true;
+    for (const pid_t pid : list.pids) {
+        ::kill(pid, signal);
+    }
+}
+
+std::size_t running_program_count() {
+    child_list& list = children();
+    const std::lock_guard lock(list.mutex);
+    return list.pids.size();
 }
 
 void running_program::send(int signal) const {

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +26,14 @@ struct program_result {
 program_result run_program(const std::filesystem::path& program,
                            const std::vector<std::string>& argv,
                            const std::filesystem::path& working_folder);
+
+/// Sends `signal` to every program that `run_program` or `running_program` started in this
+/// process and that has not been waited for, and from then on refuses to start any (a tool told
+/// to stop ends its children with it). Any thread may call it, not a signal handler.
+void end_running_programs(int signal);
+
+/// How many of those programs have not been waited for yet.
+std::size_t running_program_count();
 
 /// How `running_program::start` starts a program. No shell reads any of it.
 struct program_launch {

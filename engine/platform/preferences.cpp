@@ -509,7 +509,10 @@ bool preferences::open_copy_in_memory(std::string& error) {
         }
         read = rc == SQLITE_OK;
         if (!read) {
-            error = reader != nullptr ? sqlite3_errmsg(reader) : sqlite3_errstr(rc);
+            // A failed step of the backup leaves its cause in its code, not in a connection.
+            error = reader != nullptr && sqlite3_errcode(reader) != SQLITE_OK
+                        ? sqlite3_errmsg(reader)
+                        : sqlite3_errstr(rc);
             close();
         }
     }

@@ -13,6 +13,7 @@
 #include "engine/io/child_process.hpp"
 #include "engine/io/file_io.hpp"
 #include "engine/platform/preferences.hpp"
+#include "reskin/tooling/icon_set.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 #include "reskin/tooling/utils.hpp"
@@ -111,16 +112,38 @@ bool read_package(const fs::path& package, const fs::path& work,
             }
             const std::span<const unsigned char> data(
                 reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-            // Decoded whole, as the form does: a picture it refused would leave the scene's own.
-            std::string ignored;
-            const auto picture = engine::decode_picture(data, ignored);
-            if (!picture || picture->width != PICTURE_SIDE || picture->height != PICTURE_SIDE) {
+            const auto refused = [&] {
                 error = fmt::format("{}/{}: the icon form takes a {}x{} PNG or JPEG picture",
                                     package.string(), entry.name, PICTURE_SIDE, PICTURE_SIDE);
                 return false;
+            };
+            // The size is the header's before anything is decoded: a small entry may claim a
+            // picture of gigabytes. Then it is decoded whole, as the form does: a picture it
+            // refused would leave the scene's own.
+            const std::optional<engine::picture_size> size = engine::read_picture_size(data);
+            if (!size || size->width != PICTURE_SIDE || size->height != PICTURE_SIDE) {
+                return refused();
+            }
+            std::string ignored;
+            const auto picture = IconSet::DecodePicture(data, ignored);
+            if (!picture || picture->width != PICTURE_SIDE || picture->height != PICTURE_SIDE) {
+                return refused();
+            }
+            // The game would draw a CMYK or YCCK JPEG's inks as colours: it is given the picture
+            // converted, as a single source picture is.
+            const bool converted = IconSet::IsInkJpeg(data);
+            std::vector<unsigned char> png;
+            if (converted && !engine::encode_png(*picture, png, error)) {
+                error = fmt::format("{}/{}: {}", package.string(), entry.name, error);
+                return false;
+            }
+            if (converted) {
+                bytes.assign(png.begin(), png.end());
             }
             const fs::path file =
-                work / fmt::format("quarter-{}{}", q, fs::path(c[3]).extension().string());
+                work /
+                fmt::format("quarter-{}{}", q,
+                            converted ? std::string(".png") : fs::path(c[3]).extension().string());
             if (!engine::write_text_file(file, bytes, error)) {
                 error = fmt::format("can't write {}: {}", file.string(), error);
                 return false;

@@ -23,6 +23,7 @@
 #include "engine/formats/zip_archive.hpp"
 #include "engine/io/file_io.hpp"
 #include "reskin/tooling/icon_layers.hpp"
+#include "reskin/tooling/image_work_folders.hpp"
 #include "reskin/tooling/static_data_generator.hpp"
 #include "reskin/tooling/utils.hpp"
 
@@ -37,17 +38,8 @@ constexpr int MAX_SOURCE_SIDE = 8192;                     // pixels
 constexpr std::uint64_t MAX_SOURCE_BYTES = 256ULL << 20;  // bytes
 constexpr std::uint64_t MAX_PROPS_BYTES = 1ULL << 20;     // bytes of an icon package's props
 constexpr const char* TOP_LEFT_PROP = "TopLeftColor";
-
-/// Removes a folder tree when it goes, unless released.
-struct folder_guard {
-    fs::path path;
-    ~folder_guard() {
-        std::string ignored;
-        if (!path.empty()) {
-            engine::remove_tree(path, ignored);
-        }
-    }
-};
+// The folder a set is staged in, inside the output folder.
+constexpr const char* STAGING_PREFIX = ".icon-set-";
 
 void append_bytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);
@@ -322,14 +314,8 @@ std::optional<engine::picture> IconSet::ReadSource(const fs::path& path, std::st
             MAX_SOURCE_SIDE, MAX_SOURCE_SIDE);
         return std::nullopt;
     }
-    // SDL_image hands a CMYK or YCCK JPEG's four ink channels over as red, green, blue and
-    // alpha, and its PNG decoder (libpng) prints its own complaint beside the tool's line:
-    // stb_image converts the inks to RGB and says nothing. Other JPEGs decode as the game's do.
     std::string decode_error;
-    const bool by_stb = engine::detect_picture_format(*bytes) == engine::picture_format::png ||
-                        jpeg_components(*bytes) == 4;
-    auto picture = by_stb ? decode_with_stb(*bytes, decode_error)
-                          : engine::decode_picture(*bytes, decode_error);
+    auto picture = DecodePicture(*bytes, decode_error);
     if (!picture || picture->width != size->width || picture->height != size->height) {
         error =
             fmt::format("the icon {} does not decode: {}", path.string(),
@@ -337,6 +323,21 @@ std::optional<engine::picture> IconSet::ReadSource(const fs::path& path, std::st
         return std::nullopt;
     }
     return picture;
+}
+
+std::optional<engine::picture> IconSet::DecodePicture(std::span<const unsigned char> bytes,
+                                                      std::string& error) {
+    // SDL_image hands a CMYK or YCCK JPEG's four ink channels over as red, green, blue and
+    // alpha, and its PNG decoder (libpng) prints its own complaint beside the tool's line:
+    // stb_image converts the inks to RGB and says nothing. Other JPEGs decode as the game's do.
+    const bool by_stb =
+        engine::detect_picture_format(bytes) == engine::picture_format::png || IsInkJpeg(bytes);
+    return by_stb ? decode_with_stb(bytes, error) : engine::decode_picture(bytes, error);
+}
+
+bool IconSet::IsInkJpeg(std::span<const unsigned char> bytes) {
+    return engine::detect_picture_format(bytes) == engine::picture_format::jpeg &&
+           jpeg_components(bytes) == 4;
 }
 
 engine::picture IconSet::Resize(const engine::picture& source, int side) {
@@ -435,14 +436,14 @@ std::optional<std::vector<std::string>> IconSet::Write(
                             code ? code.message() : "it is not a folder");
         return std::nullopt;
     }
-    // Staged inside the output folder, so that every rename stays on one file system.
-    std::string pattern = (target / ".icon-set-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        error =
-            fmt::format("can't create a folder in {}: {}", target.string(), std::strerror(errno));
+    // Staged inside the output folder, so that every rename stays on one file system; what a
+    // killed run staged there is swept first.
+    LockedWorkFolder::SweepLeftovers(target, STAGING_PREFIX);
+    const LockedWorkFolder staging(target, STAGING_PREFIX);
+    if (staging.Path().empty()) {
+        error = staging.Error();
         return std::nullopt;
     }
-    folder_guard staging{pattern};
     std::vector<std::string> written;
     std::vector<unsigned char> png;
     enum group { stores, android, layers, desktop, groups };
@@ -456,7 +457,7 @@ std::optional<std::vector<std::string>> IconSet::Write(
             opaque ? Flatten(rgba, background) : std::vector<unsigned char>();
         if (!IconLayers::EncodeSrgbPng(opaque ? rgb.data() : rgba.rgba.data(), rgba.width,
                                        rgba.height, opaque ? 3 : 4, png, error) ||
-            !write_file(staging.path, relative, png, error)) {
+            !write_file(staging.Path(), relative, png, error)) {
             return false;
         }
         written.push_back(relative);
@@ -484,7 +485,7 @@ std::optional<std::vector<std::string>> IconSet::Write(
     {
         const engine::picture store = full_at(flat_full, STORE_ICON_SIDE);
         if (!encode_rgba_png(store, png, error) ||
-            !write_file(staging.path, STORE_ICON_NAME, png, error)) {
+            !write_file(staging.Path(), STORE_ICON_NAME, png, error)) {
             return std::nullopt;
         }
         written.push_back(STORE_ICON_NAME);
@@ -504,7 +505,7 @@ std::optional<std::vector<std::string>> IconSet::Write(
     }
     const std::string contents = contents_json();
     const std::vector<unsigned char> contents_bytes(contents.begin(), contents.end());
-    if (!write_file(staging.path, std::string(IOS_SET_NAME) + "/Contents.json", contents_bytes,
+    if (!write_file(staging.Path(), std::string(IOS_SET_NAME) + "/Contents.json", contents_bytes,
                     error)) {
         return std::nullopt;
     }
@@ -559,7 +560,7 @@ std::optional<std::vector<std::string>> IconSet::Write(
     const std::vector<unsigned char> xml_bytes(xml.begin(), xml.end());
     for (const char* name : {"ic_launcher.xml", "ic_launcher_round.xml"}) {
         const std::string relative = std::string(ADAPTIVE_FOLDER) + "/" + name;
-        if (!write_file(staging.path, relative, xml_bytes, error)) {
+        if (!write_file(staging.Path(), relative, xml_bytes, error)) {
             return std::nullopt;
         }
         written.push_back(relative);
@@ -584,7 +585,7 @@ std::optional<std::vector<std::string>> IconSet::Write(
     entries.push_back(STORE_ICON_NAME);
     entries.push_back(IOS_SET_NAME);
     entries.push_back(DESKTOP_FOLDER);
-    if (!move_into_place(staging.path, target, entries, error)) {
+    if (!move_into_place(staging.Path(), target, entries, error)) {
         return std::nullopt;
     }
     // The staging folder now holds the entries of the previous set, which go with it.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,16 @@ class IconSet {
     /// `error` (one line naming the file and the problem) otherwise.
     static std::optional<engine::picture> ReadSource(const std::filesystem::path& path,
                                                      std::string& error);
+
+    /// Decodes a picture as the icon steps take one: a PNG, and a CMYK or YCCK JPEG (whose inks
+    /// stb_image turns into RGB, as Adobe's tools store them), with stb_image; any other JPEG as
+    /// the game decodes it. Nothing and `error` (the decoder's reason) when it does not decode.
+    /// The caller checks the size from the header first.
+    static std::optional<engine::picture> DecodePicture(std::span<const unsigned char> bytes,
+                                                        std::string& error);
+    /// True for a JPEG of four colour components (CMYK or YCCK), which the game's own decoder
+    /// hands over as red, green, blue and alpha, and so draws in other colours.
+    static bool IsInkJpeg(std::span<const unsigned char> bytes);
 
     /// Resizes RGBA pixels (straight alpha) to `side` × `side` with a real filter (Mitchell
     /// down, Catmull-Rom up, in sRGB-correct light, weighted by alpha).

@@ -22,6 +22,7 @@
 #include "engine/io/file_io.hpp"
 #include "engine/io/relative_path.hpp"
 #include "reskin/tooling/files_fetcher.hpp"
+#include "reskin/tooling/icon_set.hpp"
 #include "reskin/tooling/reskin_loader.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 
@@ -485,6 +486,34 @@ engine::color background_of(entry_reader& reader, const package_context& ctx, st
     return fallback;
 }
 
+/// Decodes an icon package's quarter pictures as `icons` does (a CMYK or YCCK JPEG's inks turned
+/// into RGB), each only once its header has given its slot's size: one that does not decode is
+/// a problem, since `icons` refuses the package for it.
+void check_icon_quarters(entry_reader& reader, package_context& ctx) {
+    if (&ctx.record != &reskinScripts::icon_record) {
+        return;
+    }
+    for (const slot_annotation& slot : ctx.record.fields) {
+        for (const picture_entry& p : ctx.pictures) {
+            if (p.path != slot.export_path || p.size.width != slot.width ||
+                p.size.height != slot.height) {
+                continue;  // a size the header gives wrong is a problem already
+            }
+            std::vector<unsigned char> bytes;
+            std::string error;
+            if (p.entry->size > max_decoded_entry ||
+                !reader.read_until(
+                    p.entry->index, max_decoded_entry, bytes,
+                    [](const std::vector<unsigned char>&) { return false; },
+                    static_cast<std::size_t>(p.entry->size) + 1)) {
+                ctx.problem(p.path, "it cannot be read from the archive");
+            } else if (!IconSet::DecodePicture(bytes, error)) {
+                ctx.problem(p.path, "it does not decode: " + error);
+            }
+        }
+    }
+}
+
 /// Warns where a colour of the package leaves the text drawn on it hard to read.
 void check_contrast(entry_reader& reader, package_context& ctx) {
     if (!ctx.props || &ctx.record != &reskinScripts::game_record) {
@@ -569,6 +598,7 @@ void check_package(const fs::path& path, const record_annotation& record, const 
         }
     }
     check_contrast(reader, ctx);
+    check_icon_quarters(reader, ctx);
 }
 
 /// A JSON file of the reskin folder, read as the loader reads it, each of `keys` present as a

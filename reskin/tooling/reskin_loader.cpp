@@ -39,6 +39,24 @@ std::optional<engine::unique_fd> lock_record(const std::filesystem::path& lock_p
     return fd;
 }
 
+/// Removes what advances killed while writing left in the record's folder: the temporaries
+/// (".data.json.*.tmp") that a write makes beside the record before renaming it into place.
+/// Only under the record's lock, which every writer of the record holds, so none is live.
+void sweep_temporaries(const std::filesystem::path& record) {
+    const std::string stem = "." + record.filename().string() + ".";
+    std::error_code code;
+    for (auto it = std::filesystem::directory_iterator(record.parent_path(), code);
+         !code && it != std::filesystem::directory_iterator(); it.increment(code)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (name.starts_with(stem) && name.ends_with(".tmp") && it->is_regular_file(kind) &&
+            !it->is_symlink(kind)) {
+            std::error_code ignored;
+            std::filesystem::remove(it->path(), ignored);
+        }
+    }
+}
+
 }  // namespace
 
 std::filesystem::path ReskinLoader::buildDataPath(const std::filesystem::path& path) {
@@ -105,6 +123,7 @@ std::optional<ReskinLoader::ReskinBuildData> ReskinLoader::loadBuildData(
             engine::log_error(fmt::format("can't lock {}: {}", lock_path.string(), error));
             return std::nullopt;
         }
+        sweep_temporaries(file);
     }
     std::error_code code;
     ReskinBuildData data;

@@ -1,17 +1,21 @@
 // reskin-tool images as a build job runs it: the built tool drawing with the built game.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/formats/picture.hpp"
@@ -417,6 +421,102 @@ TEST_F(reskin_tool_images, a_missing_or_wrong_game_is_named) {
         EXPECT_EQ(run.status, 1) << c.line;
         EXPECT_EQ(run.err, c.line + "\n");
         EXPECT_EQ(run.out, "");
+    }
+}
+
+/// True while the process `pid` runs (a zombie, ended but not reaped, counts as ended).
+bool running(pid_t pid) {
+    if (::kill(pid, 0) != 0) {
+        return false;
+    }
+    const std::string stat = test_programs::read_all("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
+
+/// Waits up to `limit` for `done` to hold; whether it did.
+bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+/// The entries of `folder` whose names start with `prefix`.
+std::vector<fs::path> entries_named(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::path> found;
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(folder, code)) {
+        if (entry.path().filename().string().starts_with(prefix)) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+TEST_F(reskin_tool_images, a_stopped_tool_ends_its_games_and_leaves_no_work_folder) {
+    configure({{"scenes_for_feature", {"start_scene"}}});
+    // A game that says where it runs and then hangs, as a game stuck drawing would.
+    const fs::path pid_file = root / "game.pid";
+    const fs::path stuck = root / "stuck-game";
+    std::ofstream(stuck) << "#!/bin/sh\necho $$ >\"" << pid_file.string() << ".new\" && mv \""
+                         << pid_file.string() << ".new\" \"" << pid_file.string()
+                         << "\"\nexec sleep 60\n";
+    const fs::path failing = root / "failing-game";
+    std::ofstream(failing) << "#!/bin/sh\nexit 3\n";
+    fs::permissions(stuck, fs::perms::owner_all);
+    fs::permissions(failing, fs::perms::owner_all);
+
+    struct stop_case {
+        std::string command;
+        std::string prefix;  // of its work folder in TMPDIR
+        int signal;
+    };
+    for (const stop_case& c : std::vector<stop_case>{{"images", "reskin-images-", SIGTERM},
+                                                     {"images", "reskin-images-", SIGINT},
+                                                     {"images", "reskin-images-", SIGKILL},
+                                                     {"icons", "reskin-icons-", SIGTERM},
+                                                     {"icons", "reskin-icons-", SIGKILL}}) {
+        SCOPED_TRACE(c.command + " " + std::to_string(c.signal));
+        const fs::path tmp = root / ("tmp-" + c.command + std::to_string(c.signal));
+        fs::create_directories(tmp);
+        fs::remove(pid_file);
+        const auto with_game = [&](const fs::path& game) {
+            return std::vector<std::string>{"--data-path", data.string(), c.command, "--game",
+                                            game.string()};
+        };
+        test_programs::child tool_run =
+            test_programs::spawn(tool, with_game(stuck), root, {}, {"TMPDIR=" + tmp.string()});
+        ASSERT_TRUE(within(std::chrono::seconds(30), [&] { return fs::exists(pid_file); }));
+        const pid_t game_pid = std::stoi(test_programs::read_all(pid_file));
+        ASSERT_EQ(entries_named(tmp, c.prefix).size(), 1u);
+
+        tool_run.process.send(c.signal);
+        const test_programs::run_result stopped = tool_run.wait(std::chrono::seconds(20));
+        EXPECT_EQ(stopped.status, 128 + c.signal) << stopped.err;
+        if (c.signal == SIGKILL) {
+            // Nothing could clean up: the game runs on, and the folder stays until the next run.
+            EXPECT_TRUE(running(game_pid));
+            ::kill(game_pid, SIGKILL);
+            EXPECT_EQ(entries_named(tmp, c.prefix).size(), 1u);
+            test_programs::child next = test_programs::spawn(tool, with_game(failing), root, {},
+                                                             {"TMPDIR=" + tmp.string()}, "next");
+            const test_programs::run_result swept = next.wait(std::chrono::seconds(30));
+            EXPECT_EQ(swept.status, 1) << swept.err;
+        } else {
+            EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return !running(game_pid); }));
+            const std::string said = std::string("reskin-tool: stopped by ") +
+                                     (c.signal == SIGTERM ? "SIGTERM" : "SIGINT") + "\n";
+            EXPECT_NE(stopped.err.find(said), std::string::npos) << stopped.err;
+        }
+        EXPECT_EQ(entries_named(tmp, c.prefix), std::vector<fs::path>{});
+        if (running(game_pid)) {
+            ::kill(game_pid, SIGKILL);
+        }
     }
 }
 

@@ -167,6 +167,32 @@ TEST_F(build_numbers, a_kill_at_any_moment_leaves_the_old_or_the_new_number) {
     EXPECT_EQ(bump.out, fmt::format("1.{}\n", number + 1)) << bump.err;
 }
 
+TEST_F(build_numbers, an_advance_sweeps_the_temporaries_killed_advances_left) {
+    const fs::path reskin = make_reskin("zoo");
+    const fs::path builds = root / "cache";
+    ASSERT_EQ(tool({"--builds-dir", builds.string(), "update-version", reskin.string()}).status, 0);
+    const fs::path record_folder = builds / "reskins_builds" / "zoo";
+    // What an advance killed between writing its new record and renaming it leaves, and files
+    // that are no such temporary.
+    const std::vector<std::string> left = {".data.json.4242-0.tmp", ".data.json.77-3.tmp"};
+    const std::vector<std::string> kept = {"notes.txt", ".data.json.keep", "data.json.tmp"};
+    for (const std::string& name : left) {
+        write_text(record_folder / name, R"({"last_build_number":99})");
+    }
+    for (const std::string& name : kept) {
+        write_text(record_folder / name, "other");
+    }
+    const process_result bump =
+        tool({"--builds-dir", builds.string(), "update-version", reskin.string()});
+    EXPECT_EQ(bump.out, "1.2\n") << bump.err;
+    for (const std::string& name : left) {
+        EXPECT_FALSE(fs::exists(record_folder / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_TRUE(fs::exists(record_folder / name)) << name;
+    }
+}
+
 TEST_F(build_numbers, load_after_update_version_carries_this_builds_number) {
     const fs::path reskin = make_reskin("zoo");
     const fs::path builds = root / "cache";

@@ -1,6 +1,7 @@
 // The launcher and store icon set made from a studio's picture: its sizes, its alpha rules, its
 // filter, its refusals and its all-or-nothing replacement of the previous set.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "engine/io/file_io.hpp"
 #include "engine/testing/temp_folder.hpp"
 #include "reskin/tooling/icon_set.hpp"
+#include "reskin/tooling/image_work_folders.hpp"
 
 namespace {
 
@@ -279,6 +281,65 @@ TEST_F(icon_set, a_failed_run_leaves_the_previous_set_whole_and_other_files_alon
     ASSERT_TRUE(IconSet::Write(other, out, engine::white, error)) << error;
     EXPECT_EQ(decode(out / "mipmap-hdpi/ic_launcher.png").rgba[3], 77);
     EXPECT_TRUE(fs::is_regular_file(out / "notes.txt"));
+}
+
+/// The folder a run made (and locked) in `parent` before it was killed, in a child process that
+/// ends without removing it.
+fs::path left_by_a_killed_run(const fs::path& parent, const std::string& prefix) {
+    int names[2];
+    if (::pipe(names) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto* folder = new Core::LockedWorkFolder(parent, prefix);
+        const std::string path = folder->Path().string();
+        const bool told =
+            ::write(names[1], path.data(), path.size()) == static_cast<ssize_t>(path.size());
+        ::_exit(told ? 0 : 1);
+    }
+    ::close(names[1]);
+    std::string path;
+    char buffer[256];
+    for (ssize_t got = 0; (got = ::read(names[0], buffer, sizeof buffer)) > 0;) {
+        path.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(names[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return path;
+}
+
+TEST_F(icon_set, a_set_sweeps_the_staging_folders_killed_runs_left_and_spares_the_rest) {
+    fs::create_directories(out);
+    const fs::path killed = left_by_a_killed_run(out, ".icon-set-");
+    ASSERT_TRUE(fs::is_directory(killed));
+    std::ofstream(killed / "ic_launcher.png") << "half a set";
+    // Made before this kind of folder was locked, long ago; and one a run has just made and
+    // not locked yet.
+    const fs::path old_unlocked = out / ".icon-set-aaaaaa";
+    const fs::path new_unlocked = out / ".icon-set-bbbbbb";
+    fs::create_directories(old_unlocked);
+    fs::create_directories(new_unlocked);
+    fs::last_write_time(old_unlocked, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    // A live run's, a link to a folder of the designer's, and a name of another length.
+    const Core::LockedWorkFolder live(out, ".icon-set-");
+    ASSERT_FALSE(live.Path().empty()) << live.Error();
+    const fs::path theirs = folder / "theirs";
+    fs::create_directories(theirs);
+    std::ofstream(theirs / "keep.txt") << "mine";
+    fs::create_directory_symlink(theirs, out / ".icon-set-cccccc");
+    fs::create_directories(out / ".icon-set-longer-name");
+
+    std::string error;
+    ASSERT_TRUE(IconSet::Write(half_clear(), out, engine::white, error)) << error;
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(old_unlocked));
+    EXPECT_TRUE(fs::is_directory(new_unlocked));
+    EXPECT_TRUE(fs::is_directory(live.Path()));
+    EXPECT_TRUE(fs::is_symlink(out / ".icon-set-cccccc"));
+    EXPECT_TRUE(fs::is_regular_file(theirs / "keep.txt"));
+    EXPECT_TRUE(fs::is_directory(out / ".icon-set-longer-name"));
 }
 
 TEST_F(icon_set, the_default_background_is_the_icon_props_top_left_colour) {
