@@ -832,3 +832,58 @@ TEST_F(preferences_test, a_store_whose_folder_is_read_only_reads_what_its_log_ho
         GTEST_SKIP() << "neither a read-only mount nor a user other than root is available";
     }
 }
+
+TEST_F(preferences_test, a_kill_during_sessions_loses_no_saved_score) {
+    // Sessions of a few saves each, opened and closed over and over, so that the kills land in
+    // openings, saves and the folds of closes alike.
+    int expected_at_least = 0;
+    for (int round = 0; round < 20; ++round) {
+        int acknowledged[2];
+        ASSERT_EQ(::pipe(acknowledged), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(acknowledged[0]);
+            engine::set_log_to_stderr(false);
+            for (;;) {
+                engine::preferences store(_file);
+                for (int i = 0, value = store.get_int("counter", 0) + 1; i < 3; ++i, ++value) {
+                    store.set_int("counter", value);
+                    if (::write(acknowledged[1], &value, sizeof(value)) != sizeof(value)) {
+                        ::_exit(1);
+                    }
+                }
+            }
+        }
+        ::close(acknowledged[1]);
+        int last = 0;
+        int value = 0;
+        // A different moment each round: after 10 to 29 acknowledged saves.
+        while (last < expected_at_least + 10 + round &&
+               ::read(acknowledged[0], &value, sizeof(value)) ==
+                   static_cast<ssize_t>(sizeof(value))) {
+            last = value;
+        }
+        ::usleep(static_cast<useconds_t>(round * 150));
+        ::kill(child, SIGKILL);
+        while (::read(acknowledged[0], &value, sizeof(value)) ==
+               static_cast<ssize_t>(sizeof(value))) {
+            last = value;
+        }
+        ::close(acknowledged[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        engine::log_capture log;
+        const int counter = stored_int(_file, "counter");
+        EXPECT_GE(counter, last) << "round " << round;
+        EXPECT_LE(counter, last + 1) << "round " << round;
+        engine::preferences store(_file);
+        EXPECT_FALSE(store.in_memory());
+        EXPECT_EQ(store.get_int("counter", -1), counter);
+        EXPECT_TRUE(log.errors().empty()) << log.errors()[0];
+        expected_at_least = counter;
+    }
+    EXPECT_FALSE(fs::exists(_file.string() + ".corrupt"));
+}
