@@ -76,6 +76,22 @@ run debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap
   exit 1
 }
 echo "   $(seconds) s" >&2
+# A debian:12 image reads the point releases and the security archive too (debootstrap's list
+# names the release alone): its deb822 list, with this machine's mirror.
+rm -f "$root/etc/apt/sources.list"
+cat >"$root/etc/apt/sources.list.d/debian.sources" <<SOURCES
+Types: deb
+URIs: $mirror
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb
+URIs: ${mirror%/debian}/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount_at proc /proc -t proc
 mount_at tmpfs /dev/shm -t tmpfs
