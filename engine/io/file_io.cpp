@@ -377,6 +377,28 @@ bool remove_tree(const fs::path& path, std::string& error) {
     return true;
 }
 
+std::optional<std::vector<std::string>> names_in_folder(int folder) {
+    const int listing_fd = ::dup(folder);
+    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
+    if (listing == nullptr) {
+        if (listing_fd >= 0) {
+            const int saved = errno;
+            ::close(listing_fd);
+            errno = saved;
+        }
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(listing);
+    return names;
+}
+
 bool remove_tree_at(int folder, const std::string& name, std::string& error) {
     if (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) {
         return true;
@@ -396,25 +418,13 @@ bool remove_tree_at(int folder, const std::string& name, std::string& error) {
     if (::fstat(inner.get(), &info) == 0 && (info.st_mode & S_IWUSR) == 0) {
         ::fchmod(inner.get(), info.st_mode | S_IRWXU);
     }
-    std::vector<std::string> entries;
-    const int listing_fd = ::dup(inner.get());
-    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
-    if (listing == nullptr) {
+    const std::optional<std::vector<std::string>> entries = names_in_folder(inner.get());
+    if (!entries) {
         error = fmt::format("can't list {}: {}", name, errno_text());
-        if (listing_fd >= 0) {
-            ::close(listing_fd);
-        }
         return false;
     }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view entry_name = entry->d_name;
-        if (entry_name != "." && entry_name != "..") {
-            entries.emplace_back(entry_name);
-        }
-    }
-    ::closedir(listing);
     bool ok = true;
-    for (const std::string& entry : entries) {
+    for (const std::string& entry : *entries) {
         ok = remove_tree_at(inner.get(), entry, error) && ok;
     }
     if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {

@@ -79,6 +79,10 @@ bool remove_tree(const std::filesystem::path& path, std::string& error);
 /// following a symbolic link (a link is removed itself); a missing entry is no failure.
 bool remove_tree_at(int folder, const std::string& name, std::string& error);
 
+/// The names in an open folder, "." and ".." left out, in the order the file system lists them;
+/// nullopt (errno set) when it cannot be listed.
+std::optional<std::vector<std::string>> names_in_folder(int folder);
+
 /// True when `path`, made absolute and normal, lies inside `folder` (compared by components).
 bool path_is_inside(const std::filesystem::path& path, const std::filesystem::path& folder);
 

@@ -66,24 +66,9 @@ bool unlocked(int parent, const std::string& name, unique_fd& held) {
     return held && ::flock(held.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
+/// The names in an open folder; none when it cannot be listed.
 std::vector<std::string> names_in(int folder) {
-    std::vector<std::string> names;
-    const int listing_fd = ::dup(folder);
-    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
-    if (listing == nullptr) {
-        if (listing_fd >= 0) {
-            ::close(listing_fd);
-        }
-        return names;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    ::closedir(listing);
-    return names;
+    return engine::names_in_folder(folder).value_or(std::vector<std::string>{});
 }
 
 }  // namespace

@@ -177,25 +177,9 @@ std::string data_path_problem(const engine::file_transaction& data, const packag
     return {};
 }
 
-/// The names in an open folder, "." and ".." left out.
+/// The names in an open folder; none when it cannot be listed.
 std::vector<std::string> names_in(int folder) {
-    std::vector<std::string> names;
-    const int listing_fd = ::dup(folder);
-    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
-    if (listing == nullptr) {
-        if (listing_fd >= 0) {
-            ::close(listing_fd);
-        }
-        return names;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.emplace_back(name);
-        }
-    }
-    ::closedir(listing);
-    return names;
+    return engine::names_in_folder(folder).value_or(std::vector<std::string>{});
 }
 
 /// A temporary or backup a killed run of a writer left (".NAME.PID-N.tmp" or ".old").
