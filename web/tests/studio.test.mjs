@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import zlib from 'node:zlib';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { checkPackage, haveDesktop, runDesktopForm } from './desktop.mjs';
@@ -213,6 +214,20 @@ describe('the studios\' pages', () => {
     await pick(page, `${panel}/game_reskin10/CooseFolder`, [fewCards]);
     await waitForScene(page, (s) => /contains only 3 files/.test(widget(s, 'game_reskin10')?.message || ''),
       'a folder of three cards refused');
+    // A picture that claims 60000 x 60000, and a 50 MB one of the right size, are judged by their
+    // start: the page keeps no more of either than the check reads first.
+    const huge = join(mkdtempSync(join(tmpdir(), 'memory-studio-')), 'huge.png');
+    writeFileSync(huge, pngHead(60000, 60000));
+    await pick(page, `${panel}/game_reskin1/OpenFile`, [huge]);
+    await waitForScene(page, (s) => /given width: 60000/.test(widget(s, 'game_reskin1')?.message || ''),
+      'the claimed 60000 x 60000 refused');
+    const heavy = join(mkdtempSync(join(tmpdir(), 'memory-studio-')), 'heavy.png');
+    writeFileSync(heavy, Buffer.concat([pngHead(2048, 1000), Buffer.alloc(50 << 20, 7)]));
+    await pick(page, `${panel}/game_reskin1/OpenFile`, [heavy]);
+    await waitForScene(page, (s) => /can't load file as image/.test(widget(s, 'game_reskin1')?.message || ''),
+      'the 50 MB file refused');
+    assert.ok(await page.evaluate(() => FS.stat('/picks/img_inptgame_reskin1/heavy.png').size) <= 256 * 1024,
+      'the page read no more of the 50 MB file than its start');
     // Export stops on the first input that is missing, pictures first.
     await fill(page, gameSteps.slice(1, 5));
     await click(page, 'reskin_canvas/actions/Export');
@@ -268,7 +283,7 @@ describe('the studios\' pages', () => {
     assert.equal(await page.evaluate(() => FS.readdir('/picks').includes('img_inptgame_reskin11')), false,
       'the cleared picture is no longer kept');
     // The refusals above are logged as errors too, as the desktop logs them; nothing else is.
-    assert.deepEqual(gameProblems(problems).filter((p) => !/can't load file as image .*notes\.png/.test(p)), []);
+    assert.deepEqual(gameProblems(problems).filter((p) => !/can't load file as image .*(notes|heavy)\.png/.test(p)), []);
 
     if (!haveDesktop) {
       console.log('No desktop build (MEMORY_DESKTOP_BUILD): the package is not compared with its export');
@@ -390,6 +405,20 @@ describe('the studios\' pages', () => {
     await context.close();
   });
 });
+
+/** A PNG's signature and header chunk for a picture of w × h: all a size check reads. */
+function pngHead(width, height) {
+  const data = Buffer.alloc(13);
+  data.writeUInt32BE(width, 0);
+  data.writeUInt32BE(height, 4);
+  data.set([8, 6, 0, 0, 0], 8);
+  const chunk = Buffer.concat([Buffer.from('IHDR'), data]);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(zlib.crc32(chunk) >>> 0, 0);
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(13, 0);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), length, chunk, crc]);
+}
 
 function textOf(scene, path) {
   return find(scene, path)?.text;
