@@ -11,8 +11,10 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime}"
 
-# The optimisation of the game's code and of its link (where emcc runs binaryen's wasm-opt).
-opt=${MEMORY_WEB_OPT:--O3}
+# The optimisation of the game's code and of its link (where emcc runs binaryen's wasm-opt):
+# for size, which costs the 20-card level's frame nothing measurable (bench/web/web_bench.sh:
+# 0.288 ms at -Oz, 0.296 ms at -O3) and takes 3.06 MB of program down to 2.89 MB.
+opt=${MEMORY_WEB_OPT:--Oz}
 [[ "$opt" =~ ^-O(0|1|2|3|s|z)$ ]] || { echo "build.sh: MEMORY_WEB_OPT is -O0 to -O3, -Os or -Oz, not '$opt'" >&2; exit 2; }
 
 libs=$("$here/build-libs.sh" | tail -1)
