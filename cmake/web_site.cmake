@@ -10,13 +10,26 @@ function(memory_web_site target)
     set(_funcs "${CMAKE_BINARY_DIR}/web-library-functions.json")
     file(WRITE "${_funcs}" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
     file(GLOB_RECURSE _assets CONFIGURE_DEPENDS "${MEMORY_SOURCE_ASSETS}/*")
+    set(_later "${CMAKE_BINARY_DIR}/web-data-later")
+    find_program(MEMORY_FILE_PACKAGER file_packager
+        HINTS "${EMSCRIPTEN_ROOT_PATH}/tools" /usr/share/emscripten/tools REQUIRED)
     add_custom_command(
         OUTPUT "${_stage}.stamp"
         COMMAND ${CMAKE_COMMAND} -DSOURCE=${MEMORY_SOURCE_ASSETS} -DDESTINATION=${_stage}
-                -P "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
+                -DLATER=${_later} -P "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
         COMMAND ${CMAKE_COMMAND} -E touch "${_stage}.stamp"
         DEPENDS ${_assets} "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
-        COMMENT "Staging the data package with its folder indexes"
+        COMMENT "Staging the data packages with their folder indexes"
+        VERBATIM)
+    # The levels' package: the page fetches it after the menu's first frame, so the first frame
+    # waits only for what the menu shows (web/index.html loads its loader).
+    add_custom_command(
+        OUTPUT "${_site}/memory-game-later.data" "${_site}/memory-game-later.js"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${_site}"
+        COMMAND ${MEMORY_FILE_PACKAGER} "${_site}/memory-game-later.data"
+                --preload "${_later}@/share/memory-game" --js-output=${_site}/memory-game-later.js
+        DEPENDS "${_stage}.stamp"
+        COMMENT "Packing the levels' data package"
         VERBATIM)
     add_custom_command(
         OUTPUT "${_site}/index.html" "${_site}/probe"
@@ -26,7 +39,8 @@ function(memory_web_site target)
         COMMAND ${CMAKE_COMMAND} -E touch "${_site}/probe"
         DEPENDS "${_web}/index.html"
         VERBATIM)
-    add_custom_target(${target}-site-files DEPENDS "${_stage}.stamp" "${_site}/index.html")
+    add_custom_target(${target}-site-files DEPENDS "${_stage}.stamp" "${_site}/index.html"
+        "${_site}/memory-game-later.data")
     add_dependencies(${target} ${target}-site-files)
     set_target_properties(${target} PROPERTIES
         SUFFIX ".js"

@@ -1,6 +1,9 @@
 # Copies the data path into the web's data package tree and writes each folder's index (one file
 # name a line, in name order): a data package cannot be listed, as an app bundle cannot.
-# Run as `cmake -DSOURCE=assets -DDESTINATION=dir [-DSTUDIO=ON] -P web_stage.cmake`.
+# With -DLATER=dir2, the files that only the levels need move there: a second package, fetched
+# after the menu's first frame, with a mark (web-later.ready) that says it has all arrived. The
+# indexes stay in the first: they name every file of their folder.
+# Run as `cmake -DSOURCE=assets -DDESTINATION=dir [-DLATER=dir2] [-DSTUDIO=ON] -P web_stage.cmake`.
 file(REMOVE_RECURSE "${DESTINATION}")
 # The generated defaults are compiled in; the icon folder serves the desktop's window and tools.
 file(COPY "${SOURCE}/" DESTINATION "${DESTINATION}"
@@ -25,3 +28,25 @@ foreach(_dir IN LISTS _dirs)
         file(WRITE "${_dir}/index.txt" "${_index}")
     endif()
 endforeach()
+
+if(DEFINED LATER)
+    file(REMOVE_RECURSE "${LATER}")
+    file(MAKE_DIRECTORY "${LATER}")
+    # What the menu never shows: the levels' cards, their sounds, the win, score and prompt
+    # pictures. The menu's click sound, pictures and every font stay in the first package.
+    file(GLOB_RECURSE _later RELATIVE "${DESTINATION}"
+        "${DESTINATION}/Resources/cards_front/*" "${DESTINATION}/Resources/card/*"
+        "${DESTINATION}/Resources/sounds/*")
+    list(APPEND _later you_won.png rate_us.png score.png foot_print.png)
+    foreach(_file IN LISTS _later)
+        get_filename_component(_name "${_file}" NAME)
+        if(_name STREQUAL "index.txt" OR _file STREQUAL "Resources/sounds/click.wav"
+           OR NOT EXISTS "${DESTINATION}/${_file}")
+            continue()
+        endif()
+        get_filename_component(_dir "${LATER}/${_file}" DIRECTORY)
+        file(MAKE_DIRECTORY "${_dir}")
+        file(RENAME "${DESTINATION}/${_file}" "${LATER}/${_file}")
+    endforeach()
+    file(WRITE "${LATER}/web-later.ready" "")
+endif()

@@ -103,6 +103,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
+    def do_GET(self):
+        try:
+            super().do_GET()
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the browser went away (a closed tab, a test that ended) mid-answer
+
     def log_message(self, format, *args):
         if not self.quiet:
             super().log_message(format, *args)

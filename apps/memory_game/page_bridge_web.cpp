@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/render/app_runner_web.hpp"
+#include "engine/render/resources.hpp"
 
 // The page's JavaScript, called from the game.
 EM_JS(void, console_line, (int error, const char* text),
@@ -40,6 +41,11 @@ EM_JS(int, ask_to_leave, (), {
     }
     return 0;
 });
+EM_JS(void, tell_waiting, (int waiting), {
+    if (Module["memoryGameWaiting"]) {
+        Module["memoryGameWaiting"](!!waiting);
+    }
+});
 EM_JS(void, tell_ended, (), {
     if (Module["memoryGameEnded"]) {
         Module["memoryGameEnded"]();
@@ -53,7 +59,9 @@ struct page_state {
     engine::world* w = nullptr;
     std::unique_ptr<engine::log_capture> log;
     std::string dump;
-    std::string scene;  // the scene the page was last told of
+    std::string scene;        // the scene the page was last told of
+    bool later_here = false;  // the levels' data package has arrived
+    bool waiting = false;     // a level waits for it, and the page says so
 };
 
 page_state& page() {
@@ -73,11 +81,38 @@ void pass_log_to_console() {
     p.log->clear();
 }
 
+// The levels' files come in a second package that the page fetches after the menu's first
+// frame; its mark is written with its last file.
+bool later_package_here() {
+    page_state& p = page();
+    if (!p.later_here) {
+        p.later_here = engine::resources::read_bytes("web-later.ready").has_value();
+    }
+    return p.later_here;
+}
+
+// The menu needs only the first package; every other scene waits for the second.
+bool scene_files_here(const std::string& name) {
+    if (name == "start_scene" || later_package_here()) {
+        return true;
+    }
+    page_state& p = page();
+    if (!p.waiting) {
+        p.waiting = true;
+        tell_waiting(1);
+    }
+    return false;
+}
+
 // The page keeps its history in step with the scenes: a level is an entry of its own, so that
 // the browser's back button returns to the menu.
 void after_frame() {
     pass_log_to_console();
     page_state& p = page();
+    if (p.waiting && later_package_here()) {
+        p.waiting = false;
+        tell_waiting(0);
+    }
     if (p.w != nullptr && p.w->active_scene_name() != p.scene) {
         p.scene = p.w->active_scene_name();
         tell_scene(p.scene.c_str());
@@ -98,6 +133,7 @@ void page_started(engine::world& w, engine::sdl_backend& backend) {
     // Browsers start sound only from a tap, a click or a key: the page opens the device then.
     backend.after_first_present = [] { tell_first_frame(); };
     engine::set_after_web_frame(after_frame);
+    w.set_scene_gate(scene_files_here);
     // Escape on the menu quits a program; a page stays, or leaves through its history.
     engine::set_web_quit_handler([] { return ask_to_leave() != 0; });
     engine::set_web_end_handler([] {

@@ -67,6 +67,8 @@ printf '%s\n' '<!doctype html><title>Web benchmarks</title>' \
 cp -r "$game_build/site/." "$site/game/"
 # Every file served gzip-encoded (web/serve.py serves FILE.gz to a browser that accepts gzip),
 # as a portal or a static host serves it: the transfer is then what the browser counts.
+# The Brotli copies go: these figures are gzip's, as they were before the site had them.
+find "$site" -type f -name '*.br' -delete
 find "$site" -type f ! -name '*.gz' ! -name probe -exec gzip -9 -k -f {} \;
 
 cd "$tests"

@@ -551,7 +551,9 @@ void world::step(float raw_dt, frame_output* output) {
 
     process_destroys();
     pass.reset();
-    if (!_pending_scene.empty()) {
+    // A scene whose files have not all arrived yet (a page that fetches them after its first
+    // frame) waits, frame by frame, with the scene it leaves still running.
+    if (!_pending_scene.empty() && (!_scene_gate || _scene_gate(_pending_scene))) {
         std::string name = std::move(_pending_scene);
         _pending_scene.clear();
         load_scene_now(name);

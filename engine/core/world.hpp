@@ -66,6 +66,11 @@ class world {
     /// How many scenes have been loaded: a back-end drops what it kept for the last one.
     std::uint64_t scene_load_count() const { return _scene_loads; }
     bool has_pending_load() const { return !_pending_scene.empty(); }
+    /// Asked at the end of each frame with a pending load: false keeps the load pending (and the
+    /// current scene running) for another frame. An empty function lets every load through.
+    void set_scene_gate(std::function<bool(const std::string& name)> gate) {
+        _scene_gate = std::move(gate);
+    }
     object& scene_root() { return *_scene_root; }
     object& survivors_root() { return *_survivors_root; }
 
@@ -167,6 +172,7 @@ class world {
     input_state _input;
     focus_navigator _focus;
     std::function<void(input_action)> _app_action_handler;
+    std::function<bool(const std::string&)> _scene_gate;
     std::vector<pointer_event> _frame_pointer;  // pointer events and focused presses, reused
     // The element that a press went down on and that fires if the press comes up on it; the
     // component it is (to forget it when it is destroyed).

@@ -23,7 +23,7 @@ WEB = os.path.join(HERE, "..", "..", "web")
 
 # What the game's page needs; the studios (studio.html, icon-studio.html, memory-studio.*) and the
 # compressed copies are not the game's.
-GAME_FILES = re.compile(r"^(index\.html|memory-game\.(js|wasm|data)|manifest\.webmanifest|icon-[a-z0-9-]+\.png"
+GAME_FILES = re.compile(r"^(index\.html|memory-game\.wasm|memory-game(-later)?\.(js|data)|manifest\.webmanifest|icon-[a-z0-9-]+\.png"
                         r"|apple-touch-icon\.png)$")
 COLOUR = re.compile(r"^#[0-9A-Fa-f]{6}$")
 
@@ -118,12 +118,15 @@ def composite(foreground, background, out):
 
 
 def place_icons(site, icon_set):
-    """The site's icons: 192 and 512 for launchers, a maskable one, the iOS home screen's."""
+    """The site's icons: the tab's 32, 192 and 512 for launchers, a maskable one, the iOS home
+    screen's."""
     if icon_set is None:
-        for name in ("icon-192.png", "icon-512.png", "icon-maskable.png", "apple-touch-icon.png"):
+        for name in ("icon-32.png", "icon-192.png", "icon-512.png", "icon-maskable.png",
+                     "apple-touch-icon.png"):
             shutil.copyfile(os.path.join(WEB, "icons", name), os.path.join(site, name))
         return
     picks = {
+        "icon-32.png": "hicolor/32x32/apps/memory-game.png",
         "icon-192.png": "mipmap-xxxhdpi/ic_launcher.png",
         "icon-512.png": "hicolor/512x512/apps/memory-game.png",
         "apple-touch-icon.png": "AppIcon.appiconset/Icon-180.png",

@@ -11,9 +11,17 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime}"
 
+# The optimisation of the game's code and of its link (where emcc runs binaryen's wasm-opt):
+# for size, which costs the 20-card level's frame nothing measurable (bench/web/web_bench.sh:
+# 0.288 ms at -Oz, 0.296 ms at -O3) and takes 3.06 MB of program down to 2.89 MB.
+opt=${MEMORY_WEB_OPT:--Oz}
+[[ "$opt" =~ ^-O(0|1|2|3|s|z)$ ]] || { echo "build.sh: MEMORY_WEB_OPT is -O0 to -O3, -Os or -Oz, not '$opt'" >&2; exit 2; }
+
 libs=$("$here/build-libs.sh" | tail -1)
-if [[ ! -f "$build/build.ninja" ]] || ! grep -qF "MEMORY_WEB_LIBS:PATH=$libs" "$build/CMakeCache.txt"; then
+if [[ ! -f "$build/build.ninja" ]] || ! grep -qF "MEMORY_WEB_LIBS:PATH=$libs" "$build/CMakeCache.txt" ||
+  ! grep -qxF "CMAKE_CXX_FLAGS_RELEASE:STRING=$opt" "$build/CMakeCache.txt"; then
   emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="$opt" -DCMAKE_C_FLAGS_RELEASE="$opt" \
     -DMEMORY_WEB_LIBS="$libs" -DMEMORY_TESTS=OFF -DMEMORY_BENCH=OFF -DMEMORY_WERROR=ON \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 fi

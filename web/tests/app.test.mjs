@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { appendFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -194,5 +194,48 @@ describe('the phone app', () => {
     assert.equal(await again.page.evaluate(() => window.memoryGameBuild), 'B');
     assert.deepEqual(await again.page.evaluate(() => caches.keys()), [newCache]);
     await context.close();
+  });
+});
+
+describe('a reskin\'s app', () => {
+  test('its names, colours and icon set reach the manifest, the page and the worker\'s list', () => {
+    const dir = mkdtempSync(join(tmpdir(), 'memory-game-reskin-site-'));
+    cleanups.push(() => rmSync(dir, { recursive: true, force: true }));
+    cpSync(site, join(dir, 'site'), { recursive: true });
+    // An icon set laid out as reskin-tool icons writes one (the shipped pictures stand in).
+    const icons = join(new URL('.', import.meta.url).pathname, '..', 'icons');
+    const set = join(dir, 'set');
+    const place = (from, to) => {
+      mkdirSync(join(set, to, '..'), { recursive: true });
+      cpSync(join(icons, from), join(set, to));
+    };
+    place('icon-32.png', 'hicolor/32x32/apps/memory-game.png');
+    place('icon-192.png', 'mipmap-xxxhdpi/ic_launcher.png');
+    place('icon-512.png', 'hicolor/512x512/apps/memory-game.png');
+    place('apple-touch-icon.png', 'AppIcon.appiconset/Icon-180.png');
+    place('icon-512.png', 'mipmap-xxxhdpi/ic_launcher_foreground.png');
+    place('icon-512.png', 'mipmap-xxxhdpi/ic_launcher_background.png');
+    // The studios share the folder; a player never downloads them.
+    for (const name of ['studio.html', 'icon-studio.html', 'memory-studio.js', 'memory-studio.wasm', 'memory-studio.data']) {
+      writeFileSync(join(dir, 'site', name), 'a maker\'s tool');
+    }
+    execFileSync('python3', [appSite, join(dir, 'site'), '--name', 'Zoo & Pairs', '--short-name', 'Zoo',
+      '--theme-color', '#112233', '--background-color', '#445566', '--icon-set', set], { stdio: 'pipe' });
+    const manifest = JSON.parse(readFileSync(join(dir, 'site', 'manifest.webmanifest'), 'utf8'));
+    assert.deepEqual([manifest.name, manifest.short_name, manifest.theme_color, manifest.background_color],
+      ['Zoo & Pairs', 'Zoo', '#112233', '#445566']);
+    assert.deepEqual(manifest.icons.map((i) => i.sizes), ['192x192', '512x512', '512x512']);
+    const page = readFileSync(join(dir, 'site', 'index.html'), 'utf8');
+    assert.match(page, /<title>Zoo &amp; Pairs<\/title>/);
+    assert.match(page, /<meta name="apple-mobile-web-app-title" content="Zoo">/);
+    assert.match(page, /<meta name="theme-color" content="#112233">/);
+    const worker = readFileSync(join(dir, 'site', 'sw.js'), 'utf8');
+    for (const name of ['index.html', 'memory-game.wasm', 'memory-game-later.data', 'icon-maskable.png']) {
+      assert.ok(worker.includes(`"${name}"`), `${name} is precached`);
+    }
+    assert.doesNotMatch(worker, /studio/);
+    // A colour that is no #RRGGBB is refused with a line that names it, and nothing is written.
+    assert.throws(() => execFileSync('python3', [appSite, join(dir, 'site'), '--theme-color', 'red'],
+      { stdio: 'pipe' }), (error) => /--theme-color takes #RRGGBB, not 'red'/.test(error.stderr.toString()));
   });
 });

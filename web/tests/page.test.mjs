@@ -259,3 +259,31 @@ describe('presses', () => {
     await page.close();
   });
 });
+
+describe('a light first visit', () => {
+  test('the menu shows before the levels\' files have come, and a level asked for early opens once they have', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport(viewport);
+    await page.setRequestInterception(true);
+    let release;
+    const held = new Promise((done) => { release = done; });
+    page.on('request', async (request) => {
+      if (request.url().endsWith('/memory-game-later.data')) {
+        await held;
+      }
+      request.continue();
+    });
+    await page.goto(server.url, { waitUntil: 'load' });
+    await waitForGame(page);
+    const easy = centreOf(find(await dump(page), 'main_canvas/easy'));
+    await page.mouse.click(easy.x, easy.y);
+    await frames(page, 20);
+    assert.equal((await dump(page)).scene, 'start_scene', 'the level waits for its files');
+    assert.equal(await page.$eval('#message', (m) => [m.textContent, m.style.display].join(' ')), 'Loading… flex');
+    release();
+    await waitForScene(page, (s) => s.scene === '6_cards' && cards(s).length === 6, 'the level, once its files came');
+    assert.equal(await page.$eval('#message', (m) => m.style.display), 'none');
+    await context.close();
+  });
+});

@@ -60,13 +60,20 @@ try {
       bestPractices: score('best-practices'),
       seo: score('seo'),
       interactive: lhr.audits.interactive.numericValue,
+      blocking: lhr.audits['total-blocking-time'].numericValue,
+      longTasks: (lhr.audits['long-tasks']?.details?.items || [])
+        .map((t) => `${Math.round(t.duration)} ms at ${Math.round(t.startTime)} (${t.url.split('/').pop() || 'page'})`),
       bytes: lhr.audits['total-byte-weight'].numericValue,
       failed,
     });
     const r = results.at(-1);
     console.log(`run ${run + 1}: performance ${r.performance}, accessibility ${r.accessibility}, ` +
       `best practices ${r.bestPractices}, SEO ${r.seo}; interactive ${(r.interactive / 1000).toFixed(1)} s; ` +
-      `${(r.bytes / 1e6).toFixed(2)} MB; below 1: ${r.failed.join(', ') || 'none'}`);
+      `total blocking ${Math.round(r.blocking)} ms; ${(r.bytes / 1e6).toFixed(2)} MB; ` +
+      `below 1: ${r.failed.join(', ') || 'none'}`);
+    if (process.env.LIGHTHOUSE_LONG_TASKS) {
+      console.log(`  long tasks: ${r.longTasks.join('; ')}`);
+    }
   }
 } finally {
   await chrome.kill();

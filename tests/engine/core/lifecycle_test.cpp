@@ -137,6 +137,29 @@ TEST(lifecycle, an_unknown_scene_is_an_error_line_and_nothing_changes) {
     EXPECT_EQ(h.log().errors().size(), 1u);
 }
 
+TEST(lifecycle, a_load_the_scene_gate_holds_waits_with_the_old_scene_running_until_it_opens) {
+    engine::testing::harness h;
+    h.load("empty");
+    bool files_here = false;
+    std::vector<std::string> asked;
+    h.get_world().set_scene_gate([&](const std::string& name) {
+        asked.push_back(name);
+        return files_here || name == "empty";
+    });
+    h.get_world().load_scene("lifecycle");
+    h.step(3);
+    EXPECT_EQ(h.get_world().active_scene_name(), "empty");
+    EXPECT_TRUE(h.get_world().has_pending_load());
+    EXPECT_EQ(asked, (std::vector<std::string>{"lifecycle", "lifecycle", "lifecycle"}));
+    files_here = true;
+    h.step();
+    EXPECT_EQ(h.get_world().active_scene_name(), "lifecycle");
+    EXPECT_FALSE(h.get_world().has_pending_load());
+    h.get_world().load_scene("empty");
+    h.step();
+    EXPECT_EQ(h.get_world().active_scene_name(), "empty") << "a scene the gate lets through";
+}
+
 TEST(event, unsubscribing_during_a_raise_and_subscribing_during_it_are_safe) {
     engine::event<int> e;
     std::vector<std::string> calls;
