@@ -12,6 +12,8 @@ file(COPY "${SOURCE}/" DESTINATION "${DESTINATION}"
 # The studios' page draws the icon preview through its mask.
 if(STUDIO)
     file(COPY "${SOURCE}/GameIcon/icon_mask.png" DESTINATION "${DESTINATION}/GameIcon")
+    # The studios' page has one package: everything a scene needs is there from the start.
+    file(WRITE "${DESTINATION}/web-later.ready" "")
 endif()
 file(GLOB_RECURSE _dirs LIST_DIRECTORIES true "${DESTINATION}/*")
 list(APPEND _dirs "${DESTINATION}")
