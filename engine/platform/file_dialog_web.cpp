@@ -138,8 +138,9 @@ void set_file_dialogs(std::unique_ptr<file_dialog_backend> backend) {
 
 extern "C" {
 
-/// The page's answer to a pick: `kind` 0 with the chosen paths, one a line; 1 cancelled; 2 an
-/// error text that the asking input shows.
+/// The page's answer to a pick: `kind` 0 with the chosen path (a file, or the folder that holds
+/// what was picked; a file's name may hold any character but '/'), 1 cancelled, 2 an error text
+/// that the asking input shows.
 EMSCRIPTEN_KEEPALIVE void memory_studio_answer(int ticket, int kind, const char* text) {
     engine::browser_file_dialogs* backend = engine::browser_backend();
     if (backend == nullptr) {
@@ -149,15 +150,8 @@ EMSCRIPTEN_KEEPALIVE void memory_studio_answer(int ticket, int kind, const char*
     const std::string answer = text != nullptr ? text : "";
     if (kind == 2) {
         result.error = answer.empty() ? std::string("the file could not be read") : answer;
-    } else if (kind == 0) {
-        std::size_t start = 0;
-        while (start < answer.size()) {
-            const std::size_t end = std::min(answer.find('\n', start), answer.size());
-            if (end > start) {
-                result.paths.push_back(answer.substr(start, end - start));
-            }
-            start = end + 1;
-        }
+    } else if (kind == 0 && !answer.empty()) {
+        result.paths.push_back(answer);
     }
     backend->answer(ticket, std::move(result));
 }

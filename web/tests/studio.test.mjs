@@ -228,8 +228,14 @@ describe('the studios\' pages', () => {
       'the 50 MB file refused');
     assert.ok(await page.evaluate(() => FS.stat('/picks/img_inptgame_reskin1/heavy.png').size) <= 256 * 1024,
       'the page read no more of the 50 MB file than its start');
+    // A file's name may hold any character but '/': one with a line break is taken whole.
+    const oddName = join(mkdtempSync(join(tmpdir(), 'memory-studio-')), 'back\nground.png');
+    writeFileSync(oddName, readFileSync(join(assets, 'game_backround.png')));
+    await pick(page, `${panel}/game_reskin1/OpenFile`, [oddName]);
+    await waitForScene(page, (s) => widget(s, 'game_reskin1')?.preview, 'the picture with a line break in its name');
     // Export stops on the first input that is missing, pictures first.
     await fill(page, gameSteps.slice(1, 5));
+    await click(page, `${panel}/game_reskin1/Clear`);
     await click(page, 'reskin_canvas/actions/Export');
     await waitForScene(page, (s) => textOf(s, 'reskin_canvas/actions/importErr') === 'Error:Game Background image: is missing',
       'the export refused for the missing background');
