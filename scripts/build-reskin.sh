@@ -178,6 +178,9 @@ failed_step=""
 status=0
 steps_json=""
 files=()
+delivered=no
+# The output staging folders this job made: a failed or interrupted job removes its own.
+staged=()
 summary_printed=0
 
 print_summary() {
@@ -189,10 +192,10 @@ print_summary() {
   # A failed job delivers nothing (the output folder is replaced only when the whole line
   # passed), so it lists no file; a passed one lists what is there.
   local files_json="" f
-  if ((status == 0)); then
-    for f in "${files[@]}"; do
-      [[ -e "$f" ]] && files_json+="${files_json:+,}$(json_string "$f")"
-    done
+  if ((status == 0)) && [[ "$delivered" == yes ]]; then
+    while IFS= read -r f; do
+      files_json+="${files_json:+,}$(json_string "$f")"
+    done <"$job/delivered.txt"
   fi
   printf '{"reskin":%s,"version":%s,"build_id":%s,"status":%s,"failed_step":%s,' \
     "$(json_string "$name")" "$( [[ -n "$version" ]] && json_string "$version" || echo null)" \
@@ -208,6 +211,7 @@ cleanup() {
   fi
   git -C "$repo" worktree prune >/dev/null 2>&1 || true
   [[ -z "$build_dir" ]] || rm -f "$build_dir/source"
+  ((${#staged[@]} == 0)) || rm -rf "${staged[@]}"
   rm -rf "$job"
 }
 
@@ -320,8 +324,19 @@ check() {
   run "$tool" check "$reskin" >&2
 }
 
+# The version this job's own update-version reserved: the job carries it to load, the archive
+# and the summary, because the stored number may be another job's by the time load runs.
 update_version() {
-  run_tool update-version "$reskin" >&2
+  run_tool update-version "$reskin" >"$job/version.txt" || return
+  local printed
+  printed=$(head -n 1 "$job/version.txt")
+  [[ "$printed" =~ ^1\.([1-9][0-9]{0,9})$ ]] || {
+    echo "update-version: printed '$printed', not a version 1.N" >&2
+    return 1
+  }
+  version=$printed
+  build_id=${BASH_REMATCH[1]}
+  echo "update-version: $name is at version $version" >&2
 }
 
 field_of() {
@@ -331,12 +346,13 @@ field_of() {
 load() {
   # The passwords stay out of the job: nothing of the desktop line signs, and what it prints
   # shows them as "***". A signing step writes them with load --secrets-file for itself alone.
-  run_tool load "$reskin" >"$job/build-config.json" || return
-  version=$(field_of version)
-  build_id=$(field_of build_id)
+  run_tool load "$reskin" --build-number "$build_id" >"$job/build-config.json" || return
   app_name=$(field_of app_name)
-  [[ "$build_id" =~ ^[0-9]+$ ]] || {
-    echo "load: no build number in the build configuration" >&2
+  local loaded_version loaded_id
+  loaded_version=$(field_of version)
+  loaded_id=$(field_of build_id)
+  [[ "$loaded_version" == "$version" && "$loaded_id" == "$build_id" ]] || {
+    echo "load: the build configuration names version '$loaded_version' (build '$loaded_id'), not this job's $version" >&2
     return 1
   }
   run_tool config set-reskin "$reskin" >/dev/null && run_tool dirs >"$job/dirs.txt"
@@ -488,17 +504,29 @@ package() {
     files+=("$out_dir/$name/apks/$(basename "$archive")")
   done
   # The reskin's output replaces what an earlier job left for it, once it is copied whole: a
-  # copy that fails (a full disk) leaves the earlier output as it was.
-  local fresh="$out_dir/.$name.new" stale="$out_dir/.$name.old"
-  mkdir -p "$out_dir" && rm -rf "$fresh" "$stale" &&
-    cp -R "$tree/output/$name" "$fresh" || {
-    rm -rf "$fresh"
-    return 1
-  }
-  if [[ -e "$out_dir/$name" ]]; then
-    mv "$out_dir/$name" "$stale" || return
-  fi
-  mv "$fresh" "$out_dir/$name" && rm -rf "$stale"
+  # copy that fails (a full disk) leaves the earlier output as it was. The copy is staged under
+  # a name of this job's own, and two jobs of one reskin swap theirs in by turns, so the folder
+  # is always one job's output whole.
+  mkdir -p "$out_dir" || return
+  local fresh stale
+  fresh=$(mktemp -d "$out_dir/.$name.new.XXXXXX") || return
+  stale="$out_dir/.$name.old.${fresh##*.new.}"
+  staged+=("$fresh" "$stale")
+  # mktemp's folder is private; the output folder has the modes any other folder gets.
+  chmod "$(umask -S)" "$fresh" && cp -R "$tree/output/$name/." "$fresh" || return
+  (
+    flock 6 || exit
+    if [[ -e "$out_dir/$name" ]]; then
+      mv -T "$out_dir/$name" "$stale" || exit
+    fi
+    mv -T "$fresh" "$out_dir/$name" || exit
+    # What the summary lists is what stood in the folder when this job's output went in.
+    for f in "${files[@]}"; do
+      [[ -e "$f" ]] && printf '%s\n' "$f"
+    done >"$job/delivered.txt"
+  ) 6<"$out_dir" || return
+  rm -rf "$stale"
+  delivered=yes
 }
 
 # Two jobs on one kept build folder take turns.

@@ -25,10 +25,14 @@ const std::string script = (source_dir / "scripts" / "build-reskin.sh").string()
 
 // The stand-in tool does for each command what the job reads from it; FAKE_FAIL names a command
 // that fails, FAKE_FETCH is shell text that fetch-files runs (with $data the data path).
+// update-version advances the number in the builds folder (pausing FAKE_BUMP_PAUSE seconds after,
+// so that two jobs' steps interleave); load prints the stored number unless given one.
 constexpr const char* fake_tool = R"(#!/bin/sh
 data=""
+builds=""
 while [ "$1" = --data-path ] || [ "$1" = --builds-dir ]; do
   [ "$1" = --data-path ] && data=$2
+  [ "$1" = --builds-dir ] && builds=$2
   shift 2
 done
 command=$1
@@ -38,7 +42,19 @@ if [ "${FAKE_FAIL:-}" = "$command" ]; then
 fi
 out="$data/../output/zoo"
 case $command in
-  load) printf '{\n  "version": "1.4",\n  "app_name": "Zoo",\n  "build_id": 4\n}\n' ;;
+  update-version)
+    mkdir -p "$builds"
+    (
+      flock 9
+      n=$(($(cat "$builds/zoo.number" 2>/dev/null || echo 0) + 1))
+      echo "$n" >"$builds/zoo.number"
+      echo "1.$n"
+    ) 9>"$builds/zoo.lock"
+    sleep "${FAKE_BUMP_PAUSE:-0}" ;;
+  load)
+    n=$(cat "$builds/zoo.number")
+    [ "${3:-}" = --build-number ] && n=$4
+    printf '{\n  "version": "1.%s",\n  "app_name": "Zoo",\n  "build_id": %s\n}\n' "$n" "$n" ;;
   dirs) mkdir -p "$out/apks" && printf 'ApkDir\t%s\n' "$out/apks" ;;
   fetch-files) eval "${FAKE_FETCH:-:}" ;;
   images | icons)
@@ -104,15 +120,31 @@ class build_reskin_line : public ::testing::Test {
         ASSERT_EQ(git({"commit", "-q", "-m", "a tree"}).status, 0);
     }
 
-    /// Runs the repository's copy of the job on the reskin zoo, with `env` added.
-    test_programs::run_result job(const std::vector<std::string>& env) {
+    /// Starts the repository's copy of the job on the reskin zoo, with `env` added.
+    test_programs::child start_job(const std::vector<std::string>& env,
+                                   const std::string& name = "") {
         std::vector<std::string> all = {"TMPDIR=" + (root / "tmp").string(), "RESKIN_CCACHE=0"};
         all.insert(all.end(), env.begin(), env.end());
         return test_programs::spawn((root / "repo" / "scripts" / "build-reskin.sh").string(),
                                     {(root / "reskins" / "zoo").string(), "--builds-dir",
                                      (root / "builds").string(), "--out", (root / "out").string()},
-                                    root, {}, all)
-            .wait(std::chrono::minutes(2));
+                                    root, {}, all, name);
+    }
+
+    test_programs::run_result job(const std::vector<std::string>& env) {
+        return start_job(env).wait(std::chrono::minutes(2));
+    }
+
+    /// Every file under `folder`, as paths relative to it, sorted.
+    static std::vector<std::string> files_under(const fs::path& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_directory()) {
+                found.push_back(entry.path().lexically_relative(folder).string());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
     }
 
     fs::path root;
@@ -126,11 +158,59 @@ TEST_F(build_reskin_line, the_stand_in_line_passes_and_lists_what_it_delivered) 
     EXPECT_EQ(summary["status"], "ok");
     const std::string out = (root / "out" / "zoo").string();
     EXPECT_EQ(summary["files"], nlohmann::json::array({out + "/images/a.png", out + "/icons/a.png",
-                                                       out + "/apks/Zoo-1.4.tar.gz"}));
+                                                       out + "/apks/Zoo-1.1.tar.gz"}));
+    EXPECT_EQ(summary["version"], "1.1");
+    EXPECT_EQ(summary["build_id"], 1);
     for (const auto& file : summary["files"]) {
         EXPECT_TRUE(fs::is_regular_file(file.get<std::string>())) << file;
     }
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+TEST_F(build_reskin_line, two_jobs_of_one_reskin_at_once_ship_two_versions_each_output_whole) {
+    // Each job's update-version pauses after it stored its number, so that the other job's
+    // stores a later one before the first job loads its configuration.
+    make_repository();
+    const fs::path out = root / "out" / "zoo";
+    std::vector<std::string> versions;
+    for (int pair = 0; pair < 10; ++pair) {
+        std::vector<test_programs::child> jobs;
+        for (int j = 0; j < 2; ++j) {
+            jobs.push_back(start_job({"FAKE_BUMP_PAUSE=0.4"}, "job" + std::to_string(j)));
+        }
+        std::vector<nlohmann::json> summaries;
+        for (test_programs::child& running : jobs) {
+            const test_programs::run_result run = running.wait(std::chrono::minutes(2));
+            ASSERT_EQ(run.status, 0) << run.err;
+            summaries.push_back(nlohmann::json::parse(run.out));
+        }
+        const std::string first = summaries[0]["version"];
+        const std::string second = summaries[1]["version"];
+        EXPECT_NE(first, second) << "pair " << pair;
+        versions.insert(versions.end(), {first, second});
+        // The folder is one job's output whole: its own archive and nothing of the other's.
+        const std::vector<std::string> left = files_under(out);
+        const bool from_first =
+            std::find(left.begin(), left.end(), "apks/Zoo-" + first + ".tar.gz") != left.end();
+        const nlohmann::json& winner = summaries[from_first ? 0 : 1];
+        const std::string version = winner["version"];
+        EXPECT_EQ(left, (std::vector<std::string>{"apks/Zoo-" + version + ".tar.gz", "icons/a.png",
+                                                  "images/a.png"}))
+            << "pair " << pair;
+        for (const nlohmann::json& summary : summaries) {
+            EXPECT_EQ(summary["build_id"],
+                      std::stoi(summary["version"].get<std::string>().substr(2)));
+            const std::string archive =
+                (out / "apks" / ("Zoo-" + summary["version"].get<std::string>() + ".tar.gz"))
+                    .string();
+            EXPECT_EQ(summary["files"].back(), archive) << "pair " << pair;
+        }
+        // No job's staging folder is left beside the output.
+        EXPECT_EQ(files_under(root / "out").size(), left.size()) << "pair " << pair;
+        EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    }
+    std::sort(versions.begin(), versions.end());
+    EXPECT_EQ(std::unique(versions.begin(), versions.end()), versions.end());
 }
 
 TEST_F(build_reskin_line, a_job_that_fails_after_its_images_lists_no_file) {
@@ -200,6 +280,7 @@ TEST_F(build_reskin_line, a_missing_program_is_one_line_naming_it_and_its_packag
     for (const missing_case& c : cases) {
         const fs::path bin = root / "bin";
         fs::remove_all(bin);
+        fs::remove_all(root / "builds");
         fs::create_directories(bin);
         for (const char* dir : {"/usr/local/bin", "/usr/bin"}) {
             std::error_code code;
@@ -241,10 +322,11 @@ TEST_F(build_reskin_line, a_missing_program_is_one_line_naming_it_and_its_packag
             EXPECT_EQ(run.status, 127) << args[0] << "\n" << run.err;
             EXPECT_EQ(run.err, expected) << args[0];
             EXPECT_EQ(run.out, "");
+            // No number was taken.
+            EXPECT_FALSE(fs::exists(root / "builds")) << args[0];
         }
     }
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
-    EXPECT_FALSE(fs::exists(root / "builds"));
 }
 
 }  // namespace
