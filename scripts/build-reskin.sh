@@ -131,27 +131,47 @@ builds_dir=$(realpath -m "${builds_dir:-$repo/Vorn/Reskin}")
 out_dir=$(realpath -m "${out_dir:-$repo/output}")
 [[ -z "$build_dir" ]] || build_dir=$(realpath -m "$build_dir")
 
+# git's worktree commands are not safe to run at once on one repository (two adds of folders
+# named alike take one administrative folder; a prune removes what an add is making), so every
+# job's adds, removes and prunes take turns on a lock in the repository's common git folder.
+worktrees_lock="$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir)/reskin-worktrees.lock"
+worktrees() {
+  flock "$worktrees_lock" git -C "$repo" worktree "$@"
+}
+
 # A job's private folder (its worktree, a cold build) is marked alive by a lock the job holds
 # for as long as it runs: a folder whose lock is free belongs to a job that died (SIGKILL, a
-# lost machine), and the next job removes it and the worktree registered for it.
+# lost machine), and the next job removes it and the worktree registered for it. The marker
+# is locked under another name and only then renamed to .alive, so a sweep never sees a live
+# job's marker unlocked. A folder without the marker is a job's first instant, or what a job
+# killed while it removed its folder left: it is removed once it is older than a grace period.
+sweep_grace_minutes=10
 sweep_dead_jobs() {
   local folder
   for folder in "${TMPDIR:-/tmp}"/reskin-job.*; do
-    [[ -d "$folder" && -O "$folder" && -f "$folder/.alive" ]] || continue
-    # A second descriptor on the marker: the lock is free only when no live job holds it.
-    if flock -n "$folder/.alive" true; then
+    [[ -d "$folder" && ! -L "$folder" && -O "$folder" && "$folder" != "$job" ]] || continue
+    if [[ -f "$folder/.alive" ]]; then
+      # A second descriptor on the marker: the lock is free only when no live job holds it.
+      # Opened for reading only, never created, and still the folder's marker once locked: a
+      # job that removes its own folder and ends frees the lock of a marker already gone.
+      (exec 3<"$folder/.alive" && flock -n 3 && [[ "$folder/.alive" -ef /dev/fd/3 ]]) \
+        2>/dev/null || continue
       echo "build-reskin.sh: removing $folder, left by a job that is no longer running" >&2
-      git -C "$repo" worktree remove --force "$folder/tree" >/dev/null 2>&1 || true
-      rm -rf "$folder"
+    else
+      [[ -n $(find "$folder" -maxdepth 0 -mmin "+$sweep_grace_minutes" 2>/dev/null) ]] || continue
+      echo "build-reskin.sh: removing $folder, left without its lock over $sweep_grace_minutes minutes ago" >&2
     fi
+    worktrees remove --force "$folder/tree" >/dev/null 2>&1 || true
+    rm -rf "$folder"
   done
-  git -C "$repo" worktree prune >/dev/null 2>&1 || true
+  worktrees prune >/dev/null 2>&1 || true
 }
 
 job=$(mktemp -d "${TMPDIR:-/tmp}/reskin-job.XXXXXX") || exit 1
 chmod 700 "$job"
-exec 8>"$job/.alive"
+exec 8>"$job/.alive.taking"
 flock 8
+mv -f "$job/.alive.taking" "$job/.alive" || exit 1
 tree="$job/tree"
 # Every step's temporary files stay inside the job's folder: what a step leaves there goes
 # with the job, and a write beside it is a write outside the step's folders (see fetch_files).
@@ -207,45 +227,81 @@ print_summary() {
 cleanup() {
   trap - EXIT INT TERM
   if [[ -d "$tree" ]]; then
-    git -C "$repo" worktree remove --force "$tree" >/dev/null 2>&1 || true
+    worktrees remove --force "$tree" >/dev/null 2>&1 || true
   fi
-  git -C "$repo" worktree prune >/dev/null 2>&1 || true
+  worktrees prune >/dev/null 2>&1 || true
   [[ -z "$build_dir" ]] || rm -f "$build_dir/source"
   ((${#staged[@]} == 0)) || rm -rf "${staged[@]}"
   rm -rf "$job"
 }
 
 on_exit() {
+  [[ "$BASHPID" == "$$" ]] || return 0
   print_summary
   cleanup
 }
 
 # The running step's command, in a process group of its own: the job waits on it in a way
-# that a signal interrupts at once, and a signal ends the whole group.
+# that a signal interrupts at once, and a signal ends the whole group. The trap itself only
+# notes the signal and signals the step's group; the job stops at the next safe point (the
+# step's wait returning, the start of a command, the end of a step), so a signal that comes
+# while a command is being started (bash runs the trap after the fork, before `child=$!`) is
+# acted on once its process is recorded and can never leave a step running unseen.
 child=""
+spawning=0
+held_signal=""
 run() {
+  [[ -z "$held_signal" ]] || interrupted
+  spawning=1
   TMPDIR="$step_tmp" setsid "$@" &
   child=$!
+  spawning=0
+  [[ -z "$held_signal" ]] || interrupted
   wait "$child"
   local result=$?
+  [[ -z "$held_signal" ]] || interrupted
   child=""
   return "$result"
 }
 
+# Signals the step's group, or the step's process alone while it has not made its group yet
+# (between the fork and setsid).
+signal_child() {
+  kill "-$1" -- "-$child" 2>/dev/null || kill "-$1" "$child" 2>/dev/null
+}
+
+child_alive() {
+  kill -0 -- "-$child" 2>/dev/null || kill -0 "$child" 2>/dev/null
+}
+
 stop_child() {
   [[ -n "$child" ]] || return 0
-  kill -TERM -- "-$child" 2>/dev/null || return 0
+  signal_child TERM || return 0
   local waited=0
-  while kill -0 -- "-$child" 2>/dev/null && ((waited < 10)); do
+  while child_alive && ((waited < 10)); do
     sleep 0.1
     waited=$((waited + 1))
   done
-  kill -KILL -- "-$child" 2>/dev/null || true
+  signal_child KILL || true
   wait "$child" 2>/dev/null || true
 }
 
 on_signal() {
-  status=$1
+  # A step's process between its fork and its exec still carries the job's traps: signalled
+  # then, it only ends, and leaves the summary and the folders to the job.
+  if [[ "$BASHPID" != "$$" ]]; then
+    trap - EXIT INT TERM
+    exit "$1"
+  fi
+  held_signal=$1
+  if ((!spawning)) && [[ -n "$child" ]]; then
+    signal_child TERM || true
+  fi
+}
+
+# Ends the job for the signal noted: the step's group, the summary, the folders.
+interrupted() {
+  status=$held_signal
   [[ -n "$failed_step" ]] || failed_step="${current_step:-start} (interrupted)"
   stop_child
   on_exit
@@ -268,6 +324,7 @@ step() {
   local started=$EPOCHREALTIME
   "$@"
   local result=$?
+  [[ -z "$held_signal" ]] || interrupted
   local seconds
   seconds=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
   steps_json+="${steps_json:+,}$(json_string "$label"):$seconds"
@@ -307,7 +364,8 @@ run_tool() {
 }
 
 make_worktree() {
-  run git -C "$repo" worktree add --quiet --detach "$tree" HEAD >&2 || return
+  run flock "$worktrees_lock" git -C "$repo" worktree add --quiet --detach "$tree" HEAD >&2 ||
+    return
   ln -sfn "$tree" "$source_dir"
 }
 
@@ -550,3 +608,4 @@ step icons icons
 [[ "$web" == yes ]] && step web web_bundle
 step package package
 current_step=""
+[[ -z "$held_signal" ]] || interrupted
