@@ -21,8 +21,9 @@ standard output and writes one less into DIR/reskins_builds/NAME/data.json.
                         name in --repo
   --builds-dir DIR      the builds folder that the job's update-version reads
   --branch BRANCH       the branch holding NAME/data.json (default reskin-builds)
-  --repo DIR            a git repository to work in, whose configuration (credentials
-                        included) the fetch and the push use; default a temporary one
+  --repo DIR            a git repository whose configuration (remotes and credentials) the
+                        fetch and the push use; it is read, never changed (the work is done
+                        in a temporary repository), and runs given one DIR take turns
   --tries N             pushes to try before giving up on a busy branch (default 100)
   -h, --help            show this text
 
@@ -96,15 +97,27 @@ builds_dir=$(realpath -m "$builds_dir")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/reserve-build-number.XXXXXX") || die "can't make a temporary folder"
 scratch=$(realpath "$scratch")
 trap 'rm -rf "$scratch"' EXIT
-if [[ -z "$work_repo" ]]; then
-  work_repo="$scratch/repo"
-  git init -q --bare "$work_repo" || die "can't make a scratch repository in $work_repo"
+# The work (a shallow fetch, the new commit) is done in a repository of this run's own: a
+# fetch into the given one would make a full clone shallow and make runs sharing it fail on
+# its shallow.lock. The given repository lends its configuration alone, by an include.
+given_config=""
+if [[ -n "$work_repo" ]]; then
+  [[ -d "$work_repo" ]] || die_usage "not a folder: $work_repo"
+  given_git_dir=$(git -C "$work_repo" rev-parse --path-format=absolute --git-common-dir 2>/dev/null) ||
+    die_usage "not a git repository: $work_repo"
+  given_config="$given_git_dir/config"
+  # Runs given one repository take turns on a lock of their own: the folder itself, opened
+  # for reading, so that nothing is written into it.
+  exec 4<"$given_git_dir" && flock 4 || die "can't take the lock on $given_git_dir"
 fi
-[[ -d "$work_repo" ]] || die_usage "not a folder: $work_repo"
-work_repo=$(realpath "$work_repo")
+work_repo="$scratch/repo"
+git init -q --bare "$work_repo" || die "can't make a scratch repository in $work_repo"
+if [[ -n "$given_config" ]]; then
+  git -C "$work_repo" config include.path "$given_config" ||
+    die "can't read the configuration of $given_config"
+fi
 
-# A private ref and index per run, so runs sharing --repo never see each other's work.
-fetched="refs/reserve-build-number/$$"
+fetched="refs/reserve-build-number/fetched"
 export GIT_INDEX_FILE="$scratch/index"
 export GIT_AUTHOR_NAME="${GIT_AUTHOR_NAME:-reskin build numbers}"
 export GIT_AUTHOR_EMAIL="${GIT_AUTHOR_EMAIL:-reskin-builds@localhost}"
@@ -131,6 +144,40 @@ stored_number() {
   echo "$n"
 }
 
+# What the commit holds at NAME, in `shape`: "none", "record" (a file NAME/data.json), else
+# the words naming what is there instead, so that every shape of a broken record is one line.
+record_shape() {
+  local entry mode type
+  entry=$(g ls-tree "$1" -- "$name") || return 1
+  if [[ -z "$entry" ]]; then
+    shape=none
+    return 0
+  fi
+  read -r mode type _ <<<"$entry"
+  if [[ "$type" != tree ]]; then
+    shape="missing: $name is a $(describe_entry "$mode" "$type"), not a folder"
+    return 0
+  fi
+  entry=$(g ls-tree "$1" -- "$name/data.json") || return 1
+  read -r mode type _ <<<"$entry"
+  if [[ -z "$entry" ]]; then
+    shape="missing: the folder $name holds no data.json"
+  elif [[ "$type" != blob || "$mode" == 120000 ]]; then
+    shape="a $(describe_entry "$mode" "$type"), not a build record ({\"last_build_number\":N})"
+  else
+    shape=record
+  fi
+}
+
+describe_entry() {
+  case "$1:$2" in
+    120000:*) echo "link" ;;
+    *:tree) echo "folder" ;;
+    *:commit) echo "submodule" ;;
+    *) echo "file" ;;
+  esac
+}
+
 # One try: reads the branch (a branch not there yet makes an orphan first commit), makes the
 # commit that advances NAME and pushes it in place of what was read. Sets `number`; returns 0
 # when pushed, 3 when another job moved the branch in between, 1 on anything else.
@@ -142,11 +189,14 @@ try_reserve() {
     base=$(g rev-parse --verify -q "$fetched^{commit}") || return 1
     g read-tree "$base" || return 1
     parent=(-p "$base")
-    if record=$(g cat-file blob "$base:$name/data.json" 2>/dev/null); then
-      last=$(stored_number "$record") || {
-        echo "$me: $name/data.json of $branch in $remote is not a build record ({\"last_build_number\":N}); left as it is" >&2
-        return 1
-      }
+    record_shape "$base" || return 1
+    if [[ "$shape" == record ]]; then
+      record=$(g cat-file blob "$base:$name/data.json") || return 1
+      last=$(stored_number "$record") || shape="not a build record ({\"last_build_number\":N})"
+    fi
+    if [[ "$shape" != record && "$shape" != none ]]; then
+      echo "$me: $name/data.json of $branch in $remote is $shape; left as it is" >&2
+      return 1
     fi
   else
     now=$(remote_tip) || return 1
@@ -175,8 +225,27 @@ try_reserve() {
       "$scratch/push.out" "$scratch/push.err"; then
     return 3
   fi
-  echo "$me: $remote refused the push to $branch: $(grep -h . "$scratch/push.err" "$scratch/push.out" | tail -n 1)" >&2
+  echo "$me: $remote refused the push to $branch: $(refusal_reason)" >&2
   return 1
+}
+
+# Why the remote turned the push down, in its own words: what its hooks printed ("remote: "
+# lines), then the reason of the rejected ref in git's porcelain ("! SRC:DST [remote rejected]
+# (REASON)"), else git's own error line; never the porcelain's closing "Done".
+refusal_reason() {
+  local said reason
+  said=$(sed -n 's/^remote: *//p' "$scratch/push.err" | sed 's/[[:space:]]*$//' | grep . |
+    grep -v '^error: hook declined' | paste -sd ';' | sed 's/;/; /g')
+  reason=$(sed -n 's/^!.*\[[^]]*\] *(\(.*\))$/\1/p; s/^!.*\(\[[^]]*\]\)$/\1/p' "$scratch/push.out" |
+    head -n 1)
+  if [[ -z "$reason" ]]; then
+    reason=$(sed -n 's/^\(error\|fatal\): *//p' "$scratch/push.err" | head -n 1)
+  fi
+  if [[ -n "$said" && -n "$reason" ]]; then
+    echo "$said ($reason)"
+  else
+    echo "${said:-${reason:-no reason given}}"
+  fi
 }
 
 # Two jobs making the same advance in the same second would make the very same commit, and

@@ -238,7 +238,10 @@ TEST_F(reserve_build_number, a_refused_name_a_broken_record_or_no_remote_changes
     const std::string protected_tip = tip();
     const test_programs::run_result refused = reserve("zoo");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("refused the push to reskin-builds"), std::string::npos)
+    // In the remote's own words, not git's closing "Done".
+    EXPECT_NE(refused.err.find("refused the push to reskin-builds: the branch is protected "
+                               "(pre-receive hook declined)\n"),
+              std::string::npos)
         << refused.err;
     EXPECT_EQ(refused.err.find("trying again"), std::string::npos) << refused.err;
     EXPECT_EQ(tip(), protected_tip);
@@ -254,6 +257,106 @@ TEST_F(reserve_build_number, a_refused_name_a_broken_record_or_no_remote_changes
               std::string::npos)
         << unreachable.err;
     EXPECT_FALSE(fs::exists(builds()));
+}
+
+TEST_F(reserve_build_number, every_broken_shape_of_a_record_is_one_line_and_changes_nothing) {
+    ASSERT_EQ(reserve("zoo").status, 0);
+    const fs::path work = root.path() / "work";
+    ASSERT_EQ(
+        test_git::git(root.path(),
+                      {"clone", "-q", "-b", "reskin-builds", remote().string(), work.string()},
+                      root.out())
+            .status,
+        0);
+    struct shape_case {
+        const char* made;  // shell text run in the clone's zoo/ place, after zoo/ is removed
+        const char* line;  // what the one line says after "zoo/data.json of ... is "
+    };
+    const std::vector<shape_case> cases = {
+        {"mkdir -p zoo/data.json && echo 1 >zoo/data.json/x",
+         "a folder, not a build record ({\"last_build_number\":N})"},
+        {"echo 1 >zoo", "missing: zoo is a file, not a folder"},
+        {"ln -s elsewhere zoo", "missing: zoo is a link, not a folder"},
+        {"mkdir zoo && ln -s ../meadow.json zoo/data.json",
+         "a link, not a build record ({\"last_build_number\":N})"},
+        {"mkdir zoo && echo 1 >zoo/other.json", "missing: the folder zoo holds no data.json"},
+        {"mkdir zoo && printf '{\"last_build_number\":-1}' >zoo/data.json",
+         "not a build record ({\"last_build_number\":N})"},
+    };
+    for (const shape_case& c : cases) {
+        SCOPED_TRACE(c.made);
+        ASSERT_EQ(test_programs::run("/bin/sh",
+                                     {"-c", std::string("cd '") + work.string() +
+                                                "' && git rm -rqf zoo && " + c.made +
+                                                " && git add -A && git -c user.name=t -c "
+                                                "user.email=t@localhost commit -qm shape && "
+                                                "git push -q origin reskin-builds"},
+                                     root.out())
+                      .status,
+                  0);
+        const std::string before = tip();
+        fs::remove_all(builds());
+        const test_programs::run_result r = reserve("zoo");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "reserve-build-number.sh: zoo/data.json of reskin-builds in " +
+                             remote().string() + " is " + c.line + "; left as it is\n");
+        EXPECT_EQ(tip(), before);
+        EXPECT_FALSE(fs::exists(builds()));
+    }
+}
+
+TEST_F(reserve_build_number, runs_sharing_a_repo_take_turns_and_leave_it_as_it_was) {
+    // A full clone of a repository with history, as a CI checkout with fetch-depth 0 is, whose
+    // remote "numbers" keeps the numbers; ten runs given it at once.
+    const fs::path project = root.path() / "project";
+    ASSERT_EQ(test_git::git(root.path(), {"init", "-q", project.string()}, root.out()).status, 0);
+    for (int n = 0; n < 3; ++n) {
+        test_git::write_file(project / "file.txt", std::to_string(n));
+        ASSERT_EQ(test_git::git(project, {"add", "file.txt"}, root.out()).status, 0);
+        ASSERT_EQ(test_git::git(project, {"commit", "-q", "-m", "c"}, root.out()).status, 0);
+    }
+    ASSERT_EQ(
+        test_git::git(project, {"remote", "add", "numbers", remote().string()}, root.out()).status,
+        0);
+    const auto state = [&] {
+        // Every file of the git folder with its size, and the refs: what a run must not change.
+        std::string listing =
+            test_git::git(project, {"for-each-ref", "--format=%(refname) %(objectname)"},
+                          root.out())
+                .out;
+        for (const auto& entry : fs::recursive_directory_iterator(project / ".git")) {
+            if (entry.is_regular_file()) {
+                listing += entry.path().lexically_relative(project).string() + " " +
+                           std::to_string(entry.file_size()) + "\n";
+            }
+        }
+        return listing;
+    };
+    ASSERT_EQ(reserve("zoo").status, 0);
+    const std::string before = state();
+    std::vector<test_programs::child> running;
+    for (int j = 0; j < 10; ++j) {
+        const std::string job = "shared" + std::to_string(j);
+        running.push_back(
+            test_programs::spawn(script,
+                                 {"zoo", "--remote", "numbers", "--repo", project.string(),
+                                  "--builds-dir", builds(job).string()},
+                                 root.out(), {}, {}, job + "-"));
+    }
+    std::set<int> numbers;
+    for (test_programs::child& c : running) {
+        const test_programs::run_result r = c.wait();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("shallow"), std::string::npos) << r.err;
+        numbers.insert(std::stoi(r.out));
+    }
+    EXPECT_EQ(numbers.size(), 10u);
+    EXPECT_EQ(*numbers.begin(), 2);
+    EXPECT_EQ(*numbers.rbegin(), 11);
+    EXPECT_EQ(stored("zoo"), record(11));
+    EXPECT_FALSE(fs::exists(project / ".git" / "shallow"));
+    EXPECT_EQ(state(), before);
 }
 
 }  // namespace
