@@ -161,7 +161,10 @@ sweep_dead_jobs() {
       [[ -n $(find "$folder" -maxdepth 0 -mmin "+$sweep_grace_minutes" 2>/dev/null) ]] || continue
       echo "build-reskin.sh: removing $folder, left without its lock over $sweep_grace_minutes minutes ago" >&2
     fi
-    worktrees remove --force "$folder/tree" >/dev/null 2>&1 || true
+    local worktree
+    for worktree in "$folder/source" "$folder/tree"; do
+      [[ ! -d "$worktree" ]] || worktrees remove --force "$worktree" >/dev/null 2>&1 || true
+    done
     rm -rf "$folder"
   done
   worktrees prune >/dev/null 2>&1 || true
@@ -172,7 +175,10 @@ chmod 700 "$job"
 exec 8>"$job/.alive.taking"
 flock 8
 mv -f "$job/.alive.taking" "$job/.alive" || exit 1
-tree="$job/tree"
+# The worktree is "source" in the build base (the job's folder, or the kept build folder,
+# which one job holds at a time), beside the build's own "cmake" folder: see the compile cache.
+tree="${build_dir:-$job}/source"
+owns_tree=no
 # Every step's temporary files stay inside the job's folder: what a step leaves there goes
 # with the job, and a write beside it is a write outside the step's folders (see fetch_files).
 step_tmp="$job/tmp"
@@ -226,11 +232,12 @@ print_summary() {
 
 cleanup() {
   trap - EXIT INT TERM
-  if [[ -d "$tree" ]]; then
+  # Only a worktree this job made: in a kept build folder another job's may stand there.
+  if [[ "$owns_tree" == yes && -d "$tree" ]]; then
     worktrees remove --force "$tree" >/dev/null 2>&1 || true
+    rm -rf "$tree"
   fi
   worktrees prune >/dev/null 2>&1 || true
-  [[ -z "$build_dir" ]] || rm -f "$build_dir/source"
   ((${#staged[@]} == 0)) || rm -rf "${staged[@]}"
   rm -rf "$job"
 }
@@ -339,17 +346,17 @@ step() {
 # --- the steps ----------------------------------------------------------------------------
 
 data="$tree/assets"
-# The build always sees the worktree as "source" beside its own "cmake" folder, in the job's
-# folder or in the kept one: the compile cache then finds every job's commands alike.
 build_base="${build_dir:-$job}"
 cmake_dir="$build_base/cmake"
-source_dir="$build_base/source"
+source_dir="$tree"
 tool="$cmake_dir/apps/reskin-tool"
 game="$cmake_dir/apps/memory-game"
 
 # Every job compiles through one content-keyed cache (ccache, in $CCACHE_DIR or its default),
-# shared by all reskins: paths under the build base are hashed relative to it, so a worktree made
-# anywhere hits what another job compiled. RESKIN_CCACHE=0 turns it off.
+# shared by all reskins: paths under the build base are hashed relative to the compile's
+# folder, and the worktree is a real folder "source" beside "cmake" in either mode (ccache
+# resolves links first, so a link to a worktree elsewhere was hashed by its own path), so a
+# job with --build-dir and one without hit each other's compiles. RESKIN_CCACHE=0 turns it off.
 launcher=()
 if [[ "${RESKIN_CCACHE:-1}" != 0 ]] && command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -364,9 +371,14 @@ run_tool() {
 }
 
 make_worktree() {
-  run flock "$worktrees_lock" git -C "$repo" worktree add --quiet --detach "$tree" HEAD >&2 ||
-    return
-  ln -sfn "$tree" "$source_dir"
+  owns_tree=yes
+  # A kept build folder may hold the worktree of a job killed before its clean-up (or the
+  # link an older job made there).
+  if [[ -e "$tree" || -L "$tree" ]]; then
+    worktrees remove --force "$tree" >/dev/null 2>&1
+    rm -rf "$tree" && worktrees prune >/dev/null 2>&1
+  fi
+  run flock "$worktrees_lock" git -C "$repo" worktree add --quiet --detach "$tree" HEAD >&2
 }
 
 configure() {
@@ -432,7 +444,9 @@ fetch_files() {
   : >"$started" && sleep 0.02
   run_tool fetch-files "$reskin/fetch.json" "$reskin" >&2 || return
   local outside
-  outside=$(find "$job" \( -path "$data" -o -path "$step_tmp" \) -prune -o \
+  local scanned=("$job")
+  [[ "$tree" == "$job"/* ]] || scanned+=("$tree")
+  outside=$(find "${scanned[@]}" \( -path "$data" -o -path "$step_tmp" \) -prune -o \
     -cnewer "$started" -print | head -n 10)
   rm -f "$started"
   if [[ -n "$outside" ]]; then

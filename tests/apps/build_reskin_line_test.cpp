@@ -69,11 +69,21 @@ printf '{"scene":"12_cards"'; for i in 1 2 3 4 5 6 7 8 9 10 11 12; do printf ',"
 printf '{"scene":"20_cards"'; for i in $(seq 20); do printf ',"card":{}'; done; echo '}'
 )";
 
+// With FAKE_C_UNIT in the environment, the two programs also need one C unit compiled (through
+// the job's compiler launcher), which includes a header of the tree by an include path.
 constexpr const char* fake_cmake_lists = R"(cmake_minimum_required(VERSION 3.20)
 project(fake NONE)
+if(DEFINED ENV{FAKE_C_UNIT})
+    enable_language(C)
+    add_executable(unit src/unit.c)
+    target_include_directories(unit PRIVATE include)
+endif()
 foreach(program reskin-tool memory-game)
     add_custom_target(${program} COMMAND "${CMAKE_COMMAND}" -E copy
         "${CMAKE_SOURCE_DIR}/fake/${program}" "${CMAKE_BINARY_DIR}/apps/${program}")
+    if(TARGET unit)
+        add_dependencies(${program} unit)
+    endif()
 endforeach()
 install(FILES CMakeLists.txt DESTINATION share)
 set(CPACK_PACKAGE_FILE_NAME "${MEMORY_APP_NAME}-${MEMORY_APP_VERSION}")
@@ -115,6 +125,11 @@ class build_reskin_line : public ::testing::Test {
         std::ofstream(root / "repo" / "CMakeLists.txt") << fake_cmake_lists;
         write_program(root / "repo" / "fake" / "reskin-tool", fake_tool);
         write_program(root / "repo" / "fake" / "memory-game", fake_game);
+        fs::create_directories(root / "repo" / "src");
+        fs::create_directories(root / "repo" / "include");
+        std::ofstream(root / "repo" / "src" / "unit.c")
+            << "#include \"unit.h\"\nint main(void) { return UNIT_STATUS; }\n";
+        std::ofstream(root / "repo" / "include" / "unit.h") << "#define UNIT_STATUS 0\n";
         ASSERT_EQ(git({"init", "-q"}).status, 0);
         ASSERT_EQ(git({"add", "-A"}).status, 0);
         ASSERT_EQ(git({"commit", "-q", "-m", "a tree"}).status, 0);
@@ -213,6 +228,49 @@ TEST_F(build_reskin_line, two_jobs_of_one_reskin_at_once_ship_two_versions_each_
     EXPECT_EQ(std::unique(versions.begin(), versions.end()), versions.end());
 }
 
+TEST_F(build_reskin_line, jobs_with_and_without_a_kept_build_folder_hit_each_others_compiles) {
+    if (test_programs::run("/bin/sh", {"-c", "command -v ccache && command -v cc"}, root).status !=
+        0) {
+        GTEST_SKIP() << "no ccache or no C compiler";
+    }
+    make_repository();
+    // Each order on a cache of its own: the first job compiles the unit, the second hits it.
+    for (const bool kept_first : {true, false}) {
+        SCOPED_TRACE(kept_first ? "kept build folder first" : "fresh build first");
+        const fs::path cache = root / (kept_first ? "cache-kept-first" : "cache-fresh-first");
+        const fs::path kept = root / (kept_first ? "kept-a" : "kept-b");
+        const std::vector<std::string> env = {"TMPDIR=" + (root / "tmp").string(),
+                                              "CCACHE_DIR=" + cache.string(), "FAKE_C_UNIT=1",
+                                              "CCACHE_CONFIGPATH=/dev/null"};
+        for (const bool with_kept : {kept_first, !kept_first}) {
+            std::vector<std::string> args = {(root / "reskins" / "zoo").string(), "--builds-dir",
+                                             (root / "builds").string(), "--out",
+                                             (root / "out").string()};
+            if (with_kept) {
+                args.insert(args.end(), {"--build-dir", kept.string()});
+            }
+            const test_programs::run_result run =
+                test_programs::spawn((root / "repo" / "scripts" / "build-reskin.sh").string(), args,
+                                     root, {}, env)
+                    .wait(std::chrono::minutes(2));
+            ASSERT_EQ(run.status, 0) << run.err;
+        }
+        // Counted over both jobs: one compile, one hit.
+        const std::string printed =
+            "\n" + test_programs::spawn(
+                       "/usr/bin/env", {"ccache", "--print-stats"}, root, {},
+                       {"CCACHE_DIR=" + cache.string(), "CCACHE_CONFIGPATH=/dev/null"}, "stats")
+                       .wait()
+                       .out;
+        const auto count = [&printed](const std::string& key) {
+            const std::size_t at = printed.find("\n" + key + "\t");
+            return at == std::string::npos ? -1 : std::stoi(printed.substr(at + key.size() + 2));
+        };
+        EXPECT_EQ(count("cache_miss"), 1) << printed;
+        EXPECT_EQ(count("direct_cache_hit") + count("preprocessed_cache_hit"), 1) << printed;
+    }
+}
+
 TEST_F(build_reskin_line, a_job_that_fails_after_its_images_lists_no_file) {
     // The images are made in the worktree, and reach --out only when the whole line passed.
     make_repository();
@@ -233,10 +291,10 @@ TEST_F(build_reskin_line, a_fetch_list_that_writes_outside_the_data_path_fails_t
     };
     const std::vector<fetch_case> cases = {
         {"mkdir -p \"$data/sub\" && : >\"$data/sub/in.txt\" && : >\"$TMPDIR/scratch\"", ""},
-        {": >\"$data/../escaped.txt\"", "/tree/escaped.txt"},
+        {": >\"$data/../escaped.txt\"", "/source/escaped.txt"},
         {": >\"$TMPDIR/../beside-tmp.txt\"", "/beside-tmp.txt"},
         {"mkdir \"$data/../../new-folder\"", "/new-folder"},
-        {"rm \"$data/../CMakeLists.txt\"", "/tree"},
+        {"rm \"$data/../CMakeLists.txt\"", "/source"},
     };
     for (const fetch_case& c : cases) {
         const test_programs::run_result run = job({"FAKE_FETCH=" + c.writes});
