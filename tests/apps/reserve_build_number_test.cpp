@@ -359,4 +359,108 @@ TEST_F(reserve_build_number, runs_sharing_a_repo_take_turns_and_leave_it_as_it_w
     EXPECT_EQ(state(), before);
 }
 
+TEST_F(reserve_build_number, a_chunk_reserves_every_reskins_number_in_one_push_on_a_slow_remote) {
+    ASSERT_EQ(reserve("zoo").status, 0);
+    // Every push takes half a second in the remote's hook; three jobs run by hand race the
+    // chunk for zoo's next number.
+    const fs::path hook = remote() / "hooks" / "pre-receive";
+    test_git::write_file(hook, "#!/bin/sh\nsleep 0.5\n");
+    fs::permissions(hook, fs::perms::owner_all);
+    std::string names = "[";
+    for (int n = 1; n <= 255; ++n) {
+        names += "\"r" + std::to_string(n) + "\",";
+    }
+    names += "\"zoo\"]";
+    test_git::write_file(root.path() / "chunk.json", names);
+    test_programs::child chunk =
+        test_programs::spawn(script,
+                             {"--chunk", (root.path() / "chunk.json").string(), "--remote",
+                              remote().string(), "--branch", "reskin-builds"},
+                             root.out(), {}, {}, "chunk-");
+    std::vector<test_programs::child> by_hand;
+    for (int j = 0; j < 3; ++j) {
+        by_hand.push_back(start("zoo", "hand" + std::to_string(j)));
+    }
+    const test_programs::run_result listed = chunk.wait();
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::size_t said =
+        listed.err.find("reserved the builds of 256 reskins in reskin-builds: ");
+    ASSERT_NE(said, std::string::npos) << listed.err;
+    // The pushes and tries it took, for the record.
+    RecordProperty("chunk_of_256", listed.err.substr(said, listed.err.find('\n', said) - said));
+    std::set<int> zoo_numbers;
+    for (test_programs::child& c : by_hand) {
+        const test_programs::run_result r = c.wait();
+        ASSERT_EQ(r.status, 0) << r.err;
+        zoo_numbers.insert(std::stoi(r.out));
+    }
+    std::string expected = "{";
+    for (int n = 1; n <= 255; ++n) {
+        expected += "\"r" + std::to_string(n) + "\":1,";
+    }
+    const std::size_t zoo_at = listed.out.find("\"zoo\":");
+    ASSERT_NE(zoo_at, std::string::npos) << listed.out;
+    const int chunk_zoo = std::stoi(listed.out.substr(zoo_at + 6));
+    EXPECT_EQ(listed.out, expected + "\"zoo\":" + std::to_string(chunk_zoo) + "}\n");
+    zoo_numbers.insert(chunk_zoo);
+    EXPECT_EQ(zoo_numbers, (std::set<int>{2, 3, 4, 5})) << "no number twice, none skipped";
+    EXPECT_EQ(stored("zoo"), record(5));
+    EXPECT_EQ(stored("r1"), record(1));
+    EXPECT_EQ(stored("r255"), record(1));
+    fs::remove(hook);
+
+    // Each job is handed its number: the builds folder one short, no remote asked.
+    const test_programs::run_result handed_over = test_programs::run(
+        script, {"r7", "--number", "1", "--builds-dir", builds("r7-job").string()}, root.out());
+    ASSERT_EQ(handed_over.status, 0) << handed_over.err;
+    EXPECT_EQ(handed_over.out, "1\n");
+    EXPECT_EQ(handed("r7", "r7-job"), record(0));
+    // As the workflow hands them: the chunk's whole output; a name it lacks (or no output at
+    // all) reserves its own number, as a job run by hand does.
+    struct numbers_case {
+        std::string numbers;
+        std::string name;
+        std::string printed;
+    };
+    for (const numbers_case& c : std::vector<numbers_case>{{listed.out, "r9", "1\n"},
+                                                           {listed.out, "newcomer", "1\n"},
+                                                           {"", "r9", "2\n"},
+                                                           {"{\"zoo\":12}", "zoo", "12\n"}}) {
+        SCOPED_TRACE(c.name + " " + c.numbers.substr(0, 20));
+        const test_programs::run_result r =
+            test_programs::run(script,
+                               {c.name, "--numbers", c.numbers, "--remote", remote().string(),
+                                "--builds-dir", builds("numbers").string()},
+                               root.out());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.printed);
+        EXPECT_EQ(handed(c.name, "numbers"), record(std::stoi(c.printed) - 1));
+    }
+    EXPECT_EQ(stored("r9"), record(2)) << "only the run without the chunk's number pushed";
+    EXPECT_EQ(stored("zoo"), record(5));
+
+    // A broken record leaves that reskin out, with its one line; the others are reserved.
+    const fs::path work = root.path() / "work";
+    ASSERT_EQ(
+        test_git::git(root.path(),
+                      {"clone", "-q", "-b", "reskin-builds", remote().string(), work.string()},
+                      root.out())
+            .status,
+        0);
+    test_git::write_file(work / "r2" / "data.json", "broken");
+    ASSERT_EQ(test_git::git(work, {"commit", "-q", "-am", "broken"}, root.out()).status, 0);
+    ASSERT_EQ(test_git::git(work, {"push", "-q", "origin", "reskin-builds"}, root.out()).status, 0);
+    test_git::write_file(root.path() / "three.txt", "r1\nr2\nr3\n");
+    const test_programs::run_result partial = test_programs::run(
+        script, {"--chunk", (root.path() / "three.txt").string(), "--remote", remote().string()},
+        root.out());
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_EQ(partial.out, "{\"r1\":2,\"r3\":2}\n");
+    EXPECT_NE(partial.err.find("r2/data.json of reskin-builds in " + remote().string() +
+                               " is not a build record"),
+              std::string::npos)
+        << partial.err;
+    EXPECT_EQ(stored("r2"), "broken");
+}
+
 }  // namespace
