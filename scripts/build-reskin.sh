@@ -591,7 +591,11 @@ package() {
     if [[ -e "$out_dir/$name" ]]; then
       mv -T "$out_dir/$name" "$stale" || exit
     fi
-    mv -T "$fresh" "$out_dir/$name" || exit
+    # A swap that fails halfway puts the earlier output back.
+    mv -T "$fresh" "$out_dir/$name" || {
+      [[ ! -e "$stale" ]] || mv -T "$stale" "$out_dir/$name"
+      exit 1
+    }
     # What the summary lists is what stood in the folder when this job's output went in.
     for f in "${files[@]}"; do
       [[ -e "$f" ]] && printf '%s\n' "$f"
