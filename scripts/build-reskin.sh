@@ -131,28 +131,54 @@ builds_dir=$(realpath -m "${builds_dir:-$repo/Vorn/Reskin}")
 out_dir=$(realpath -m "${out_dir:-$repo/output}")
 [[ -z "$build_dir" ]] || build_dir=$(realpath -m "$build_dir")
 
+# git's worktree commands are not safe to run at once on one repository (two adds of folders
+# named alike take one administrative folder; a prune removes what an add is making), so every
+# job's adds, removes and prunes take turns on a lock in the repository's common git folder.
+worktrees_lock="$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir)/reskin-worktrees.lock"
+worktrees() {
+  flock "$worktrees_lock" git -C "$repo" worktree "$@"
+}
+
 # A job's private folder (its worktree, a cold build) is marked alive by a lock the job holds
 # for as long as it runs: a folder whose lock is free belongs to a job that died (SIGKILL, a
-# lost machine), and the next job removes it and the worktree registered for it.
+# lost machine), and the next job removes it and the worktree registered for it. The marker
+# is locked under another name and only then renamed to .alive, so a sweep never sees a live
+# job's marker unlocked. A folder without the marker is a job's first instant, or what a job
+# killed while it removed its folder left: it is removed once it is older than a grace period.
+sweep_grace_minutes=10
 sweep_dead_jobs() {
   local folder
   for folder in "${TMPDIR:-/tmp}"/reskin-job.*; do
-    [[ -d "$folder" && -O "$folder" && -f "$folder/.alive" ]] || continue
-    # A second descriptor on the marker: the lock is free only when no live job holds it.
-    if flock -n "$folder/.alive" true; then
+    [[ -d "$folder" && ! -L "$folder" && -O "$folder" && "$folder" != "$job" ]] || continue
+    if [[ -f "$folder/.alive" ]]; then
+      # A second descriptor on the marker: the lock is free only when no live job holds it.
+      # Opened for reading only, never created, and still the folder's marker once locked: a
+      # job that removes its own folder and ends frees the lock of a marker already gone.
+      (exec 3<"$folder/.alive" && flock -n 3 && [[ "$folder/.alive" -ef /dev/fd/3 ]]) \
+        2>/dev/null || continue
       echo "build-reskin.sh: removing $folder, left by a job that is no longer running" >&2
-      git -C "$repo" worktree remove --force "$folder/tree" >/dev/null 2>&1 || true
-      rm -rf "$folder"
+    else
+      [[ -n $(find "$folder" -maxdepth 0 -mmin "+$sweep_grace_minutes" 2>/dev/null) ]] || continue
+      echo "build-reskin.sh: removing $folder, left without its lock over $sweep_grace_minutes minutes ago" >&2
     fi
+    local worktree
+    for worktree in "$folder/source" "$folder/tree"; do
+      [[ ! -d "$worktree" ]] || worktrees remove --force "$worktree" >/dev/null 2>&1 || true
+    done
+    rm -rf "$folder"
   done
-  git -C "$repo" worktree prune >/dev/null 2>&1 || true
+  worktrees prune >/dev/null 2>&1 || true
 }
 
 job=$(mktemp -d "${TMPDIR:-/tmp}/reskin-job.XXXXXX") || exit 1
 chmod 700 "$job"
-exec 8>"$job/.alive"
+exec 8>"$job/.alive.taking"
 flock 8
-tree="$job/tree"
+mv -f "$job/.alive.taking" "$job/.alive" || exit 1
+# The worktree is "source" in the build base (the job's folder, or the kept build folder,
+# which one job holds at a time), beside the build's own "cmake" folder: see the compile cache.
+tree="${build_dir:-$job}/source"
+owns_tree=no
 # Every step's temporary files stay inside the job's folder: what a step leaves there goes
 # with the job, and a write beside it is a write outside the step's folders (see fetch_files).
 step_tmp="$job/tmp"
@@ -178,6 +204,9 @@ failed_step=""
 status=0
 steps_json=""
 files=()
+delivered=no
+# The output staging folders this job made: a failed or interrupted job removes its own.
+staged=()
 summary_printed=0
 
 print_summary() {
@@ -189,10 +218,10 @@ print_summary() {
   # A failed job delivers nothing (the output folder is replaced only when the whole line
   # passed), so it lists no file; a passed one lists what is there.
   local files_json="" f
-  if ((status == 0)); then
-    for f in "${files[@]}"; do
-      [[ -e "$f" ]] && files_json+="${files_json:+,}$(json_string "$f")"
-    done
+  if ((status == 0)) && [[ "$delivered" == yes ]]; then
+    while IFS= read -r f; do
+      files_json+="${files_json:+,}$(json_string "$f")"
+    done <"$job/delivered.txt"
   fi
   printf '{"reskin":%s,"version":%s,"build_id":%s,"status":%s,"failed_step":%s,' \
     "$(json_string "$name")" "$( [[ -n "$version" ]] && json_string "$version" || echo null)" \
@@ -203,45 +232,83 @@ print_summary() {
 
 cleanup() {
   trap - EXIT INT TERM
-  if [[ -d "$tree" ]]; then
-    git -C "$repo" worktree remove --force "$tree" >/dev/null 2>&1 || true
+  # Only a worktree this job made: in a kept build folder another job's may stand there.
+  if [[ "$owns_tree" == yes && -d "$tree" ]]; then
+    worktrees remove --force "$tree" >/dev/null 2>&1 || true
+    rm -rf "$tree"
   fi
-  git -C "$repo" worktree prune >/dev/null 2>&1 || true
-  [[ -z "$build_dir" ]] || rm -f "$build_dir/source"
+  worktrees prune >/dev/null 2>&1 || true
+  ((${#staged[@]} == 0)) || rm -rf "${staged[@]}"
   rm -rf "$job"
 }
 
 on_exit() {
+  [[ "$BASHPID" == "$$" ]] || return 0
   print_summary
   cleanup
 }
 
 # The running step's command, in a process group of its own: the job waits on it in a way
-# that a signal interrupts at once, and a signal ends the whole group.
+# that a signal interrupts at once, and a signal ends the whole group. The trap itself only
+# notes the signal and signals the step's group; the job stops at the next safe point (the
+# step's wait returning, the start of a command, the end of a step), so a signal that comes
+# while a command is being started (bash runs the trap after the fork, before `child=$!`) is
+# acted on once its process is recorded and can never leave a step running unseen.
 child=""
+spawning=0
+held_signal=""
 run() {
+  [[ -z "$held_signal" ]] || interrupted
+  spawning=1
   TMPDIR="$step_tmp" setsid "$@" &
   child=$!
+  spawning=0
+  [[ -z "$held_signal" ]] || interrupted
   wait "$child"
   local result=$?
+  [[ -z "$held_signal" ]] || interrupted
   child=""
   return "$result"
 }
 
+# Signals the step's group, or the step's process alone while it has not made its group yet
+# (between the fork and setsid).
+signal_child() {
+  kill "-$1" -- "-$child" 2>/dev/null || kill "-$1" "$child" 2>/dev/null
+}
+
+child_alive() {
+  kill -0 -- "-$child" 2>/dev/null || kill -0 "$child" 2>/dev/null
+}
+
 stop_child() {
   [[ -n "$child" ]] || return 0
-  kill -TERM -- "-$child" 2>/dev/null || return 0
+  signal_child TERM || return 0
   local waited=0
-  while kill -0 -- "-$child" 2>/dev/null && ((waited < 10)); do
+  while child_alive && ((waited < 10)); do
     sleep 0.1
     waited=$((waited + 1))
   done
-  kill -KILL -- "-$child" 2>/dev/null || true
+  signal_child KILL || true
   wait "$child" 2>/dev/null || true
 }
 
 on_signal() {
-  status=$1
+  # A step's process between its fork and its exec still carries the job's traps: signalled
+  # then, it only ends, and leaves the summary and the folders to the job.
+  if [[ "$BASHPID" != "$$" ]]; then
+    trap - EXIT INT TERM
+    exit "$1"
+  fi
+  held_signal=$1
+  if ((!spawning)) && [[ -n "$child" ]]; then
+    signal_child TERM || true
+  fi
+}
+
+# Ends the job for the signal noted: the step's group, the summary, the folders.
+interrupted() {
+  status=$held_signal
   [[ -n "$failed_step" ]] || failed_step="${current_step:-start} (interrupted)"
   stop_child
   on_exit
@@ -264,6 +331,7 @@ step() {
   local started=$EPOCHREALTIME
   "$@"
   local result=$?
+  [[ -z "$held_signal" ]] || interrupted
   local seconds
   seconds=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
   steps_json+="${steps_json:+,}$(json_string "$label"):$seconds"
@@ -278,17 +346,17 @@ step() {
 # --- the steps ----------------------------------------------------------------------------
 
 data="$tree/assets"
-# The build always sees the worktree as "source" beside its own "cmake" folder, in the job's
-# folder or in the kept one: the compile cache then finds every job's commands alike.
 build_base="${build_dir:-$job}"
 cmake_dir="$build_base/cmake"
-source_dir="$build_base/source"
+source_dir="$tree"
 tool="$cmake_dir/apps/reskin-tool"
 game="$cmake_dir/apps/memory-game"
 
 # Every job compiles through one content-keyed cache (ccache, in $CCACHE_DIR or its default),
-# shared by all reskins: paths under the build base are hashed relative to it, so a worktree made
-# anywhere hits what another job compiled. RESKIN_CCACHE=0 turns it off.
+# shared by all reskins: paths under the build base are hashed relative to the compile's
+# folder, and the worktree is a real folder "source" beside "cmake" in either mode (ccache
+# resolves links first, so a link to a worktree elsewhere was hashed by its own path), so a
+# job with --build-dir and one without hit each other's compiles. RESKIN_CCACHE=0 turns it off.
 launcher=()
 if [[ "${RESKIN_CCACHE:-1}" != 0 ]] && command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -303,8 +371,14 @@ run_tool() {
 }
 
 make_worktree() {
-  run git -C "$repo" worktree add --quiet --detach "$tree" HEAD >&2 || return
-  ln -sfn "$tree" "$source_dir"
+  owns_tree=yes
+  # A kept build folder may hold the worktree of a job killed before its clean-up (or the
+  # link an older job made there).
+  if [[ -e "$tree" || -L "$tree" ]]; then
+    worktrees remove --force "$tree" >/dev/null 2>&1
+    rm -rf "$tree" && worktrees prune >/dev/null 2>&1
+  fi
+  run flock "$worktrees_lock" git -C "$repo" worktree add --quiet --detach "$tree" HEAD >&2
 }
 
 configure() {
@@ -320,8 +394,19 @@ check() {
   run "$tool" check "$reskin" >&2
 }
 
+# The version this job's own update-version reserved: the job carries it to load, the archive
+# and the summary, because the stored number may be another job's by the time load runs.
 update_version() {
-  run_tool update-version "$reskin" >&2
+  run_tool update-version "$reskin" >"$job/version.txt" || return
+  local printed
+  printed=$(head -n 1 "$job/version.txt")
+  [[ "$printed" =~ ^1\.([1-9][0-9]{0,9})$ ]] || {
+    echo "update-version: printed '$printed', not a version 1.N" >&2
+    return 1
+  }
+  version=$printed
+  build_id=${BASH_REMATCH[1]}
+  echo "update-version: $name is at version $version" >&2
 }
 
 field_of() {
@@ -331,12 +416,13 @@ field_of() {
 load() {
   # The passwords stay out of the job: nothing of the desktop line signs, and what it prints
   # shows them as "***". A signing step writes them with load --secrets-file for itself alone.
-  run_tool load "$reskin" >"$job/build-config.json" || return
-  version=$(field_of version)
-  build_id=$(field_of build_id)
+  run_tool load "$reskin" --build-number "$build_id" >"$job/build-config.json" || return
   app_name=$(field_of app_name)
-  [[ "$build_id" =~ ^[0-9]+$ ]] || {
-    echo "load: no build number in the build configuration" >&2
+  local loaded_version loaded_id
+  loaded_version=$(field_of version)
+  loaded_id=$(field_of build_id)
+  [[ "$loaded_version" == "$version" && "$loaded_id" == "$build_id" ]] || {
+    echo "load: the build configuration names version '$loaded_version' (build '$loaded_id'), not this job's $version" >&2
     return 1
   }
   run_tool config set-reskin "$reskin" >/dev/null && run_tool dirs >"$job/dirs.txt"
@@ -358,7 +444,9 @@ fetch_files() {
   : >"$started" && sleep 0.02
   run_tool fetch-files "$reskin/fetch.json" "$reskin" >&2 || return
   local outside
-  outside=$(find "$job" \( -path "$data" -o -path "$step_tmp" \) -prune -o \
+  local scanned=("$job")
+  [[ "$tree" == "$job"/* ]] || scanned+=("$tree")
+  outside=$(find "${scanned[@]}" \( -path "$data" -o -path "$step_tmp" \) -prune -o \
     -cnewer "$started" -print | head -n 10)
   rm -f "$started"
   if [[ -n "$outside" ]]; then
@@ -488,17 +576,33 @@ package() {
     files+=("$out_dir/$name/apks/$(basename "$archive")")
   done
   # The reskin's output replaces what an earlier job left for it, once it is copied whole: a
-  # copy that fails (a full disk) leaves the earlier output as it was.
-  local fresh="$out_dir/.$name.new" stale="$out_dir/.$name.old"
-  mkdir -p "$out_dir" && rm -rf "$fresh" "$stale" &&
-    cp -R "$tree/output/$name" "$fresh" || {
-    rm -rf "$fresh"
-    return 1
-  }
-  if [[ -e "$out_dir/$name" ]]; then
-    mv "$out_dir/$name" "$stale" || return
-  fi
-  mv "$fresh" "$out_dir/$name" && rm -rf "$stale"
+  # copy that fails (a full disk) leaves the earlier output as it was. The copy is staged under
+  # a name of this job's own, and two jobs of one reskin swap theirs in by turns, so the folder
+  # is always one job's output whole.
+  mkdir -p "$out_dir" || return
+  local fresh stale
+  fresh=$(mktemp -d "$out_dir/.$name.new.XXXXXX") || return
+  stale="$out_dir/.$name.old.${fresh##*.new.}"
+  staged+=("$fresh" "$stale")
+  # mktemp's folder is private; the output folder has the modes any other folder gets.
+  chmod "$(umask -S)" "$fresh" && cp -R "$tree/output/$name/." "$fresh" || return
+  (
+    flock 6 || exit
+    if [[ -e "$out_dir/$name" ]]; then
+      mv -T "$out_dir/$name" "$stale" || exit
+    fi
+    # A swap that fails halfway puts the earlier output back.
+    mv -T "$fresh" "$out_dir/$name" || {
+      [[ ! -e "$stale" ]] || mv -T "$stale" "$out_dir/$name"
+      exit 1
+    }
+    # What the summary lists is what stood in the folder when this job's output went in.
+    for f in "${files[@]}"; do
+      [[ -e "$f" ]] && printf '%s\n' "$f"
+    done >"$job/delivered.txt"
+  ) 6<"$out_dir" || return
+  rm -rf "$stale"
+  delivered=yes
 }
 
 # Two jobs on one kept build folder take turns.
@@ -522,3 +626,4 @@ step icons icons
 [[ "$web" == yes ]] && step web web_bundle
 step package package
 current_step=""
+[[ -z "$held_signal" ]] || interrupted

@@ -10,7 +10,10 @@ set -uo pipefail
 # git's messages are read below (a ref it could not find or lock): in its own language.
 export LC_ALL=C
 
-usage="Usage: scripts/reserve-build-number.sh NAME --remote URL_OR_PATH --builds-dir DIR [--branch BRANCH] [--repo DIR] [--tries N]"
+usage="Usage: scripts/reserve-build-number.sh NAME --remote URL_OR_PATH --builds-dir DIR [--branch BRANCH] [--repo DIR] [--tries N]
+       scripts/reserve-build-number.sh --chunk FILE --remote URL_OR_PATH [--branch BRANCH] [--repo DIR] [--tries N]
+       scripts/reserve-build-number.sh NAME --number N --builds-dir DIR
+       scripts/reserve-build-number.sh NAME --numbers JSON --builds-dir DIR [--remote ... as above]"
 help_text="$usage
 
 Reserves the next build number of the reskin NAME in BRANCH (default reskin-builds) of the
@@ -21,9 +24,19 @@ standard output and writes one less into DIR/reskins_builds/NAME/data.json.
                         name in --repo
   --builds-dir DIR      the builds folder that the job's update-version reads
   --branch BRANCH       the branch holding NAME/data.json (default reskin-builds)
-  --repo DIR            a git repository to work in, whose configuration (credentials
-                        included) the fetch and the push use; default a temporary one
+  --repo DIR            a git repository whose configuration (remotes and credentials) the
+                        fetch and the push use; it is read, never changed (the work is done
+                        in a temporary repository), and runs given one DIR take turns
   --tries N             pushes to try before giving up on a busy branch (default 100)
+  --chunk FILE          reserve the next number of every reskin FILE names (one a line, or a
+                        JSON array of names; - for standard input) in one commit and one
+                        push, and print them as one JSON object {\"NAME\":N,...}: a CI's
+                        listing job reserves a whole chunk so, and hands each job its number
+  --number N            only write N-1 into DIR/reskins_builds/NAME/data.json and print N:
+                        a job handed the number that its chunk reserved for it
+  --numbers JSON        what --chunk printed: NAME's number there is handed over as with
+                        --number; when JSON is empty or lacks NAME (the chunk's reservation
+                        failed, or a run by hand), NAME's own number is reserved at --remote
   -h, --help            show this text
 
 Exit status: 0 with the number reserved, 2 for a usage error, 1 for any other failure."
@@ -52,9 +65,19 @@ if (($# == 1)); then
       ;;
   esac
 fi
-# The name is always the first argument.
-name=$1
-shift
+# The name is always the first argument, unless a chunk's list takes its place.
+chunk_file=""
+if [[ "$1" == --chunk ]]; then
+  (($# >= 2)) && [[ -n "$2" ]] || die_usage "--chunk needs a file of names"
+  chunk_file=$2
+  name=""
+  shift 2
+else
+  name=$1
+  shift
+fi
+given_number=""
+chunk_numbers=""
 remote=""
 builds_dir=""
 branch="reskin-builds"
@@ -62,7 +85,7 @@ work_repo=""
 tries=100
 while (($# > 0)); do
   case "$1" in
-    --remote | --builds-dir | --branch | --repo | --tries)
+    --remote | --builds-dir | --branch | --repo | --tries | --number)
       if (($# < 2)) || [[ -z "$2" ]]; then
         die_usage "$1 needs a value"
       fi
@@ -72,7 +95,14 @@ while (($# > 0)); do
         --branch) branch=$2 ;;
         --repo) work_repo=$2 ;;
         --tries) tries=$2 ;;
+        --number) given_number=$2 ;;
       esac
+      shift 2
+      ;;
+    --numbers)
+      # May be empty: a chunk that reserved nothing.
+      (($# >= 2)) || die_usage "$1 needs a value"
+      chunk_numbers=$2
       shift 2
       ;;
     *) die_usage "unknown argument $1" ;;
@@ -81,30 +111,104 @@ done
 
 # The name becomes a folder of the branch and of the builds folder: nothing that could climb
 # out of them, hide, or read as an option (the rule of list-reskins.sh and build-reskin.sh).
-[[ "$name" =~ ^[A-Za-z0-9_][A-Za-z0-9_-]*$ ]] ||
-  die_usage "a reskin's name is letters, digits, '_' and '-', not starting with '-'; not '$name'"
-[[ -n "$remote" ]] || die_usage "no --remote given"
-[[ "$remote" != -* ]] || die_usage "not a repository: $remote"
-[[ -n "$builds_dir" ]] || die_usage "no --builds-dir given"
+name_rule='^[A-Za-z0-9_][A-Za-z0-9_-]*$'
+check_name() {
+  [[ "$1" =~ $name_rule ]] ||
+    die_usage "a reskin's name is letters, digits, '_' and '-', not starting with '-'; not '$1'"
+}
+names=()
+if [[ -n "$chunk_file" ]]; then
+  [[ -z "$builds_dir" && -z "$given_number" ]] ||
+    die_usage "--chunk prints the numbers; it takes no --builds-dir and no --number"
+  [[ "$chunk_file" == - || -f "$chunk_file" ]] || die_usage "not a file: $chunk_file"
+  listed=$(cat -- "$chunk_file" 2>/dev/null | head -c 1048576) || die_usage "can't read $chunk_file"
+  # A JSON array of names (as a workflow's matrix holds them) or one name a line; what is not
+  # a name by the rule is refused whole, so no parsing trick can slip a name through.
+  if [[ "$listed" =~ ^[[:space:]]*\[ ]]; then
+    listed=$(printf '%s' "$listed" | tr -d '[]"[:space:]' | tr ',' '\n')
+  fi
+  declare -A listed_once=()
+  while IFS= read -r entry; do
+    [[ -n "$entry" ]] || continue
+    check_name "$entry"
+    [[ -z "${listed_once[$entry]:-}" ]] || continue
+    listed_once[$entry]=1
+    names+=("$entry")
+  done <<<"$listed"
+else
+  check_name "$name"
+  names=("$name")
+  [[ -n "$builds_dir" ]] || die_usage "no --builds-dir given"
+fi
+# A chunk's numbers hand this reskin's over; a chunk without it leaves the job to reserve its own.
+if [[ -n "$chunk_numbers" && -z "$chunk_file" ]]; then
+  [[ -z "$given_number" ]] || die_usage "--number or --numbers, not both"
+  number_pattern="[{,][[:space:]]*\"$name\"[[:space:]]*:[[:space:]]*([0-9]+)[[:space:]]*[,}]"
+  if [[ "$chunk_numbers" =~ $number_pattern ]]; then
+    given_number=${BASH_REMATCH[1]}
+  else
+    echo "$me: the chunk's numbers hold none for $name; reserving its own" >&2
+  fi
+fi
+if [[ -n "$given_number" ]]; then
+  [[ "$given_number" =~ ^[1-9][0-9]{0,9}$ ]] && ((given_number < 2147483647)) ||
+    die_usage "--number takes a build number from 1 up, not $given_number"
+else
+  [[ -n "$remote" ]] || die_usage "no --remote given"
+  [[ "$remote" != -* ]] || die_usage "not a repository: $remote"
+fi
 [[ "$tries" =~ ^[1-9][0-9]{0,3}$ ]] || die_usage "--tries takes a count from 1 to 9999, not $tries"
 if [[ "$branch" == -* ]] || ! git check-ref-format --branch "$branch" >/dev/null 2>&1; then
   die_usage "not a branch name: $branch"
 fi
 [[ -d "$remote" ]] && remote=$(realpath "$remote")
-builds_dir=$(realpath -m "$builds_dir")
+[[ -z "$builds_dir" ]] || builds_dir=$(realpath -m "$builds_dir")
+
+# The job's update-version advances the builds folder's record by one: leave it one short.
+hand_over() {
+  local record_dir="$builds_dir/reskins_builds/$name"
+  mkdir -p "$record_dir" || die "can't make $record_dir"
+  if ! printf '{"last_build_number":%d}' "$(($1 - 1))" >"$record_dir/data.json.new" ||
+    ! mv -f "$record_dir/data.json.new" "$record_dir/data.json"; then
+    die "build $1 of $name is reserved but can't write $record_dir/data.json"
+  fi
+}
+
+if [[ -n "$given_number" ]]; then
+  hand_over "$given_number"
+  echo "$me: build $given_number of $name, reserved with its chunk, handed to the builds folder" >&2
+  echo "$given_number"
+  exit 0
+fi
+if ((${#names[@]} == 0)); then
+  echo "{}"
+  exit 0
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/reserve-build-number.XXXXXX") || die "can't make a temporary folder"
 scratch=$(realpath "$scratch")
 trap 'rm -rf "$scratch"' EXIT
-if [[ -z "$work_repo" ]]; then
-  work_repo="$scratch/repo"
-  git init -q --bare "$work_repo" || die "can't make a scratch repository in $work_repo"
+# The work (a shallow fetch, the new commit) is done in a repository of this run's own: a
+# fetch into the given one would make a full clone shallow and make runs sharing it fail on
+# its shallow.lock. The given repository lends its configuration alone, by an include.
+given_config=""
+if [[ -n "$work_repo" ]]; then
+  [[ -d "$work_repo" ]] || die_usage "not a folder: $work_repo"
+  given_git_dir=$(git -C "$work_repo" rev-parse --path-format=absolute --git-common-dir 2>/dev/null) ||
+    die_usage "not a git repository: $work_repo"
+  given_config="$given_git_dir/config"
+  # Runs given one repository take turns on a lock of their own: the folder itself, opened
+  # for reading, so that nothing is written into it.
+  exec 4<"$given_git_dir" && flock 4 || die "can't take the lock on $given_git_dir"
 fi
-[[ -d "$work_repo" ]] || die_usage "not a folder: $work_repo"
-work_repo=$(realpath "$work_repo")
+work_repo="$scratch/repo"
+git init -q --bare "$work_repo" || die "can't make a scratch repository in $work_repo"
+if [[ -n "$given_config" ]]; then
+  git -C "$work_repo" config include.path "$given_config" ||
+    die "can't read the configuration of $given_config"
+fi
 
-# A private ref and index per run, so runs sharing --repo never see each other's work.
-fetched="refs/reserve-build-number/$$"
+fetched="refs/reserve-build-number/fetched"
 export GIT_INDEX_FILE="$scratch/index"
 export GIT_AUTHOR_NAME="${GIT_AUTHOR_NAME:-reskin build numbers}"
 export GIT_AUTHOR_EMAIL="${GIT_AUTHOR_EMAIL:-reskin-builds@localhost}"
@@ -131,23 +235,54 @@ stored_number() {
   echo "$n"
 }
 
+# What the commit holds at NAME, in `shape`: "none", "record" (a file NAME/data.json), else
+# the words naming what is there instead, so that every shape of a broken record is one line.
+record_shape() {
+  local entry mode type name=$2
+  entry=$(g ls-tree "$1" -- "$name") || return 1
+  if [[ -z "$entry" ]]; then
+    shape=none
+    return 0
+  fi
+  read -r mode type _ <<<"$entry"
+  if [[ "$type" != tree ]]; then
+    shape="missing: $name is a $(describe_entry "$mode" "$type"), not a folder"
+    return 0
+  fi
+  entry=$(g ls-tree "$1" -- "$name/data.json") || return 1
+  read -r mode type _ <<<"$entry"
+  if [[ -z "$entry" ]]; then
+    shape="missing: the folder $name holds no data.json"
+  elif [[ "$type" != blob || "$mode" == 120000 ]]; then
+    shape="a $(describe_entry "$mode" "$type"), not a build record ({\"last_build_number\":N})"
+  else
+    shape=record
+  fi
+}
+
+describe_entry() {
+  case "$1:$2" in
+    120000:*) echo "link" ;;
+    *:tree) echo "folder" ;;
+    *:commit) echo "submodule" ;;
+    *) echo "file" ;;
+  esac
+}
+
 # One try: reads the branch (a branch not there yet makes an orphan first commit), makes the
-# commit that advances NAME and pushes it in place of what was read. Sets `number`; returns 0
-# when pushed, 3 when another job moved the branch in between, 1 on anything else.
+# commit that advances every name and pushes it in place of what was read. Fills `number`
+# (name to number); a chunk leaves out, with one line each, the names whose record is broken.
+# Returns 0 when pushed, 3 when another job moved the branch in between, 1 on anything else.
+declare -A number=()
 try_reserve() {
-  local base="" last=0 record parent=() blob tree commit now
+  local base="" record parent=() blob tree commit now n last
+  number=()
   g read-tree --empty || return 1
   if g fetch -q --no-tags --no-write-fetch-head --depth=1 -- "$remote" \
     "+refs/heads/$branch:$fetched" 2>"$scratch/fetch.err"; then
     base=$(g rev-parse --verify -q "$fetched^{commit}") || return 1
     g read-tree "$base" || return 1
     parent=(-p "$base")
-    if record=$(g cat-file blob "$base:$name/data.json" 2>/dev/null); then
-      last=$(stored_number "$record") || {
-        echo "$me: $name/data.json of $branch in $remote is not a build record ({\"last_build_number\":N}); left as it is" >&2
-        return 1
-      }
-    fi
   else
     now=$(remote_tip) || return 1
     if [[ -n "$now" ]]; then
@@ -157,12 +292,38 @@ try_reserve() {
       return 1
     fi
   fi
-  number=$((last + 1))
-  blob=$(printf '{"last_build_number":%d}' "$number" | g hash-object -w --stdin) &&
-    g update-index --add --cacheinfo "100644,$blob,$name/data.json" &&
-    tree=$(g write-tree) &&
-    commit=$(g commit-tree "${parent[@]}" -m "$name: build $number" -m "$stamp" "$tree") ||
+  local cacheinfo=() broken=0
+  for n in "${names[@]}"; do
+    last=0
+    shape=none
+    if [[ -n "$base" ]]; then
+      record_shape "$base" "$n" || return 1
+    fi
+    if [[ "$shape" == record ]]; then
+      record=$(g cat-file blob "$base:$n/data.json") || return 1
+      last=$(stored_number "$record") || shape="not a build record ({\"last_build_number\":N})"
+    fi
+    if [[ "$shape" != record && "$shape" != none ]]; then
+      echo "$me: $n/data.json of $branch in $remote is $shape; left as it is" >&2
+      broken=$((broken + 1))
+      continue
+    fi
+    number[$n]=$((last + 1))
+    blob=$(printf '{"last_build_number":%d}' "${number[$n]}" | g hash-object -w --stdin) ||
+      return 1
+    cacheinfo+=(--cacheinfo "100644,$blob,$n/data.json")
+  done
+  if [[ -z "$chunk_file" ]] && ((broken)); then
     return 1
+  fi
+  ((${#number[@]} > 0)) || return 4
+  local subject="builds of ${#number[@]} reskins reserved"
+  [[ -n "$chunk_file" ]] || subject="$name: build ${number[$name]}"
+  g update-index --add "${cacheinfo[@]}" &&
+    tree=$(g write-tree) &&
+    commit=$(g commit-tree "${parent[@]}" -m "$subject" -m "$stamp" "$tree") ||
+    return 1
+  pushes=$((pushes + 1))
   g push -q --porcelain -- "$remote" "$commit:refs/heads/$branch" \
     >"$scratch/push.out" 2>"$scratch/push.err" && return 0
   # Turned down: a race when the branch moved since it was read (the remote's ref lock also
@@ -175,20 +336,46 @@ try_reserve() {
       "$scratch/push.out" "$scratch/push.err"; then
     return 3
   fi
-  echo "$me: $remote refused the push to $branch: $(grep -h . "$scratch/push.err" "$scratch/push.out" | tail -n 1)" >&2
+  echo "$me: $remote refused the push to $branch: $(refusal_reason)" >&2
   return 1
+}
+
+# Why the remote turned the push down, in its own words: what its hooks printed ("remote: "
+# lines), then the reason of the rejected ref in git's porcelain ("! SRC:DST [remote rejected]
+# (REASON)"), else git's own error line; never the porcelain's closing "Done".
+refusal_reason() {
+  local said reason
+  said=$(sed -n 's/^remote: *//p' "$scratch/push.err" | sed 's/[[:space:]]*$//' | grep . |
+    grep -v '^error: hook declined' | paste -sd ';' | sed 's/;/; /g')
+  reason=$(sed -n 's/^!.*\[[^]]*\] *(\(.*\))$/\1/p; s/^!.*\(\[[^]]*\]\)$/\1/p' "$scratch/push.out" |
+    head -n 1)
+  if [[ -z "$reason" ]]; then
+    reason=$(sed -n 's/^\(error\|fatal\): *//p' "$scratch/push.err" | head -n 1)
+  fi
+  if [[ -n "$said" && -n "$reason" ]]; then
+    echo "$said ($reason)"
+  else
+    echo "${said:-${reason:-no reason given}}"
+  fi
 }
 
 # Two jobs making the same advance in the same second would make the very same commit, and
 # the second push would "succeed" as already there: each run's commit carries its own stamp.
 stamp="reserved by $(uname -n) pid $$ at $(date -u +%Y-%m-%dT%H:%M:%S.%NZ), $RANDOM$RANDOM"
-number=0
+pushes=0
+what="$name's number"
+[[ -z "$chunk_file" ]] || what="the numbers of ${#names[@]} reskins"
 for ((attempt = 1; attempt <= tries; attempt++)); do
   try_reserve
   case $? in
     0) break ;;
+    4)
+      # Every record of the chunk is broken: nothing to push, nothing reserved.
+      echo "{}"
+      exit 1
+      ;;
     3)
-      echo "$me: $branch moved while reserving $name's number; trying again" >&2
+      echo "$me: $branch moved while reserving $what; trying again" >&2
       # A random pause growing with the tries (up to a second), so that many jobs racing for
       # the branch do not stay in step.
       pause=$((RANDOM % (100 * (attempt < 10 ? attempt : 10))))
@@ -197,14 +384,22 @@ for ((attempt = 1; attempt <= tries; attempt++)); do
     *) exit 1 ;;
   esac
 done
-((attempt <= tries)) || die "$branch of $remote stayed busy for $tries tries; no number reserved for $name"
-
-# The job's update-version advances the builds folder's record by one: leave it one short.
-record_dir="$builds_dir/reskins_builds/$name"
-mkdir -p "$record_dir" || die "can't make $record_dir"
-if ! printf '{"last_build_number":%d}' "$((number - 1))" >"$record_dir/data.json.new" ||
-  ! mv -f "$record_dir/data.json.new" "$record_dir/data.json"; then
-  die "reserved build $number of $name but can't write $record_dir/data.json"
+if ((attempt > tries)); then
+  [[ -z "$chunk_file" ]] || die "$branch of $remote stayed busy for $tries tries; no number reserved for the chunk"
+  die "$branch of $remote stayed busy for $tries tries; no number reserved for $name"
 fi
-echo "$me: reserved build $number of $name in $branch" >&2
-echo "$number"
+
+if [[ -n "$chunk_file" ]]; then
+  json=""
+  for n in "${names[@]}"; do
+    [[ -n "${number[$n]:-}" ]] && json+="${json:+,}\"$n\":${number[$n]}"
+  done
+  echo "$me: reserved the builds of ${#number[@]} reskins in $branch: $pushes push(es), $attempt tries" >&2
+  echo "{$json}"
+  # A chunk with a broken record leaves that reskin out: its job fails alone, with the line.
+  ((${#number[@]} == ${#names[@]}))
+  exit
+fi
+hand_over "${number[$name]}"
+echo "$me: reserved build ${number[$name]} of $name in $branch" >&2
+echo "${number[$name]}"

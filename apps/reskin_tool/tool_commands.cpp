@@ -50,7 +50,7 @@ Commands:
   config show                  print the tool configuration as JSON
   config set-reskin PATH       make the reskin folder PATH the current reskin
   dirs                         create and print the output folders, NAME<TAB>PATH a line
-  load RESKIN [--secrets-file FILE]
+  load RESKIN [--secrets-file FILE] [--build-number N]
                                print the build configuration of RESKIN as JSON
   update-version RESKIN        advance the build number of RESKIN and print the version
   fetch-graphics RESKIN [--size-limit BYTES]
@@ -203,14 +203,44 @@ bool dirs(const std::vector<std::string>&, const std::string&) {
     return all;
 }
 
+/// The build number given with --build-number: a whole number from 1 up, or nothing.
+std::optional<std::int32_t> given_build_number(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] != "--build-number") {
+            continue;
+        }
+        const std::string& text = args[i + 1];
+        std::int32_t number = 0;
+        const char* end = text.data() + text.size();
+        const auto parsed = std::from_chars(text.data(), end, number);
+        if (parsed.ec != std::errc() || parsed.ptr != end || number < 1) {
+            return std::nullopt;
+        }
+        return number;
+    }
+    return std::nullopt;
+}
+
 bool load(const std::vector<std::string>& args, const std::string& secrets_file) {
     if (!is_reskin_folder(args[0])) {
         return false;
     }
-    const auto config = Core::ReskinLoader::Load(args[0]);
+    auto config = Core::ReskinLoader::Load(args[0]);
     if (!config) {
         engine::log_error("no build configuration for " + args[0]);
         return false;
+    }
+    // A job takes the number its own update-version printed: the stored one may already be
+    // another job's.
+    if (args.size() > 1) {
+        const std::optional<std::int32_t> number = given_build_number(args);
+        if (!number) {
+            engine::log_error(fmt::format("--build-number takes a whole number from 1 up, not '{}'",
+                                          args.back()));
+            return false;
+        }
+        config->build_id = *number;
+        config->version = fmt::format("1.{}", *number);
     }
     bool ok = true;
     if (!secrets_file.empty()) {
@@ -291,11 +321,21 @@ const std::vector<command>& commands() {
          "CpOutputDir, FeatureImageDir, SplashScreenDir, IconOutputDir, ApkDir, ReskinIconDir\n"
          "and ProjIconDir. Without a current reskin only ProjIconDir is printed.\n",
          0, 0, nullptr, dirs},
-        {"load", "reskin-tool [--data-path DIR] load RESKIN [--secrets-file FILE]",
+        {"load",
+         "reskin-tool [--data-path DIR] load RESKIN [--secrets-file FILE] [--build-number N]",
          "Prints the build configuration of the reskin folder RESKIN as JSON, the two passwords\n"
          "shown as \"***\". With --secrets-file, the whole configuration, passwords included, is\n"
-         "also written to FILE, created new with mode 0600 (an existing FILE is refused).\n",
-         1, 1, "--secrets-file", load},
+         "also written to FILE, created new with mode 0600 (an existing FILE is refused). With\n"
+         "--build-number, the configuration names build N (version 1.N) in place of the stored\n"
+         "number: a job passes the number its own update-version printed.\n",
+         1,
+         1,
+         "--secrets-file",
+         load,
+         nullptr,
+         nullptr,
+         true,
+         {"--build-number"}},
         {"update-version", "reskin-tool [--data-path DIR] update-version RESKIN",
          "Advances the build number of the reskin folder RESKIN by one, stores it and prints the\n"
          "new version.\n",

@@ -158,6 +158,80 @@ TEST_F(build_reskin_script, sigterm_ends_the_running_step_and_its_children_and_c
     EXPECT_EQ(git({"worktree", "list", "--porcelain"}).out.find("worktree ", 1), std::string::npos);
 }
 
+// Starts the job (its arguments) and sends it SIGTERM the moment it names the step $STEP on
+// standard error; ends once every holder of the job's standard error closed it, printing the
+// job's status.
+constexpr const char* signal_driver = R"(#!/bin/bash
+fifo="$DRIVER_DIR/err"
+mkfifo "$fifo" || exit 1
+"$@" >"$DRIVER_DIR/out.json" 2>"$fifo" &
+pid=$!
+while IFS= read -r line; do
+  [[ "$line" != "== $STEP" ]] || kill -TERM "$pid"
+  printf '%s\n' "$line" >>"$DRIVER_DIR/err.txt"
+done <"$fifo"
+wait "$pid"
+echo "$?"
+)";
+
+TEST_F(build_reskin_script, sigterm_at_a_steps_first_instant_ends_its_command_and_leaves_nothing) {
+    // The configure step pauses, then writes into the job's folder: a configure the job lost
+    // track of would bring the folder back after the job removed it.
+    make_repository(
+        "execute_process(COMMAND sleep 0.3)\nfile(WRITE \"${CMAKE_BINARY_DIR}/late.txt\" x)\n");
+    const fs::path driver = root / "driver.sh";
+    std::ofstream(driver) << signal_driver;
+    fs::permissions(driver, fs::perms::owner_all);
+    // Twelve jobs at once, each signalled as its build-tool step starts.
+    std::vector<test_programs::child> drivers;
+    for (int i = 0; i < 12; ++i) {
+        const fs::path dir = root / "runs" / std::to_string(i);
+        fs::create_directories(dir / "tmp");
+        drivers.push_back(test_programs::spawn(
+            driver.string(),
+            {script_in_repository(), (root / "reskins" / "zoo").string(), "--builds-dir",
+             (root / "builds").string(), "--out", (root / "out").string()},
+            dir, {},
+            {"TMPDIR=" + (dir / "tmp").string(), "DRIVER_DIR=" + dir.string(), "STEP=build-tool",
+             "RESKIN_CCACHE=0"}));
+    }
+    for (int i = 0; i < 12; ++i) {
+        const fs::path dir = root / "runs" / std::to_string(i);
+        const test_programs::run_result run = drivers[i].wait(std::chrono::minutes(1));
+        const std::string log = test_programs::read_all(dir / "err.txt");
+        EXPECT_EQ(run.out, "143\n") << i << "\n" << log;
+        const std::string out = test_programs::read_all(dir / "out.json");
+        const nlohmann::json summary = nlohmann::json::parse(out, nullptr, false);
+        ASSERT_TRUE(summary.is_object()) << i << "\n" << out << "\n" << log;
+        EXPECT_EQ(summary.value("failed_step", ""), "build-tool (interrupted)") << i << "\n" << log;
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << i << "\n" << log;
+    }
+    EXPECT_EQ(git({"worktree", "list", "--porcelain"}).out.find("worktree ", 1), std::string::npos);
+}
+
+TEST_F(build_reskin_script, jobs_starting_at_once_never_sweep_each_others_folders) {
+    // A repository with nothing committed: each job ends at its worktree step, just after its
+    // start-up sweep, so many starts overlap in a short time.
+    fs::create_directories(root / "repo" / "scripts");
+    fs::copy_file(script, root / "repo" / "scripts" / "build-reskin.sh");
+    ASSERT_EQ(git({"init", "-q"}).status, 0);
+    std::vector<test_programs::child> jobs;
+    for (int i = 0; i < 100; ++i) {
+        jobs.push_back(test_programs::spawn(
+            script_in_repository(),
+            {(root / "reskins" / "zoo").string(), "--builds-dir", (root / "builds").string()}, root,
+            {}, {"TMPDIR=" + (root / "tmp").string(), "RESKIN_CCACHE=0"},
+            "job" + std::to_string(i)));
+    }
+    for (test_programs::child& running : jobs) {
+        const test_programs::run_result run = running.wait(std::chrono::minutes(1));
+        EXPECT_EQ(run.err.find("removing "), std::string::npos) << run.err;
+        const nlohmann::json summary = nlohmann::json::parse(run.out, nullptr, false);
+        EXPECT_EQ(summary.value("failed_step", ""), "worktree") << run.out << run.err;
+    }
+    EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
 TEST_F(build_reskin_script, a_job_removes_what_a_dead_job_left_and_never_a_live_ones) {
     make_repository("message(FATAL_ERROR \"this tree does not configure\")\n");
     // A dead job's folder, its worktree still registered, and a live job's, whose lock is held.
@@ -169,6 +243,13 @@ TEST_F(build_reskin_script, a_job_removes_what_a_dead_job_left_and_never_a_live_
               0);
     std::ofstream(dead / ".alive").flush();
     std::ofstream(live / ".alive").flush();
+    // Folders without a marker: one an hour old (a job killed while it removed its folder, a
+    // partial worktree left), and one just made (a job's first instant), which stays.
+    const fs::path unmarked_old = root / "tmp" / "reskin-job.old001";
+    const fs::path unmarked_new = root / "tmp" / "reskin-job.new001";
+    fs::create_directories(unmarked_old / "tree" / "assets");
+    fs::create_directories(unmarked_new);
+    fs::last_write_time(unmarked_old, fs::file_time_type::clock::now() - std::chrono::hours(1));
     // This test holds the live job's lock, as the live job would.
     const int held = ::open((live / ".alive").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -180,7 +261,13 @@ TEST_F(build_reskin_script, a_job_removes_what_a_dead_job_left_and_never_a_live_
     EXPECT_NE(run.err.find("removing " + dead.string() + ", left by a job that is no longer"),
               std::string::npos)
         << run.err;
+    EXPECT_NE(run.err.find("removing " + unmarked_old.string() +
+                           ", left without its lock over 10 minutes ago"),
+              std::string::npos)
+        << run.err;
     EXPECT_FALSE(fs::exists(dead));
+    EXPECT_FALSE(fs::exists(unmarked_old));
+    EXPECT_TRUE(fs::exists(unmarked_new));
     EXPECT_TRUE(fs::exists(live / ".alive"));
     EXPECT_EQ(git({"worktree", "list", "--porcelain"}).out.find(dead.string()), std::string::npos);
     ::close(held);

@@ -191,6 +191,12 @@ class clean_root_end_to_end : public ::testing::Test {
                             text.replace(found, expression.size(), entry);
                         }
                     }
+                    // The chunk's numbers job does not run here: its output is empty, and the
+                    // job reserves its own number, as a job run by hand does.
+                    const std::string chunk_numbers = "${{ needs.numbers.outputs.numbers }}";
+                    if (text == chunk_numbers) {
+                        text.clear();
+                    }
                     ASSERT_EQ(text.find("${{"), std::string::npos) << key << ": " << text;
                     // The compile cache is this machine's: its own size limit stays.
                     env << key << "=" << (key == "CCACHE_MAXSIZE" ? max_size : text) << "\n";

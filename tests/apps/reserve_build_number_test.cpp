@@ -238,7 +238,10 @@ TEST_F(reserve_build_number, a_refused_name_a_broken_record_or_no_remote_changes
     const std::string protected_tip = tip();
     const test_programs::run_result refused = reserve("zoo");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("refused the push to reskin-builds"), std::string::npos)
+    // In the remote's own words, not git's closing "Done".
+    EXPECT_NE(refused.err.find("refused the push to reskin-builds: the branch is protected "
+                               "(pre-receive hook declined)\n"),
+              std::string::npos)
         << refused.err;
     EXPECT_EQ(refused.err.find("trying again"), std::string::npos) << refused.err;
     EXPECT_EQ(tip(), protected_tip);
@@ -254,6 +257,210 @@ TEST_F(reserve_build_number, a_refused_name_a_broken_record_or_no_remote_changes
               std::string::npos)
         << unreachable.err;
     EXPECT_FALSE(fs::exists(builds()));
+}
+
+TEST_F(reserve_build_number, every_broken_shape_of_a_record_is_one_line_and_changes_nothing) {
+    ASSERT_EQ(reserve("zoo").status, 0);
+    const fs::path work = root.path() / "work";
+    ASSERT_EQ(
+        test_git::git(root.path(),
+                      {"clone", "-q", "-b", "reskin-builds", remote().string(), work.string()},
+                      root.out())
+            .status,
+        0);
+    struct shape_case {
+        const char* made;  // shell text run in the clone's zoo/ place, after zoo/ is removed
+        const char* line;  // what the one line says after "zoo/data.json of ... is "
+    };
+    const std::vector<shape_case> cases = {
+        {"mkdir -p zoo/data.json && echo 1 >zoo/data.json/x",
+         "a folder, not a build record ({\"last_build_number\":N})"},
+        {"echo 1 >zoo", "missing: zoo is a file, not a folder"},
+        {"ln -s elsewhere zoo", "missing: zoo is a link, not a folder"},
+        {"mkdir zoo && ln -s ../meadow.json zoo/data.json",
+         "a link, not a build record ({\"last_build_number\":N})"},
+        {"mkdir zoo && echo 1 >zoo/other.json", "missing: the folder zoo holds no data.json"},
+        {"mkdir zoo && printf '{\"last_build_number\":-1}' >zoo/data.json",
+         "not a build record ({\"last_build_number\":N})"},
+    };
+    for (const shape_case& c : cases) {
+        SCOPED_TRACE(c.made);
+        ASSERT_EQ(test_programs::run("/bin/sh",
+                                     {"-c", std::string("cd '") + work.string() +
+                                                "' && git rm -rqf zoo && " + c.made +
+                                                " && git add -A && git -c user.name=t -c "
+                                                "user.email=t@localhost commit -qm shape && "
+                                                "git push -q origin reskin-builds"},
+                                     root.out())
+                      .status,
+                  0);
+        const std::string before = tip();
+        fs::remove_all(builds());
+        const test_programs::run_result r = reserve("zoo");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "reserve-build-number.sh: zoo/data.json of reskin-builds in " +
+                             remote().string() + " is " + c.line + "; left as it is\n");
+        EXPECT_EQ(tip(), before);
+        EXPECT_FALSE(fs::exists(builds()));
+    }
+}
+
+TEST_F(reserve_build_number, runs_sharing_a_repo_take_turns_and_leave_it_as_it_was) {
+    // A full clone of a repository with history, as a CI checkout with fetch-depth 0 is, whose
+    // remote "numbers" keeps the numbers; ten runs given it at once.
+    const fs::path project = root.path() / "project";
+    ASSERT_EQ(test_git::git(root.path(), {"init", "-q", project.string()}, root.out()).status, 0);
+    for (int n = 0; n < 3; ++n) {
+        test_git::write_file(project / "file.txt", std::to_string(n));
+        ASSERT_EQ(test_git::git(project, {"add", "file.txt"}, root.out()).status, 0);
+        ASSERT_EQ(test_git::git(project, {"commit", "-q", "-m", "c"}, root.out()).status, 0);
+    }
+    ASSERT_EQ(
+        test_git::git(project, {"remote", "add", "numbers", remote().string()}, root.out()).status,
+        0);
+    const auto state = [&] {
+        // Every file of the git folder with its size, and the refs: what a run must not change.
+        std::string listing =
+            test_git::git(project, {"for-each-ref", "--format=%(refname) %(objectname)"},
+                          root.out())
+                .out;
+        for (const auto& entry : fs::recursive_directory_iterator(project / ".git")) {
+            if (entry.is_regular_file()) {
+                listing += entry.path().lexically_relative(project).string() + " " +
+                           std::to_string(entry.file_size()) + "\n";
+            }
+        }
+        return listing;
+    };
+    ASSERT_EQ(reserve("zoo").status, 0);
+    const std::string before = state();
+    std::vector<test_programs::child> running;
+    for (int j = 0; j < 10; ++j) {
+        const std::string job = "shared" + std::to_string(j);
+        running.push_back(
+            test_programs::spawn(script,
+                                 {"zoo", "--remote", "numbers", "--repo", project.string(),
+                                  "--builds-dir", builds(job).string()},
+                                 root.out(), {}, {}, job + "-"));
+    }
+    std::set<int> numbers;
+    for (test_programs::child& c : running) {
+        const test_programs::run_result r = c.wait();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("shallow"), std::string::npos) << r.err;
+        numbers.insert(std::stoi(r.out));
+    }
+    EXPECT_EQ(numbers.size(), 10u);
+    EXPECT_EQ(*numbers.begin(), 2);
+    EXPECT_EQ(*numbers.rbegin(), 11);
+    EXPECT_EQ(stored("zoo"), record(11));
+    EXPECT_FALSE(fs::exists(project / ".git" / "shallow"));
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(reserve_build_number, a_chunk_reserves_every_reskins_number_in_one_push_on_a_slow_remote) {
+    ASSERT_EQ(reserve("zoo").status, 0);
+    // Every push takes half a second in the remote's hook; three jobs run by hand race the
+    // chunk for zoo's next number.
+    const fs::path hook = remote() / "hooks" / "pre-receive";
+    test_git::write_file(hook, "#!/bin/sh\nsleep 0.5\n");
+    fs::permissions(hook, fs::perms::owner_all);
+    std::string names = "[";
+    for (int n = 1; n <= 255; ++n) {
+        names += "\"r" + std::to_string(n) + "\",";
+    }
+    names += "\"zoo\"]";
+    test_git::write_file(root.path() / "chunk.json", names);
+    test_programs::child chunk =
+        test_programs::spawn(script,
+                             {"--chunk", (root.path() / "chunk.json").string(), "--remote",
+                              remote().string(), "--branch", "reskin-builds"},
+                             root.out(), {}, {}, "chunk-");
+    std::vector<test_programs::child> by_hand;
+    for (int j = 0; j < 3; ++j) {
+        by_hand.push_back(start("zoo", "hand" + std::to_string(j)));
+    }
+    const test_programs::run_result listed = chunk.wait();
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const std::size_t said =
+        listed.err.find("reserved the builds of 256 reskins in reskin-builds: ");
+    ASSERT_NE(said, std::string::npos) << listed.err;
+    // The pushes and tries it took, for the record.
+    RecordProperty("chunk_of_256", listed.err.substr(said, listed.err.find('\n', said) - said));
+    std::set<int> zoo_numbers;
+    for (test_programs::child& c : by_hand) {
+        const test_programs::run_result r = c.wait();
+        ASSERT_EQ(r.status, 0) << r.err;
+        zoo_numbers.insert(std::stoi(r.out));
+    }
+    std::string expected = "{";
+    for (int n = 1; n <= 255; ++n) {
+        expected += "\"r" + std::to_string(n) + "\":1,";
+    }
+    const std::size_t zoo_at = listed.out.find("\"zoo\":");
+    ASSERT_NE(zoo_at, std::string::npos) << listed.out;
+    const int chunk_zoo = std::stoi(listed.out.substr(zoo_at + 6));
+    EXPECT_EQ(listed.out, expected + "\"zoo\":" + std::to_string(chunk_zoo) + "}\n");
+    zoo_numbers.insert(chunk_zoo);
+    EXPECT_EQ(zoo_numbers, (std::set<int>{2, 3, 4, 5})) << "no number twice, none skipped";
+    EXPECT_EQ(stored("zoo"), record(5));
+    EXPECT_EQ(stored("r1"), record(1));
+    EXPECT_EQ(stored("r255"), record(1));
+    fs::remove(hook);
+
+    // Each job is handed its number: the builds folder one short, no remote asked.
+    const test_programs::run_result handed_over = test_programs::run(
+        script, {"r7", "--number", "1", "--builds-dir", builds("r7-job").string()}, root.out());
+    ASSERT_EQ(handed_over.status, 0) << handed_over.err;
+    EXPECT_EQ(handed_over.out, "1\n");
+    EXPECT_EQ(handed("r7", "r7-job"), record(0));
+    // As the workflow hands them: the chunk's whole output; a name it lacks (or no output at
+    // all) reserves its own number, as a job run by hand does.
+    struct numbers_case {
+        std::string numbers;
+        std::string name;
+        std::string printed;
+    };
+    for (const numbers_case& c : std::vector<numbers_case>{{listed.out, "r9", "1\n"},
+                                                           {listed.out, "newcomer", "1\n"},
+                                                           {"", "r9", "2\n"},
+                                                           {"{\"zoo\":12}", "zoo", "12\n"}}) {
+        SCOPED_TRACE(c.name + " " + c.numbers.substr(0, 20));
+        const test_programs::run_result r =
+            test_programs::run(script,
+                               {c.name, "--numbers", c.numbers, "--remote", remote().string(),
+                                "--builds-dir", builds("numbers").string()},
+                               root.out());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.printed);
+        EXPECT_EQ(handed(c.name, "numbers"), record(std::stoi(c.printed) - 1));
+    }
+    EXPECT_EQ(stored("r9"), record(2)) << "only the run without the chunk's number pushed";
+    EXPECT_EQ(stored("zoo"), record(5));
+
+    // A broken record leaves that reskin out, with its one line; the others are reserved.
+    const fs::path work = root.path() / "work";
+    ASSERT_EQ(
+        test_git::git(root.path(),
+                      {"clone", "-q", "-b", "reskin-builds", remote().string(), work.string()},
+                      root.out())
+            .status,
+        0);
+    test_git::write_file(work / "r2" / "data.json", "broken");
+    ASSERT_EQ(test_git::git(work, {"commit", "-q", "-am", "broken"}, root.out()).status, 0);
+    ASSERT_EQ(test_git::git(work, {"push", "-q", "origin", "reskin-builds"}, root.out()).status, 0);
+    test_git::write_file(root.path() / "three.txt", "r1\nr2\nr3\n");
+    const test_programs::run_result partial = test_programs::run(
+        script, {"--chunk", (root.path() / "three.txt").string(), "--remote", remote().string()},
+        root.out());
+    EXPECT_EQ(partial.status, 1);
+    EXPECT_EQ(partial.out, "{\"r1\":2,\"r3\":2}\n");
+    EXPECT_NE(partial.err.find("r2/data.json of reskin-builds in " + remote().string() +
+                               " is not a build record"),
+              std::string::npos)
+        << partial.err;
+    EXPECT_EQ(stored("r2"), "broken");
 }
 
 }  // namespace

@@ -166,7 +166,10 @@ TEST(reskins_workflow, the_build_number_is_reserved_in_the_repository_before_the
     const std::string build_run = steps[static_cast<std::size_t>(build_at)]["run"];
     EXPECT_EQ(reserve["env"]["RESKIN"], "${{ matrix.reskin }}");
     EXPECT_TRUE(run.starts_with("scripts/reserve-build-number.sh \"$RESKIN\" ")) << run;
-    expect_one_plain_command(run, {"$RESKIN"});
+    expect_one_plain_command(run, {"$RESKIN", "$NUMBERS"});
+    // The number the chunk reserved for it, else one of its own.
+    EXPECT_EQ(reserve["env"]["NUMBERS"], "${{ needs.numbers.outputs.numbers }}");
+    EXPECT_EQ(option_value(run, "--numbers"), "\"$NUMBERS\"");
     EXPECT_EQ(option_value(run, "--branch"), "reskin-builds");
     // The checkout's own repository and remote, whose credentials the push uses.
     EXPECT_EQ(option_value(run, "--remote"), "origin");
@@ -180,6 +183,35 @@ TEST(reskins_workflow, the_build_number_is_reserved_in_the_repository_before_the
     for (const json& cache : steps_using(reskin, "actions/cache@v4")) {
         EXPECT_NE(cache["with"]["path"], option_value(run, "--builds-dir"));
     }
+}
+
+TEST(reskins_workflow, the_chunk_reserves_every_number_in_one_push_before_its_jobs) {
+    const json root = test_workflows::workflow("reskin-chunk.yml");
+    ASSERT_TRUE(root.is_object());
+    const json& numbers = root["jobs"]["numbers"];
+    const json& reskin = root["jobs"]["reskin"];
+    EXPECT_EQ(reskin["needs"], "numbers");
+    // The jobs run when the chunk's reservation failed too, each reserving its own number.
+    EXPECT_EQ(reskin["if"], "${{ !cancelled() }}");
+    EXPECT_EQ(numbers["permissions"]["contents"], "write");
+    EXPECT_EQ(numbers["outputs"]["numbers"], "${{ steps.reserve.outputs.numbers }}");
+    const std::vector<json> reserving = steps_running(numbers, "reserve-build-number.sh --chunk");
+    ASSERT_EQ(reserving.size(), 1u);
+    const json& step = reserving[0];
+    EXPECT_EQ(step["id"], "reserve");
+    EXPECT_EQ(step["env"]["RESKINS"], "${{ inputs.reskins }}");
+    const std::string run = step["run"];
+    // The names go through a file, never pasted into the script's text.
+    EXPECT_EQ(run.find("${{"), std::string::npos) << run;
+    EXPECT_NE(run.find("printf '%s' \"$RESKINS\" > \"$RUNNER_TEMP/chunk.json\""), std::string::npos)
+        << run;
+    EXPECT_NE(run.find("--chunk \"$RUNNER_TEMP/chunk.json\" --repo . --remote origin --branch "
+                       "reskin-builds)"),
+              std::string::npos)
+        << run;
+    EXPECT_NE(run.find("echo \"numbers=$numbers\" >> \"$GITHUB_OUTPUT\""), std::string::npos)
+        << run;
+    EXPECT_TRUE(test_workflows::installs(numbers, "git"));
 }
 
 TEST(reskins_workflow, one_compile_cache_serves_every_reskin_and_job) {

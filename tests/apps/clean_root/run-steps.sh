@@ -105,12 +105,14 @@ if [[ -n "${CLEAN_ROOT_APT_ARCHIVES:-}" ]]; then
 fi
 mkdir -p "$root/github"
 : >"$root/github/env"
+# A step's outputs are read by expressions, which this runner does not evaluate: the file is
+# there for the step to write, as the runner's is.
 : >"$root/github/output"
 cp -a "$steps/origin.git" "$root/origin.git"
 
 environment=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-  LANG=C.UTF-8 GITHUB_WORKSPACE="$workspace" GITHUB_ENV=/github/env
-  GITHUB_OUTPUT=/github/output CI=true)
+  LANG=C.UTF-8 GITHUB_WORKSPACE="$workspace" GITHUB_ENV=/github/env GITHUB_OUTPUT=/github/output
+  CI=true)
 shopt -s nullglob
 mapfile -t all_steps < <(printf '%s\n' "$steps"/*.run "$steps"/*.checkout | sort)
 for step in "${all_steps[@]}"; do

@@ -211,6 +211,34 @@ TEST_F(build_numbers, load_after_update_version_carries_this_builds_number) {
     }
 }
 
+TEST_F(build_numbers, load_takes_the_build_number_it_is_given_over_a_later_stored_one) {
+    // Two jobs of one reskin: the first job's load runs after the second's update-version.
+    const fs::path reskin = make_reskin("zoo");
+    const fs::path builds = root / "cache";
+    const std::vector<std::string> bump = {"--builds-dir", builds.string(), "update-version",
+                                           reskin.string()};
+    const process_result first = tool(bump);
+    ASSERT_EQ(first.out, "1.1\n") << first.err;
+    ASSERT_EQ(tool(bump).out, "1.2\n");
+    const process_result load =
+        tool({"--builds-dir", builds.string(), "load", reskin.string(), "--build-number", "1"});
+    ASSERT_EQ(load.status, 0) << load.err;
+    EXPECT_NE(load.out.find("\"version\": \"1.1\""), std::string::npos) << load.out;
+    EXPECT_NE(load.out.find("\"build_id\": 1\n"), std::string::npos) << load.out;
+    EXPECT_EQ(read_text(builds / "reskins_builds" / "zoo" / "data.json"),
+              R"({"last_build_number":2})");
+
+    for (const char* wrong : {"0", "-1", "1.1", "x", "99999999999"}) {
+        const process_result refused = tool(
+            {"--builds-dir", builds.string(), "load", reskin.string(), "--build-number", wrong});
+        EXPECT_EQ(refused.status, 1) << wrong;
+        EXPECT_EQ(refused.out, "") << wrong;
+        EXPECT_NE(refused.err.find("--build-number takes a whole number from 1 up"),
+                  std::string::npos)
+            << refused.err;
+    }
+}
+
 TEST_F(build_numbers, a_link_at_the_lock_file_is_refused_and_the_number_kept) {
     const fs::path reskin = make_reskin("zoo");
     Core::set_builds_dir(root / "cache");
