@@ -457,10 +457,20 @@ fetch_files() {
 }
 
 build_game() {
-  # The archive is named after the app; its name keeps to file-name characters.
+  # The archive is named after the app; its name keeps to file-name characters. The desktop
+  # entry shows the app's name (on one line) and installs the icon set the icons step draws.
   app_file=$(printf '%s' "${app_name:-$name}" | tr -c 'A-Za-z0-9._-' '_')
-  configure -DMEMORY_APP_NAME="$app_file" -DMEMORY_APP_VERSION="$version" &&
+  app_title=$(printf '%s' "${app_name:-$name}" | tr '\000-\037' ' ')
+  icon_dir=$(sed -n 's/^IconOutputDir\t//p' "$job/dirs.txt")
+  configure -DMEMORY_APP_NAME="$app_file" -DMEMORY_APP_VERSION="$version" \
+    -DMEMORY_APP_TITLE="$app_title" -DMEMORY_ICON_SET="$icon_dir/hicolor" &&
     run cmake --build "$cmake_dir" --parallel "$jobs" --target memory-game reskin-tool >&2
+}
+
+# A colour of the reskin's generated defaults as #RRGGBB (a web manifest's form), or nothing.
+reskin_colour() {
+  sed -n "s/.* $1 = \"\(#[0-9A-Fa-f]\{6\}\)[0-9A-Fa-f]\{0,2\}\";/\1/p" "$data/generated_reskinData.hpp" |
+    head -n 1
 }
 
 # The menu and each level, dealt: every dump must name its scene and hold its cards.
@@ -542,8 +552,13 @@ web_bundle() {
     echo "web: no ApkDir" >&2
     return 1
   }
-  # Through the build base's link, so that the compile cache sees this job's paths as any other's.
-  run env BUILD_WEB_DIR="$build_base/web" "$source_dir/scripts/web/build.sh" >&2 || return
+  # The page installs as the reskin's own app: its names, title colour and card colour, and the
+  # icon set the icons step drew. Through the build base's link, so that the compile cache sees
+  # this job's paths as any other's.
+  run env BUILD_WEB_DIR="$build_base/web" MEMORY_WEB_NAME="$app_title" \
+    MEMORY_WEB_SHORT_NAME="$app_title" MEMORY_WEB_THEME_COLOR="$(reskin_colour MemmoryGameColor)" \
+    MEMORY_WEB_BACKGROUND_COLOR="$(reskin_colour CardBackgroundColor)" \
+    MEMORY_WEB_ICON_SET="$icon_dir" "$source_dir/scripts/web/build.sh" >&2 || return
   local bundle="$apk_dir/$app_file-$version-web.zip"
   rm -f "$bundle"
   (cd "$site" && run zip -q -r -X "$bundle" .) || return

@@ -132,6 +132,26 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
             << picture;
     }
 
+    // The archive is the reskin's own app for players: its name on the desktop entry, the icon
+    // set its icons step drew, and the game alone (the tools are the makers').
+    const auto packed_file = [&](const std::string& inside) {
+        return test_programs::run(
+            "/usr/bin/tar", {"-xzOf", archives[0].string(), "Memory_Meadow-1.1-Linux/" + inside},
+            root);
+    };
+    const test_programs::run_result entry = packed_file("share/applications/memory-game.desktop");
+    ASSERT_EQ(entry.status, 0) << entry.err;
+    EXPECT_NE(entry.out.find("\nName=Memory Meadow\n"), std::string::npos) << entry.out;
+    EXPECT_EQ(
+        packed_file("share/icons/hicolor/48x48/apps/memory-game.png").out,
+        test_programs::read_all(out / "icons" / "hicolor" / "48x48" / "apps" / "memory-game.png"));
+    for (const std::string makers :
+         {"bin/reskin-tool", "share/applications/memory-reskin-studio.desktop",
+          "share/applications/memory-icon-studio.desktop"}) {
+        EXPECT_EQ(listing.out.find("Memory_Meadow-1.1-Linux/" + makers), std::string::npos)
+            << makers;
+    }
+
     // The job leaves its kept build folder and nothing else behind.
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
     EXPECT_TRUE(fs::exists(root / "build" / "cmake" / "build.ninja"));
