@@ -294,7 +294,8 @@ const std::vector<command>& commands() {
         {"load", "reskin-tool [--data-path DIR] load RESKIN [--secrets-file FILE]",
          "Prints the build configuration of the reskin folder RESKIN as JSON, the two passwords\n"
          "shown as \"***\". With --secrets-file, the whole configuration, passwords included, is\n"
-         "also written to FILE, created new with mode 0600 (an existing FILE is refused).\n",
+         "also written to FILE, created new with mode 0600 (an existing FILE is refused; one\n"
+         "that cannot be written whole is removed again).\n",
          1, 1, "--secrets-file", load},
         {"update-version", "reskin-tool [--data-path DIR] update-version RESKIN",
          "Advances the build number of the reskin folder RESKIN by one, stores it and prints the\n"
