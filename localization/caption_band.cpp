@@ -25,6 +25,7 @@ constexpr double FIRST_SIZE = 0.62;
 // The size the glyphs are checked at; a face has the same glyphs at every size.
 constexpr int CHECK_SIZE = 32;
 constexpr engine::color DARK_INK{0.1f, 0.1f, 0.1f, 1.0f};
+constexpr const char* NO_VISIBLE_CHARACTER = "the caption has no visible character";
 
 double channel_light(float v) {
     const double c = std::clamp(static_cast<double>(v), 0.0, 1.0);
@@ -117,9 +118,20 @@ engine::color caption_ink_on(const engine::color& background) {
 
 std::optional<engine::picture> draw_caption_band(const caption_band_request& request,
                                                  std::string& error, caption_band_layout* layout) {
+    if (request.width <= 0 || request.height <= 0) {
+        error = "a caption band needs a size";
+        return std::nullopt;
+    }
+    // Counted before anything is shaped or measured, whose time grows with the caption.
+    if (const std::size_t characters = engine::from_utf8(request.caption).size();
+        characters > CAPTION_MAX_CHARACTERS) {
+        error = fmt::format("a caption has at most {} characters, not {}", CAPTION_MAX_CHARACTERS,
+                            characters);
+        return std::nullopt;
+    }
     const std::vector<std::string> words = words_of(request.caption);
-    if (words.empty() || request.width <= 0 || request.height <= 0) {
-        error = "a caption band needs a caption and a size";
+    if (words.empty()) {
+        error = NO_VISIBLE_CHARACTER;
         return std::nullopt;
     }
     const std::shared_ptr<engine::font> check =
@@ -161,20 +173,6 @@ std::optional<engine::picture> draw_caption_band(const caption_band_request& req
         return std::nullopt;
     }
 
-    engine::picture band;
-    band.width = request.width;
-    band.height = request.height;
-    band.rgba.resize(static_cast<std::size_t>(band.width) * band.height * 4);
-    const engine::color& bg = request.background;
-    for (std::size_t i = 0; i < band.rgba.size(); i += 4) {
-        band.rgba[i] = byte_of(bg.r);
-        band.rgba[i + 1] = byte_of(bg.g);
-        band.rgba[i + 2] = byte_of(bg.b);
-        band.rgba[i + 3] = 255;
-    }
-    const engine::color ink = caption_ink_on(bg);
-    const int left =
-        arabic ? request.width - side - drawn->width() : (request.width - drawn->width()) / 2;
     const std::vector<unsigned char>& glyphs = drawn->pixels();
     // The inked rows are centred, not the face's line box, whose room above the capitals and
     // below the baseline differs from script to script.
@@ -194,6 +192,26 @@ std::optional<engine::picture> draw_caption_band(const caption_band_request& req
     while (last > first && !inked(last)) {
         --last;
     }
+    // Blanks other than the space (a no-break space, a zero-width space) draw no ink either.
+    if (drawn->height() <= 0 || (first == last && !inked(first))) {
+        error = NO_VISIBLE_CHARACTER;
+        return std::nullopt;
+    }
+
+    engine::picture band;
+    band.width = request.width;
+    band.height = request.height;
+    band.rgba.resize(static_cast<std::size_t>(band.width) * band.height * 4);
+    const engine::color& bg = request.background;
+    for (std::size_t i = 0; i < band.rgba.size(); i += 4) {
+        band.rgba[i] = byte_of(bg.r);
+        band.rgba[i + 1] = byte_of(bg.g);
+        band.rgba[i + 2] = byte_of(bg.b);
+        band.rgba[i + 3] = 255;
+    }
+    const engine::color ink = caption_ink_on(bg);
+    const int left =
+        arabic ? request.width - side - drawn->width() : (request.width - drawn->width()) / 2;
     const int top = (request.height - (last - first + 1)) / 2 - first;
     for (int y = std::max(0, -top); y < drawn->height() && top + y < request.height; ++y) {
         for (int x = 0; x < drawn->width(); ++x) {

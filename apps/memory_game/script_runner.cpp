@@ -1,5 +1,8 @@
 #include "apps/memory_game/script_runner.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <memory>
@@ -12,6 +15,7 @@
 #include "engine/core/collider.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/random.hpp"
+#include "engine/formats/picture.hpp"
 #include "engine/io/file_io.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/platform/event_pump.hpp"
@@ -277,9 +281,22 @@ std::string run_framed_screenshot(script_context& c) {
     if (!words || words->size() != 4) {
         return usage;
     }
+    // A band is a strip above the picture (a store's is about a sixth of it), never most of it;
+    // and the whole stays within the pictures the engine handles, so nothing runs out of memory.
+    const int band_limit = std::max(1, c.backend.height() / 2);
     const auto band_height = engine::parse_int32((*words)[2]);
-    if (!band_height || *band_height < 1 || *band_height > 16384) {
-        return "framed-screenshot takes a band of 1 to 16384 pixels, not '" + (*words)[2] + "'";
+    if (!band_height || *band_height < 1 || *band_height > band_limit) {
+        return fmt::format(
+            "framed-screenshot takes a band of 1 to {} pixels (half the window's height), not '{}'",
+            band_limit, (*words)[2]);
+    }
+    const long long pixels =
+        static_cast<long long>(c.backend.width()) * (c.backend.height() + *band_height);
+    if (pixels > engine::max_picture_pixels) {
+        return fmt::format(
+            "framed-screenshot: a picture of {}x{} has more than the {} megapixels a picture may "
+            "have",
+            c.backend.width(), c.backend.height() + *band_height, engine::max_picture_pixels >> 20);
     }
     // A scene drawn before the menu's boot has no reskin colours yet: they are filled as the
     // boot fills them.

@@ -325,7 +325,8 @@ const std::vector<command>& commands() {
          "reskin-tool [--data-path DIR] load RESKIN [--secrets-file FILE] [--build-number N]",
          "Prints the build configuration of the reskin folder RESKIN as JSON, the two passwords\n"
          "shown as \"***\". With --secrets-file, the whole configuration, passwords included, is\n"
-         "also written to FILE, created new with mode 0600 (an existing FILE is refused). With\n"
+         "also written to FILE, created new with mode 0600 (an existing FILE is refused; one\n"
+         "that cannot be written whole is removed again). With\n"
          "--build-number, the configuration names build N (version 1.N) in place of the stored\n"
          "number: a job passes the number its own update-version printed.\n",
          1,

@@ -341,12 +341,16 @@ bool create_private_file(const fs::path& path, std::string_view text, std::strin
         error = errno_text();
         return false;
     }
+    // A file cut short (a full disk) would refuse the retry as an existing file and hold part
+    // of the text, so a failed write takes the file away again.
     if (!write_all(out.get(),
                    std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
-                   error)) {
+                   error) ||
+        !out.close(error)) {
+        ::unlink(path.c_str());
         return false;
     }
-    return out.close(error);
+    return true;
 }
 
 bool remove_tree(const fs::path& path, std::string& error) {

@@ -67,7 +67,8 @@ bool replace_file_contents(const std::filesystem::path& path, std::string_view t
                            std::string& error);
 
 /// Creates a new file readable by its owner only (mode 0600) holding `text`; an existing file
-/// at the path is refused, so nothing else is overwritten or exposed.
+/// at the path is refused, so nothing else is overwritten or exposed. When the text cannot be
+/// written whole (a full disk), the file goes again, so a retry finds the path free.
 bool create_private_file(const std::filesystem::path& path, std::string_view text,
                          std::string& error);
 

@@ -203,17 +203,24 @@ struct image_job {
     bool staged = false;              // the copy is written and synced, and waits to be renamed
     std::uint64_t folder_device = 0;  // the folder, synced once after its last rename
     std::uint64_t folder_inode = 0;
+    std::string stage_error;  // why the copy could not be written, when it could not
 };
 
 std::atomic<std::uint64_t> temporary_counter{0};
+
+/// The line of a copy that failed, with the cause the system gave.
+std::string replace_failure(const fs::path& source, const fs::path& dest, const std::string& why) {
+    return fmt::format("can't replace {} to {}: {}", source.string(), dest.string(), why);
+}
 
 /// Writes the picture's bytes into a new file beside its destination, never through a link, and
 /// keeps it open for its sync; the destination's folder must be there already (it is never made).
 bool stage_copy(image_job& job) {
     const std::optional<std::vector<std::string>> parts =
         destination_parts(job.dest, engine::normal_absolute(data_path()));
-    std::string error;
+    std::string& error = job.stage_error;
     if (!parts) {
+        error = "it lies outside the data path " + data_path().string();
         return false;
     }
     job.folder = engine::open_folder_below(
@@ -226,9 +233,13 @@ bool stage_copy(image_job& job) {
     struct stat info {};
     if (::fstatat(job.folder.get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
         !S_ISREG(info.st_mode)) {
-        return false;  // a folder or anything else there is never replaced
+        // A folder or anything else there is never replaced.
+        error =
+            job.dest.string() + (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file");
+        return false;
     }
     if (::fstat(job.folder.get(), &info) != 0) {
+        error = fmt::format("can't read its folder: {}", std::strerror(errno));
         return false;
     }
     job.folder_device = info.st_dev;
@@ -242,6 +253,7 @@ bool stage_copy(image_job& job) {
             continue;
         }
         if (!out) {
+            error = fmt::format("can't create a copy beside it: {}", std::strerror(errno));
             return false;
         }
         if (!engine::write_all(out.get(), job.check.bytes, error)) {
@@ -252,6 +264,7 @@ bool stage_copy(image_job& job) {
         job.copy = std::move(out);
         return true;
     }
+    error = "no free name for a copy beside it";
     return false;
 }
 
@@ -416,11 +429,14 @@ class decoder_pool {
 
     void write_and_sync(image_job& job) {
         // The copies are written and synced side by side, each worker touching its own file.
-        const bool written = stage_copy(job);
+        bool written = stage_copy(job);
         // Freed here, not on the main thread: the copy is in the page cache now.
         std::vector<unsigned char>().swap(job.check.bytes);
-        std::string error;
-        finish(job, written && ::fdatasync(job.copy.get()) == 0 && job.copy.close(error));
+        if (written && ::fdatasync(job.copy.get()) != 0) {
+            job.stage_error = fmt::format("can't sync the copy: {}", std::strerror(errno));
+            written = false;
+        }
+        finish(job, written && job.copy.close(job.stage_error));
     }
 
     void finish(image_job& job, bool staged) {
@@ -473,7 +489,10 @@ bool stage_destination(engine::file_transaction& target, const fs::path& source,
                                    std::span<const std::string>(*parts).first(parts->size() - 1),
                                    nullptr, error) ||
         !target.stage(*parts, write, error)) {
-        engine::log_error("can't replace " + source.string() + " to " + dest.string());
+        if (!parts) {
+            error = "it lies outside the data path " + data_path().string();
+        }
+        engine::log_error(replace_failure(source, dest, error));
         return false;
     }
     return true;
@@ -487,7 +506,7 @@ bool write_destination(const fs::path& source, const fs::path& dest,
         return false;
     }
     if (std::string error; !target.commit(error)) {
-        engine::log_error("can't replace " + source.string() + " to " + dest.string());
+        engine::log_error(replace_failure(source, dest, error));
         return false;
     }
     return true;
@@ -585,7 +604,7 @@ class list_fetch {
         }
         if (!job.staged) {
             put_in_place();
-            engine::log_error("can't replace " + job.source.string() + " to " + job.dest.string());
+            engine::log_error(replace_failure(job.source, job.dest, job.stage_error));
             _jobs.erase(found);
             return false;
         }
@@ -600,10 +619,12 @@ class list_fetch {
     bool put_in_place() {
         bool ok = true;
         std::size_t placed = 0;
+        std::string why;
         for (; placed < _pending.size(); ++placed) {
             image_job& job = *_pending[placed];
             if (::renameat(job.folder.get(), job.temporary.c_str(), job.folder.get(),
                            job.leaf.c_str()) != 0) {
+                why = fmt::format("can't rename its copy into place: {}", std::strerror(errno));
                 ok = false;
                 break;
             }
@@ -614,9 +635,10 @@ class list_fetch {
             }
         }
         for (std::size_t k = placed; k < _pending.size(); ++k) {
-            engine::log_error("can't replace " + _pending[k]->source.string() + " to " +
-                              _pending[k]->dest.string());
+            engine::log_error(replace_failure(_pending[k]->source, _pending[k]->dest, why));
             remove_temporary(*_pending[k]);
+            // The copies after a failed one stay out, so the list stops with its order kept.
+            why = "a copy before it in the list could not be put in place";
         }
         _pending.clear();
         _in_flight -= _pending_cost;
@@ -814,8 +836,7 @@ bool FilesFetcher::FetchFile(const fs::path& source_full_path, const fs::path& d
     std::string error;
     const engine::unique_fd source = engine::open_regular_file(source_full_path, error);
     if (!source) {
-        engine::log_error("can't replace " + source_full_path.string() + " to " +
-                          dest_full_path.string());
+        engine::log_error(replace_failure(source_full_path, dest_full_path, error));
         return false;
     }
     return write_destination(source_full_path, dest_full_path, [&](int fd, std::string& why) {

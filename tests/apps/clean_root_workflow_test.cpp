@@ -14,7 +14,6 @@
 #include <iomanip>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,11 +133,18 @@ class clean_root_end_to_end : public ::testing::Test {
         if (condition == "failure()") {
             return false;
         }
-        static const std::regex equals(R"(^matrix\.(\w+) == '([^']*)'$)");
-        std::smatch match;
-        if (std::regex_match(condition, match, equals)) {
-            const auto it = matrix.find(match[1].str());
-            return it != matrix.end() && it->second == match[2].str();
+        // matrix.NAME == 'VALUE', read by hand: g++ 12 warns inside <regex> in the asan build.
+        const std::string prefix = "matrix.", middle = " == '";
+        const std::size_t at = condition.find(middle);
+        if (condition.starts_with(prefix) && at != std::string::npos && condition.ends_with("'") &&
+            condition.size() >= at + middle.size() + 1) {
+            const std::string name = condition.substr(prefix.size(), at - prefix.size());
+            const std::string value =
+                condition.substr(at + middle.size(), condition.size() - at - middle.size() - 1);
+            if (!name.empty() && value.find('\'') == std::string::npos) {
+                const auto it = matrix.find(name);
+                return it != matrix.end() && it->second == value;
+            }
         }
         ADD_FAILURE() << "a condition this test does not read: " << condition;
         return false;

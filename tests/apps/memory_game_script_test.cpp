@@ -88,6 +88,38 @@ TEST_F(memory_game_script, a_bad_value_is_a_script_error_naming_its_line) {
     }
 }
 
+TEST_F(memory_game_script, a_framed_screenshot_beyond_a_store_picture_is_refused_naming_the_limit) {
+    struct framed_case {
+        std::string lines;  // after a first frame, in the default 1280x720 window
+        std::string error;
+    };
+    const std::string shot = "framed-screenshot " + path("framed.png") + " ";
+    const std::vector<framed_case> cases = {
+        {shot + "361 \"Match\"",
+         "framed-screenshot takes a band of 1 to 360 pixels (half the window's height), not '361'"},
+        {"size 64 64\n" + shot + "33 \"Match\"",
+         "framed-screenshot takes a band of 1 to 32 pixels (half the window's height), not '33'"},
+        {shot + "120 \"" + std::string(151, 'a') + "\"",
+         "framed-screenshot: a caption has at most 150 characters, not 151"},
+        {shot + "120 \"\u00A0\u00A0\"", "framed-screenshot: the caption has no visible character"},
+        {shot + "120 \"   \"", "framed-screenshot: the caption has no visible character"},
+        {"size 8192 8192\n" + shot + "1 \"Match\"",
+         "framed-screenshot: a picture of 8192x8193 has more than the 64 megapixels a picture may "
+         "have"},
+    };
+    for (const framed_case& c : cases) {
+        const auto run = play("frames 1\n" + c.lines + "\n", {"--prefs", path("prefs.sqlite3")});
+        EXPECT_EQ(run.status, 1) << c.lines;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.lines << ": " << run.err;
+        EXPECT_FALSE(fs::exists(dir / "framed.png")) << c.lines;
+    }
+    // Within the limits the picture is written, the band above the window.
+    const auto run = play("frames 1\n" + shot + "120 \"" + std::string(150, 'a') + "\"\n",
+                          {"--prefs", path("prefs.sqlite3")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "framed.png"));
+}
+
 TEST_F(memory_game_script, the_help_names_the_commands_that_start_over) {
     const auto run = test_programs::run(MEMORY_GAME_EXE, {"--help"}, dir);
     EXPECT_EQ(run.status, 0);

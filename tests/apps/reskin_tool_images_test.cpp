@@ -20,6 +20,7 @@
 
 #include "engine/formats/picture.hpp"
 #include "engine/testing/program_runner.hpp"
+#include "engine/testing/small_disk.hpp"
 
 namespace {
 
@@ -521,3 +522,51 @@ TEST_F(reskin_tool_images, a_stopped_tool_ends_its_games_and_leaves_no_work_fold
 }
 
 }  // namespace
+
+TEST_F(reskin_tool_images, a_work_folder_that_cannot_be_made_is_one_line_naming_why) {
+    configure({{"scenes_for_feature", {"start_scene"}}});
+    const fs::path failing = root / "failing-game";
+    std::ofstream(failing) << "#!/bin/sh\nexit 3\n";
+    fs::permissions(failing, fs::perms::owner_all);
+    std::ofstream(root / "a-file") << "not a folder";
+    const fs::path read_only = root / "read-only";
+    fs::create_directories(read_only);
+    engine::testing::small_tmpfs disk(read_only, 64 * 1024);
+    const bool have_read_only = disk.mounted() && disk.make_read_only();
+
+    struct tmpdir_case {
+        std::string command;
+        fs::path tmpdir;
+        std::string line;  // the one error line
+    };
+    std::vector<tmpdir_case> cases;
+    for (const std::string command : {"images", "icons"}) {
+        cases.push_back({command, root / "missing",
+                         "can't make a work folder in TMPDIR " + (root / "missing").string() +
+                             ": No such file or directory"});
+        cases.push_back({command, root / "a-file",
+                         "can't make a work folder in TMPDIR " + (root / "a-file").string() +
+                             ": it is not a folder"});
+        if (have_read_only) {
+            cases.push_back(
+                {command, read_only,
+                 "can't create a folder in " + read_only.string() + ": Read-only file system"});
+        }
+    }
+    for (const tmpdir_case& c : cases) {
+        SCOPED_TRACE(c.command + " with TMPDIR " + c.tmpdir.string());
+        test_programs::child run = test_programs::spawn(
+            tool, {"--data-path", data.string(), c.command, "--game", failing.string()}, root, {},
+            {"TMPDIR=" + c.tmpdir.string()});
+        const test_programs::run_result ended = run.wait(std::chrono::seconds(30));
+        EXPECT_EQ(ended.status, 1);
+        // The icon step first says, as information, that it draws the data path's own icon.
+        const std::string before = c.command == "icons"
+                                       ? "no icon package (.icon) in " +
+                                             (root / "reskins" / "zoo" / "icons").string() +
+                                             ": drawing the data path's own icon\n"
+                                       : "";
+        EXPECT_EQ(ended.err, before + c.line + "\n");
+    }
+    EXPECT_FALSE(fs::exists(root / "missing"));
+}

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "engine/render/resources.hpp"
 
@@ -153,6 +154,46 @@ TEST_F(caption_band, a_character_the_font_lacks_is_named_instead_of_drawn_as_a_b
     EXPECT_FALSE(draw("ru", "Найди пары \U0001F600", layout, error).has_value());
     EXPECT_NE(error.find("has no glyph for U+1F600"), std::string::npos) << error;
     EXPECT_FALSE(draw("en", "   ", layout, error).has_value());
+}
+
+TEST_F(caption_band, a_caption_too_long_or_without_a_visible_character_is_refused) {
+    std::string words_150;  // 150 characters, in words that break onto lines
+    while (words_150.size() < 150) {
+        words_150 +=
+            words_150.size() + 5 <= 150 ? "pair " : std::string(150 - words_150.size(), 'x');
+    }
+    std::string russian_150;  // 150 characters of two bytes each: characters are counted
+    for (int i = 0; i < 30; ++i) {
+        russian_150 += "Пары ";
+    }
+    struct caption_case {
+        const char* language;
+        std::string caption;
+        std::string error;  // empty: drawn
+    };
+    const std::vector<caption_case> cases = {
+        {"en", words_150, ""},
+        {"ru", russian_150, ""},
+        {"en", words_150 + "s", "a caption has at most 150 characters, not 151"},
+        {"ru", russian_150 + "П", "a caption has at most 150 characters, not 151"},
+        {"en", std::string(100000, 'a'), "a caption has at most 150 characters, not 100000"},
+        {"en", "", "the caption has no visible character"},
+        {"en", "   ", "the caption has no visible character"},
+        {"en", "\u00A0", "the caption has no visible character"},
+        {"ru", "\u00A0 \u00A0\u00A0", "the caption has no visible character"},
+        {"ar", "\u00A0", "the caption has no visible character"},
+    };
+    for (const caption_case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.caption.substr(0, 40));
+        caption_band_layout layout;
+        std::string error;
+        const auto band = draw(c.language, c.caption, layout, error);
+        EXPECT_EQ(band.has_value(), c.error.empty()) << error;
+        EXPECT_EQ(error, c.error);
+        if (band) {
+            EXPECT_GT(ink_of(*band).count, 0);
+        }
+    }
 }
 
 TEST(caption_band_ink, the_ink_is_dark_on_light_colours_and_white_on_dark_ones) {

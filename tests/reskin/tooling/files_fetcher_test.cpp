@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
+#include "engine/testing/small_disk.hpp"
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;
@@ -95,8 +98,59 @@ TEST_F(files_fetcher, a_copy_into_a_missing_folder_fails_with_its_line) {
     write_text(reskin / "a.txt", "a");
     fetch(R"({"fetch": [{"type": "file", "source": "a.txt", "dest": "nowhere/a.txt"}]})");
     EXPECT_EQ(errors(), std::vector<std::string>{"can't replace " + (reskin / "a.txt").string() +
-                                                 " to " + (data / "nowhere" / "a.txt").string()});
+                                                 " to " + (data / "nowhere" / "a.txt").string() +
+                                                 ": can't open " + (data / "nowhere").string() +
+                                                 ": No such file or directory"});
     EXPECT_FALSE(fs::exists(data / "nowhere"));
+}
+
+TEST_F(files_fetcher, a_failed_copy_names_its_cause_for_files_and_pictures_alike) {
+    const std::string png = png_text(64, 32, 5);
+    write_text(reskin / "a.txt", std::string(4096, 'a'));
+    write_text(reskin / "a.png", png);
+    fs::create_directories(data / "icons" / "taken.txt");
+    fs::create_directories(data / "icons" / "taken.png");
+    struct failing {
+        std::string entry;
+        std::string source;
+        std::string dest;
+        std::string cause;  // what the line must say after the paths
+        bool full_disk = false;
+    };
+    const std::string missing =
+        ": can't open " + (data / "nowhere").string() + ": No such file or directory";
+    const std::vector<failing> cases = {
+        {R"("type": "file")", "a.txt", "nowhere/a.txt", missing},
+        {R"("type": "image", "width": 64, "height": 32)", "a.png", "nowhere/a.png", missing},
+        {R"("type": "file")", "a.txt", "icons/taken.txt",
+         ": " + (data / "icons" / "taken.txt").string() + " is a folder"},
+        {R"("type": "image", "width": 64, "height": 32)", "a.png", "icons/taken.png",
+         ": " + (data / "icons" / "taken.png").string() + " is a folder"},
+        {R"("type": "file")", "a.txt", "icons/full.txt", "File too large", true},
+        {R"("type": "image", "width": 64, "height": 32)", "a.png", "icons/full.png",
+         "File too large", true},
+    };
+    for (const failing& c : cases) {
+        log.clear();
+        write_text(root / "fetch.json", R"({"fetch": [{)" + c.entry + R"(, "source": ")" +
+                                            c.source + R"(", "dest": ")" + c.dest + R"("}]})");
+        {
+            std::optional<engine::testing::write_limit> full_disk;
+            if (c.full_disk) {
+                full_disk.emplace(16);
+            }
+            Core::FilesFetcher::Fetch(root / "fetch.json", reskin);
+        }
+        ASSERT_EQ(errors().size(), 1u) << c.dest;
+        const std::string paths =
+            "can't replace " + (reskin / c.source).string() + " to " + (data / c.dest).string();
+        EXPECT_TRUE(errors()[0].starts_with(paths + ": ")) << errors()[0];
+        EXPECT_GT(errors()[0].size(), paths.size() + 2) << errors()[0];
+        EXPECT_NE(errors()[0].find(c.cause, paths.size()), std::string::npos) << errors()[0];
+        EXPECT_FALSE(fs::exists(data / c.dest) && !fs::is_directory(data / c.dest)) << c.dest;
+    }
+    // Nothing is left beside the destinations either.
+    EXPECT_EQ(std::distance(fs::directory_iterator(data / "icons"), fs::directory_iterator()), 2);
 }
 
 TEST_F(files_fetcher, a_picture_that_does_not_decode_fails_the_size_test) {
@@ -280,7 +334,7 @@ TEST_F(files_fetcher, a_fifo_or_a_device_is_refused_without_waiting_on_it) {
               (std::vector<std::string>{
                   "it is a FIFO, not a regular file\ncan't read " + (reskin / "pipe.png").string(),
                   "can't replace " + (reskin / "pipe.txt").string() + " to " +
-                      (data / "icons" / "b.txt").string(),
+                      (data / "icons" / "b.txt").string() + ": it is a FIFO, not a regular file",
                   "somthing warng reasing json in path:" + (root / "list_pipe.json").string(),
                   "more data:",
                   "file error: it is a FIFO, not a regular file",

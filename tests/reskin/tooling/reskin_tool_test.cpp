@@ -114,6 +114,32 @@ TEST_F(reskin_tool, the_passwords_go_to_the_secrets_file_alone) {
     }
 }
 
+TEST_F(reskin_tool, a_secrets_file_that_cannot_be_written_whole_is_not_left_behind) {
+    const fs::path reskin = make_reskin("zoo");
+    // Passwords long enough that the secrets file passes the limit while the printed
+    // configuration, which shows them as "***", stays below it.
+    const std::string password(4096, 'p');
+    write_text(reskin / "key_stroe_data.js", R"({"keystore_pass": ")" + password +
+                                                 R"(", "keyalias_pass": "alias-secret-2", )"
+                                                 R"("alias_name": "zoo"})");
+    const fs::path secrets = root / "secrets.json";
+    process_result run;
+    {
+        const engine::testing::write_limit full_disk(2048);
+        run = tool({"load", reskin.string(), "--secrets-file", secrets.string()});
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("can't create " + secrets.string() + ": File too large"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(secrets))) << "a cut secrets file stayed";
+
+    // The retry, with room, writes it whole.
+    run = tool({"load", reskin.string(), "--secrets-file", secrets.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(read_text(secrets).find(password), std::string::npos);
+}
+
 TEST_F(reskin_tool, an_error_line_makes_the_exit_status_one) {
     const fs::path reskin = make_reskin("zoo", false);
     auto run = tool({"load", reskin.string()});
