@@ -23,6 +23,7 @@
 #include "engine/io/relative_path.hpp"
 #include "reskin/tooling/files_fetcher.hpp"
 #include "reskin/tooling/icon_set.hpp"
+#include "reskin/tooling/image_steps.hpp"
 #include "reskin/tooling/reskin_loader.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 
@@ -57,6 +58,9 @@ constexpr engine::color other_caption{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr engine::color button_plate_mean{0.928f, 0.928f, 0.928f, 1.0f};
 constexpr engine::color shipped_score_plate{0.401f, 0.268f, 0.360f, 1.0f};
 constexpr engine::color shipped_win_ribbon{0.449f, 0.317f, 0.362f, 1.0f};
+// The game's name is drawn in the title colour on the shipped title plate
+// (Resources/ui/title_plate.png, not a slot): its mean over opaque pixels under the text.
+constexpr engine::color title_plate_mean{0.432f, 0.301f, 0.357f, 1.0f};
 
 /// A part of a picture, as fractions of its width and height from its top-left corner.
 struct region {
@@ -536,6 +540,9 @@ void check_contrast(entry_reader& reader, package_context& ctx) {
                              tint.b * button_plate_mean.b, 1.0f};
     };
     std::vector<pair> pairs;
+    if (colors.contains("MemmoryGameColor")) {
+        pairs.push_back({"MemmoryGameColor", "the title plate", title_plate_mean});
+    }
     for (const auto& [prop, caption] :
          {std::pair{"EasyBtnColor", easy_caption}, std::pair{"MediumBtnColor", other_caption},
           std::pair{"HardBtnColor", other_caption}}) {
@@ -703,6 +710,52 @@ void check_reskin_folder(const fs::path& folder, Report& report) {
                   "graphix/" + printable(package.filename().string()) + "/", report);
 }
 
+/// The icon package `icons` draws from (the newest `.icon` in `icons/`), when there is one:
+/// without one the data path's own icon is drawn, which is no problem of the folder's.
+void check_icon_package(const fs::path& folder, Report& report) {
+    const std::optional<fs::path> package = IconSet::NewestPackage(folder / "icons");
+    if (package) {
+        check_package(*package, reskinScripts::icon_record,
+                      "icons/" + printable(package->filename().string()) + "/", report);
+    }
+}
+
+/// The captions `images --frame` takes, when the folder has them: the job frames its store
+/// screenshots then, and every problem of the file would stop it there.
+void check_captions(const fs::path& folder, const PackageCheck::CaptionFit& fit, Report& report) {
+    const fs::path file = folder / StoreCaptions::FILE_NAME;
+    std::error_code code;
+    if (!fs::exists(fs::symlink_status(file, code))) {
+        return;
+    }
+    // The job's tool configuration is a new one, whose store screenshot list is the default.
+    std::vector<std::string> problems;
+    const std::optional<StoreCaptions> captions =
+        StoreCaptions::judge(file, ImageSteps::scenesOf({}, ImageSteps::STORE_LIST), problems);
+    for (std::string& problem : problems) {
+        report.problems.push_back({StoreCaptions::FILE_NAME, printable(problem)});
+    }
+    if (!captions || !fit) {
+        return;
+    }
+    // Each caption in the band of each store screenshot size, as `images --frame` draws it;
+    // one line a caption, at the first size it fails.
+    for (const auto& [scene, languages] : captions->scenes()) {
+        for (const auto& [language, caption] : languages) {
+            for (const auto& [width, height] : ImageSteps::sizesOf(ImageSteps::STORE_LIST)) {
+                const int band = ImageSteps::bandHeightOf(height);
+                if (const std::string why = fit(caption, language, width, band); !why.empty()) {
+                    report.problems.push_back(
+                        {StoreCaptions::FILE_NAME,
+                         fmt::format("\"{}\".\"{}\" in the band of {} × {}: {}", scene, language,
+                                     width, height, printable(why))});
+                    break;
+                }
+            }
+        }
+    }
+}
+
 double linear_channel(float channel) {
     const double c = std::clamp(static_cast<double>(channel), 0.0, 1.0);
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -844,13 +897,15 @@ double PackageCheck::ContrastRatio(const engine::color& a, const engine::color& 
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-PackageCheck::Report PackageCheck::Check(const fs::path& path) {
+PackageCheck::Report PackageCheck::Check(const fs::path& path, const CaptionFit& fit) {
     Report report;
     report.path = path.string();
     std::error_code code;
     if (fs::is_directory(path, code)) {
         report.kind = "reskin_folder";
         check_reskin_folder(path, report);
+        check_icon_package(path, report);
+        check_captions(path, fit, report);
     } else if (!fs::is_regular_file(path, code)) {
         report.kind = "unknown";
         report.problems.push_back({"", "no package or reskin folder there"});
