@@ -9,6 +9,7 @@
 #include "engine/formats/picture.hpp"
 #include "engine/io/child_process.hpp"
 #include "engine/io/file_io.hpp"
+#include "reskin/tooling/icon_set.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 
 namespace Core {
@@ -208,8 +209,31 @@ bool ImageRenderer::place(const ImageShot& shot, const fs::path& drawn) {
                                       shot.height));
         return false;
     }
+    std::vector<unsigned char> opaque;
+    if (ImageSteps::isOpaque(shot.list)) {
+        // The game's capture is RGBA with some pixels just short of opaque; its colours are
+        // what the window showed, so the alpha alone goes.
+        const std::optional<engine::picture> drawn_picture = engine::decode_picture(*bytes, error);
+        if (!drawn_picture) {
+            engine::log_error(
+                fmt::format("{}: the game's picture does not decode: {}", describe(shot), error));
+            return false;
+        }
+        std::vector<unsigned char> rgb;
+        rgb.reserve(drawn_picture->rgba.size() / 4 * 3);
+        for (std::size_t i = 0; i < drawn_picture->rgba.size(); i += 4) {
+            rgb.insert(rgb.end(), drawn_picture->rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                       drawn_picture->rgba.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+        }
+        if (!IconSet::EncodePng(rgb.data(), drawn_picture->width, drawn_picture->height, 3, opaque,
+                                error)) {
+            engine::log_error(fmt::format("{}: {}", describe(shot), error));
+            return false;
+        }
+    }
+    const std::vector<unsigned char>& written = opaque.empty() ? *bytes : opaque;
     // Written beside the target, synced and renamed: an interrupted step leaves no half file.
-    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    const std::string_view text(reinterpret_cast<const char*>(written.data()), written.size());
     if (!engine::replace_file_contents(shot.file, text, error)) {
         engine::log_error(fmt::format("can't write {}: {}", shot.file.string(), error));
         return false;

@@ -126,6 +126,10 @@ std::vector<std::pair<int, int>> ImageSteps::sizesOf(std::string_view list_name)
     return sizes;
 }
 
+bool ImageSteps::isOpaque(std::string_view list_name) {
+    return list_name != "scenes_for_icon";
+}
+
 std::vector<std::string> ImageSteps::scenesOf(const std::vector<std::string>& list,
                                               std::string_view list_name) {
     if (!list.empty()) {
