@@ -86,6 +86,15 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+/// The start of `text` of at most `bytes` bytes, never cutting a UTF-8 sequence.
+std::string utf8_start(std::string_view text, std::size_t bytes) {
+    std::size_t end = std::min(bytes, text.size());
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(text.substr(0, end));
+}
+
 std::string joined(const std::vector<std::string>& components) {
     std::string path;
     for (const std::string& part : components) {
@@ -331,6 +340,10 @@ void check_entries(const engine::zip_reader& zip, entry_reader& reader, package_
                                               "are one file on a case-insensitive disk",
                                               printable(first->second)));
             }
+        }
+        if (const std::string why = PackageCheck::NameProblem(entry.components); !why.empty()) {
+            ctx.problem(printable(path), why);
+            continue;
         }
         if (entry.components.size() == 1 && path == PROPS_FILE && !entry.is_folder) {
             props_entry = &entry;
@@ -886,6 +899,18 @@ std::string PackageCheck::NulNamedEntry(const fs::path& archive) {
     for (const std::string& name : *names) {
         if (name.find('\0') != std::string::npos) {
             return printable(name);
+        }
+    }
+    return {};
+}
+
+std::string PackageCheck::NameProblem(const std::vector<std::string>& components) {
+    for (const std::string& part : components) {
+        if (part.size() > MAX_NAME_BYTES) {
+            return fmt::format(
+                "its name \"{}…\" is {} bytes long, past the {} bytes a file or "
+                "folder name may have",
+                printable(utf8_start(part, 32)), part.size(), MAX_NAME_BYTES);
         }
     }
     return {};

@@ -76,6 +76,13 @@ class PackageCheck {
     /// or when the directory cannot be read (opening the archive then says why).
     static std::string NulNamedEntry(const std::filesystem::path& archive);
 
+    /// The most bytes a file or folder name may have on the disks a package is unpacked on.
+    static constexpr std::size_t MAX_NAME_BYTES = 255;
+    /// What is wrong with the names of an entry's path parts, judged as `fetch-graphics` and
+    /// `check` both judge them: a part longer than MAX_NAME_BYTES cannot be made on the disk.
+    /// Empty when they are fine.
+    static std::string NameProblem(const std::vector<std::string>& components);
+
     /// The WCAG contrast ratio of two colours (1 to 21); alpha is not considered.
     static double ContrastRatio(const engine::color& a, const engine::color& b);
 

@@ -511,3 +511,39 @@ TEST_F(package_check, each_caption_is_tried_in_the_band_of_each_store_screenshot
                   "ثلاثة ar 1920x162", "Three levels en 1080x288", "Three levels en 1920x162",
                   "Три уровня ru 1080x288", "Три уровня ru 1920x162"}));
 }
+
+TEST_F(package_check, a_name_longer_than_a_disk_takes_is_a_problem_as_fetch_graphics_refuses_it) {
+    struct named {
+        std::string name;
+        bool refused;
+    };
+    const std::string e_acute = "\u00e9";  // two bytes
+    std::string accents;
+    for (int i = 0; i < 126; ++i) {
+        accents += e_acute;
+    }
+    const std::vector<named> cases = {
+        {std::string(251, 'c') + ".png", false},  // 255 bytes
+        {std::string(252, 'c') + ".png", true},
+        {std::string(300, 'c') + ".png", true},
+        {accents + ".png", true},  // 126 characters, 256 bytes
+        {std::string(256, 'd') + "/card.png", true},
+    };
+    for (const named& c : cases) {
+        auto items = good_game_package();
+        const std::string entry = "Assets/Resources/cards_front/" + c.name;
+        items.push_back({entry, png_text(300, 300, 50)});
+        const PackageCheck::Report report = check(items);
+        ASSERT_EQ(report.problems.size(), c.refused ? 1u : 0u)
+            << c.name.size() << PackageCheck::ToText(report);
+        if (c.refused) {
+            EXPECT_EQ(report.problems[0].entry, entry);
+            EXPECT_NE(report.problems[0].problem.find(
+                          "bytes long, past the 255 bytes a file or folder name may have"),
+                      std::string::npos)
+                << report.problems[0].problem;
+            // The report is still whole JSON, the name's start cut between characters.
+            EXPECT_TRUE(nlohmann::json::accept(PackageCheck::ToJson(report)));
+        }
+    }
+}
