@@ -1,6 +1,8 @@
 #include "reskin/tooling/package_check.hpp"
 
 #include <sys/stat.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -83,6 +85,54 @@ std::string printable(std::string_view text) {
             out += c;
         }
     }
+    return out;
+}
+
+/// A name as a disk that normalises names keeps it: in Unicode's composed form (NFC), and
+/// with `fold_case` case-folded too. Bytes that are no UTF-8 stand as U+FFFD; the name as it
+/// is when ICU cannot do it.
+std::string disk_form(std::string_view name, bool fold_case) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &length, name.data(), static_cast<int32_t>(name.size()),
+                         0xFFFD, nullptr, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        return std::string(name);
+    }
+    std::u16string text(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(text.data(), length, nullptr, name.data(),
+                         static_cast<int32_t>(name.size()), 0xFFFD, nullptr, &status);
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status)) {
+        return std::string(name);
+    }
+    // A name a disk takes is at most 255 bytes, and neither step makes it more than a few
+    // times longer.
+    std::u16string composed(text.size() * 3 + 16, u'\0');
+    length = unorm2_normalize(nfc, text.data(), static_cast<int32_t>(text.size()), composed.data(),
+                              static_cast<int32_t>(composed.size()), &status);
+    if (U_FAILURE(status)) {
+        return std::string(name);
+    }
+    composed.resize(static_cast<std::size_t>(length));
+    if (fold_case) {
+        std::u16string folded(composed.size() * 3 + 16, u'\0');
+        length = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), composed.data(),
+                               static_cast<int32_t>(composed.size()), U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status)) {
+            return std::string(name);
+        }
+        folded.resize(static_cast<std::size_t>(length));
+        composed = std::move(folded);
+    }
+    std::string out(composed.size() * 3, '\0');
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, composed.data(),
+                static_cast<int32_t>(composed.size()), &status);
+    if (U_FAILURE(status)) {
+        return std::string(name);
+    }
+    out.resize(static_cast<std::size_t>(length));
     return out;
 }
 
@@ -326,16 +376,21 @@ std::optional<engine::picture_size> header_size(entry_reader& reader,
 void check_entries(const engine::zip_reader& zip, entry_reader& reader, package_context& ctx,
                    const engine::zip_entry*& props_entry) {
     // Names that differ only in case are one file on a case-insensitive disk (macOS, Windows),
-    // where a designer unpacks or a build machine checks out the pictures.
+    // and names that differ only in their Unicode form ("é" composed or as "e" and an accent)
+    // one file on a disk that normalises names (macOS), where a designer unpacks or a build
+    // machine checks out the pictures.
     std::map<std::string, std::string> by_folded_name;
     for (const engine::zip_entry& entry : zip.entries()) {
         const std::string path = joined(entry.components);
         if (!entry.is_folder) {
-            std::string folded = path;
-            std::transform(folded.begin(), folded.end(), folded.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            const auto [first, added] = by_folded_name.emplace(std::move(folded), path);
-            if (!added) {
+            const auto [first, added] = by_folded_name.emplace(disk_form(path, true), path);
+            if (!added && disk_form(path, false) == disk_form(first->second, false)) {
+                ctx.warning(path,
+                            fmt::format("its name differs from \"{}\" only in its Unicode form "
+                                        "(NFC, NFD): they are one file on a disk that normalises "
+                                        "names",
+                                        printable(first->second)));
+            } else if (!added) {
                 ctx.warning(path, fmt::format("its name differs from \"{}\" only in case: they "
                                               "are one file on a case-insensitive disk",
                                               printable(first->second)));

@@ -398,6 +398,40 @@ TEST_F(package_check, a_name_cut_by_a_nul_byte_is_a_problem_and_names_apart_by_c
                          "in case: they are one file on a case-insensitive disk"}}));
 }
 
+TEST_F(package_check, names_apart_only_by_their_unicode_form_or_a_non_ascii_case_warn) {
+    const std::string composed = "Assets/Resources/cards_front/caf\u00e9.png";     // é
+    const std::string decomposed = "Assets/Resources/cards_front/cafe\u0301.png";  // e + ´
+    const std::string upper_decomposed = "Assets/Resources/cards_front/CAFE\u0301.png";
+    struct twin_case {
+        std::string second;
+        std::string warning;  // empty: none
+    };
+    const std::string unicode_form =
+        "only in its Unicode form (NFC, NFD): they are one file on "
+        "a disk that normalises names";
+    const std::string in_case = "only in case: they are one file on a case-insensitive disk";
+    const std::vector<twin_case> cases = {
+        {decomposed, unicode_form},
+        {"Assets/Resources/cards_front/CAF\u00c9.png", in_case},  // É, beyond ASCII
+        {upper_decomposed, in_case},
+        {"Assets/Resources/cards_front/cafe.png", ""},
+    };
+    for (const twin_case& c : cases) {
+        auto items = good_game_package();
+        items.push_back({composed, png_text(300, 300, 41)});
+        items.push_back({c.second, png_text(300, 300, 42)});
+        const PackageCheck::Report report = check(items);
+        EXPECT_TRUE(report.clean()) << PackageCheck::ToText(report);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(report.warnings.empty()) << PackageCheck::ToText(report);
+            continue;
+        }
+        EXPECT_EQ(pairs(report.warnings),
+                  (findings{{c.second, "its name differs from \"" + composed + "\" " + c.warning}}))
+            << c.second;
+    }
+}
+
 namespace {
 
 /// An icon package as the icon form exports it, or with `broken_quarter` not decoding.
