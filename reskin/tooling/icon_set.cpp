@@ -383,15 +383,10 @@ std::vector<unsigned char> IconSet::Flatten(const engine::picture& source,
 
 bool IconSet::EncodePng(const unsigned char* pixels, int side, int channels,
                         std::vector<unsigned char>& out, std::string& error) {
-    return EncodePng(pixels, side, side, channels, out, error);
-}
-
-bool IconSet::EncodePng(const unsigned char* pixels, int width, int height, int channels,
-                        std::vector<unsigned char>& out, std::string& error) {
     out.clear();
-    if (stbi_write_png_to_func(append_bytes, &out, width, height, channels, pixels,
-                               width * channels) == 0) {
-        error = fmt::format("can't encode a {}x{} PNG", width, height);
+    if (stbi_write_png_to_func(append_bytes, &out, side, side, channels, pixels, side * channels) ==
+        0) {
+        error = fmt::format("can't encode a {}x{} PNG", side, side);
         return false;
     }
     return true;

@@ -84,9 +84,6 @@ class IconSet {
     /// PNG bytes of `pixels` of `channels` (3: colour type 2, 4: colour type 6) a pixel.
     static bool EncodePng(const unsigned char* pixels, int side, int channels,
                           std::vector<unsigned char>& out, std::string& error);
-    /// The same for a picture of `width` × `height`.
-    static bool EncodePng(const unsigned char* pixels, int width, int height, int channels,
-                          std::vector<unsigned char>& out, std::string& error);
 
     /// Writes the whole set for `art` into `output` (made or replaced whole): everything is
     /// written into a fresh folder beside it, which then takes its place in one exchange, so a
