@@ -361,7 +361,9 @@ const std::vector<command>& commands() {
          "the rules of the authoring form: each picture at its path and size (read from its\n"
          "header), the card folder's least count, every colour in props.json as a colour text\n"
          "and no unknown field; a reskin folder's app_names.js, key_stroe_data.js and key\n"
-         "store. Prints one line a problem, ENTRY: PROBLEM, and one a warning (a colour below a\n"
+         "store, its newest icons/*.icon, and its captions.json, each caption drawn in its\n"
+         "bands in the game's fonts (those of --data-path, else the build tree's assets/).\n"
+         "Prints one line a problem, ENTRY: PROBLEM, and one a warning (a colour below a\n"
          "contrast of 3:1 against what is drawn with it), or with --json one JSON report.\n"
          "Status 0 when it has no problem (warnings allowed), 1 when it has.\n",
          1, 1, nullptr, check_command, nullptr, "--json", false},

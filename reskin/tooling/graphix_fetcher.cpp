@@ -63,6 +63,9 @@ std::optional<fs::path> find_package(const fs::path& graphix) {
 // A graphics package carries pictures under "Assets" and its props file, nothing else.
 std::string package_entry_problem(const engine::zip_entry& entry) {
     const auto& parts = entry.components;
+    if (std::string why = PackageCheck::NameProblem(parts); !why.empty()) {
+        return why;
+    }
     if (parts.size() == 1 && parts[0] == PROPS_FILE && !entry.is_folder) {
         return {};
     }

@@ -1,7 +1,12 @@
 #include "reskin/tooling/image_renderer.hpp"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <fmt/format.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -79,6 +84,87 @@ std::size_t group_of(std::string_view language) {
 }
 
 constexpr std::size_t GROUPS = std::size(ImageSteps::LANGUAGES);
+
+/// The picture's colours without its alpha as a PNG of colour type 2, written by libpng (through
+/// SDL_image) as the engine writes its own PNGs.
+bool encode_rgb_png(const engine::picture& pic, std::vector<unsigned char>& out,
+                    std::string& error) {
+    std::vector<unsigned char> rgb;
+    rgb.reserve(pic.rgba.size() / 4 * 3);
+    for (std::size_t i = 0; i + 3 < pic.rgba.size(); i += 4) {
+        rgb.insert(rgb.end(), {pic.rgba[i], pic.rgba[i + 1], pic.rgba[i + 2]});
+    }
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
+        SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), pic.width, pic.height, 24, pic.width * 3,
+                                           SDL_PIXELFORMAT_RGB24),
+        SDL_FreeSurface);
+    if (!surface) {
+        error =
+            fmt::format("can't hold a {}x{} picture: {}", pic.width, pic.height, SDL_GetError());
+        return false;
+    }
+    // Deflate grows what it cannot shrink by a few bytes a block: the rows' filter bytes and
+    // the chunks' headers are all a PNG holds besides.
+    out.resize(rgb.size() + rgb.size() / 100 + static_cast<std::size_t>(pic.height) + 65536);
+    SDL_RWops* rw = SDL_RWFromMem(out.data(), static_cast<int>(out.size()));
+    if (rw == nullptr) {
+        error = fmt::format("no stream for the picture: {}", SDL_GetError());
+        return false;
+    }
+    const bool saved = IMG_SavePNG_RW(surface.get(), rw, 0) == 0;
+    const Sint64 size = SDL_RWtell(rw);
+    SDL_RWclose(rw);
+    if (!saved || size <= 0) {
+        error = fmt::format("the picture does not encode as PNG: {}", SDL_GetError());
+        return false;
+    }
+    out.resize(static_cast<std::size_t>(size));
+    return true;
+}
+
+/// Rewrites the game's picture `file` without its alpha; false and `error` when it cannot.
+bool make_opaque(const fs::path& file, std::string& error) {
+    const auto bytes = engine::read_file_bytes(file, error);
+    if (!bytes) {
+        error = "the game wrote no picture: " + error;
+        return false;
+    }
+    const std::optional<engine::picture> drawn = engine::decode_picture(*bytes, error);
+    if (!drawn) {
+        error = "the game's picture does not decode: " + error;
+        return false;
+    }
+    std::vector<unsigned char> opaque;
+    return encode_rgb_png(*drawn, opaque, error) && engine::write_file_bytes(file, opaque, error);
+}
+
+/// Runs `work(i)` for each i below `count` on a few threads; on the calling thread alone when
+/// no thread is to be had.
+void on_threads(std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            work(i);
+        }
+    };
+    const std::size_t wanted =
+        std::min<std::size_t>({count, std::max(1u, std::thread::hardware_concurrency()), 8});
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < wanted; ++t) {
+        try {
+            threads.emplace_back([&] {
+                run();
+                engine::end_picture_thread();
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    run();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
 
 }  // namespace
 
@@ -347,6 +433,27 @@ ImageRenderer::Outcome ImageRenderer::render(const std::vector<ImageShot>& shots
     }
     const std::vector<run_report> draw_reports = run_groups(shots, draw_groups, "draw");
 
+    // The pictures the stores take lose their alpha, each drawing once, side by side: re-encoding
+    // is most of the time a picture costs once the games have drawn it.
+    std::vector<bool> opaque(drawings.size(), false);
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        opaque[drawing_of[i]] = opaque[drawing_of[i]] || ImageSteps::isOpaque(shots[i].list);
+    }
+    std::vector<std::size_t> to_opaque;
+    for (std::size_t d = 0; d < drawings.size(); ++d) {
+        if (opaque[d] && finished(draw_reports, drawing_slots[d])) {
+            to_opaque.push_back(d);
+        }
+    }
+    std::vector<std::string> opaque_errors(drawings.size());
+    on_threads(to_opaque.size(), [&](std::size_t i) {
+        const std::size_t d = to_opaque[i];
+        std::string error;
+        if (!make_opaque(_work / fmt::format("draw-{}.png", d), error)) {
+            opaque_errors[d] = error;
+        }
+    });
+
     // In the order of the shots, so that a failure leaves the files before it written.
     for (std::size_t i = 0; i < shots.size(); ++i) {
         const std::size_t d = drawing_of[i];
@@ -363,6 +470,11 @@ ImageRenderer::Outcome ImageRenderer::render(const std::vector<ImageShot>& shots
                 failed = i;
                 return Outcome::failed;
             }
+        }
+        if (!opaque_errors[d].empty()) {
+            engine::log_error(fmt::format("{}: {}", describe(shots[i]), opaque_errors[d]));
+            failed = i;
+            return Outcome::failed;
         }
         if (!place(shots[i], _work / fmt::format("draw-{}.png", d))) {
             failed = i;

@@ -114,6 +114,22 @@ bool is_script_word(std::string_view word) {
 
 }  // namespace
 
+std::vector<std::pair<int, int>> ImageSteps::sizesOf(std::string_view list_name) {
+    std::vector<std::pair<int, int>> sizes;
+    for (const list_rule& rule : rules()) {
+        if (list_name == rule.name) {
+            for (const size s : rule.sizes) {
+                sizes.emplace_back(s.width, s.height);
+            }
+        }
+    }
+    return sizes;
+}
+
+bool ImageSteps::isOpaque(std::string_view list_name) {
+    return list_name != "scenes_for_icon";
+}
+
 std::vector<std::string> ImageSteps::scenesOf(const std::vector<std::string>& list,
                                               std::string_view list_name) {
     if (!list.empty()) {

@@ -62,6 +62,13 @@ class ImageSteps {
     /// A caption band's height as a share of its picture's height.
     static constexpr double BAND_SHARE = 0.15;
 
+    /// The sizes (width, height) in pixels of the pictures of the list `list_name`; none for
+    /// a list that is not the configuration's.
+    static std::vector<std::pair<int, int>> sizesOf(std::string_view list_name);
+    /// True for the pictures of `list_name` that the stores take as they are (the feature
+    /// graphic, the store screenshots, the splash screens), which they want opaque: written
+    /// without alpha (PNG colour type 2). The icon keeps its alpha: its corners are cut out.
+    static bool isOpaque(std::string_view list_name);
     /// The list's scene names, or its default when it is empty.
     static std::vector<std::string> scenesOf(const std::vector<std::string>& list,
                                              std::string_view list_name);

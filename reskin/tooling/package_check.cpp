@@ -1,6 +1,8 @@
 #include "reskin/tooling/package_check.hpp"
 
 #include <sys/stat.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -23,6 +25,7 @@
 #include "engine/io/relative_path.hpp"
 #include "reskin/tooling/files_fetcher.hpp"
 #include "reskin/tooling/icon_set.hpp"
+#include "reskin/tooling/image_steps.hpp"
 #include "reskin/tooling/reskin_loader.hpp"
 #include "reskin/tooling/tooling_settings.hpp"
 
@@ -57,6 +60,9 @@ constexpr engine::color other_caption{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr engine::color button_plate_mean{0.928f, 0.928f, 0.928f, 1.0f};
 constexpr engine::color shipped_score_plate{0.401f, 0.268f, 0.360f, 1.0f};
 constexpr engine::color shipped_win_ribbon{0.449f, 0.317f, 0.362f, 1.0f};
+// The game's name is drawn in the title colour on the shipped title plate
+// (Resources/ui/title_plate.png, not a slot): its mean over opaque pixels under the text.
+constexpr engine::color title_plate_mean{0.432f, 0.301f, 0.357f, 1.0f};
 
 /// A part of a picture, as fractions of its width and height from its top-left corner.
 struct region {
@@ -80,6 +86,63 @@ std::string printable(std::string_view text) {
         }
     }
     return out;
+}
+
+/// A name as a disk that normalises names keeps it: in Unicode's composed form (NFC), and
+/// with `fold_case` case-folded too. Bytes that are no UTF-8 stand as U+FFFD; the name as it
+/// is when ICU cannot do it.
+std::string disk_form(std::string_view name, bool fold_case) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8WithSub(nullptr, 0, &length, name.data(), static_cast<int32_t>(name.size()),
+                         0xFFFD, nullptr, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        return std::string(name);
+    }
+    std::u16string text(static_cast<std::size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(text.data(), length, nullptr, name.data(),
+                         static_cast<int32_t>(name.size()), 0xFFFD, nullptr, &status);
+    const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status)) {
+        return std::string(name);
+    }
+    // A name a disk takes is at most 255 bytes, and neither step makes it more than a few
+    // times longer.
+    std::u16string composed(text.size() * 3 + 16, u'\0');
+    length = unorm2_normalize(nfc, text.data(), static_cast<int32_t>(text.size()), composed.data(),
+                              static_cast<int32_t>(composed.size()), &status);
+    if (U_FAILURE(status)) {
+        return std::string(name);
+    }
+    composed.resize(static_cast<std::size_t>(length));
+    if (fold_case) {
+        std::u16string folded(composed.size() * 3 + 16, u'\0');
+        length = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), composed.data(),
+                               static_cast<int32_t>(composed.size()), U_FOLD_CASE_DEFAULT, &status);
+        if (U_FAILURE(status)) {
+            return std::string(name);
+        }
+        folded.resize(static_cast<std::size_t>(length));
+        composed = std::move(folded);
+    }
+    std::string out(composed.size() * 3, '\0');
+    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, composed.data(),
+                static_cast<int32_t>(composed.size()), &status);
+    if (U_FAILURE(status)) {
+        return std::string(name);
+    }
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+/// The start of `text` of at most `bytes` bytes, never cutting a UTF-8 sequence.
+std::string utf8_start(std::string_view text, std::size_t bytes) {
+    std::size_t end = std::min(bytes, text.size());
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(text.substr(0, end));
 }
 
 std::string joined(const std::vector<std::string>& components) {
@@ -313,20 +376,29 @@ std::optional<engine::picture_size> header_size(entry_reader& reader,
 void check_entries(const engine::zip_reader& zip, entry_reader& reader, package_context& ctx,
                    const engine::zip_entry*& props_entry) {
     // Names that differ only in case are one file on a case-insensitive disk (macOS, Windows),
-    // where a designer unpacks or a build machine checks out the pictures.
+    // and names that differ only in their Unicode form ("é" composed or as "e" and an accent)
+    // one file on a disk that normalises names (macOS), where a designer unpacks or a build
+    // machine checks out the pictures.
     std::map<std::string, std::string> by_folded_name;
     for (const engine::zip_entry& entry : zip.entries()) {
         const std::string path = joined(entry.components);
         if (!entry.is_folder) {
-            std::string folded = path;
-            std::transform(folded.begin(), folded.end(), folded.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            const auto [first, added] = by_folded_name.emplace(std::move(folded), path);
-            if (!added) {
+            const auto [first, added] = by_folded_name.emplace(disk_form(path, true), path);
+            if (!added && disk_form(path, false) == disk_form(first->second, false)) {
+                ctx.warning(path,
+                            fmt::format("its name differs from \"{}\" only in its Unicode form "
+                                        "(NFC, NFD): they are one file on a disk that normalises "
+                                        "names",
+                                        printable(first->second)));
+            } else if (!added) {
                 ctx.warning(path, fmt::format("its name differs from \"{}\" only in case: they "
                                               "are one file on a case-insensitive disk",
                                               printable(first->second)));
             }
+        }
+        if (const std::string why = PackageCheck::NameProblem(entry.components); !why.empty()) {
+            ctx.problem(printable(path), why);
+            continue;
         }
         if (entry.components.size() == 1 && path == PROPS_FILE && !entry.is_folder) {
             props_entry = &entry;
@@ -536,6 +608,9 @@ void check_contrast(entry_reader& reader, package_context& ctx) {
                              tint.b * button_plate_mean.b, 1.0f};
     };
     std::vector<pair> pairs;
+    if (colors.contains("MemmoryGameColor")) {
+        pairs.push_back({"MemmoryGameColor", "the title plate", title_plate_mean});
+    }
     for (const auto& [prop, caption] :
          {std::pair{"EasyBtnColor", easy_caption}, std::pair{"MediumBtnColor", other_caption},
           std::pair{"HardBtnColor", other_caption}}) {
@@ -703,6 +778,52 @@ void check_reskin_folder(const fs::path& folder, Report& report) {
                   "graphix/" + printable(package.filename().string()) + "/", report);
 }
 
+/// The icon package `icons` draws from (the newest `.icon` in `icons/`), when there is one:
+/// without one the data path's own icon is drawn, which is no problem of the folder's.
+void check_icon_package(const fs::path& folder, Report& report) {
+    const std::optional<fs::path> package = IconSet::NewestPackage(folder / "icons");
+    if (package) {
+        check_package(*package, reskinScripts::icon_record,
+                      "icons/" + printable(package->filename().string()) + "/", report);
+    }
+}
+
+/// The captions `images --frame` takes, when the folder has them: the job frames its store
+/// screenshots then, and every problem of the file would stop it there.
+void check_captions(const fs::path& folder, const PackageCheck::CaptionFit& fit, Report& report) {
+    const fs::path file = folder / StoreCaptions::FILE_NAME;
+    std::error_code code;
+    if (!fs::exists(fs::symlink_status(file, code))) {
+        return;
+    }
+    // The job's tool configuration is a new one, whose store screenshot list is the default.
+    std::vector<std::string> problems;
+    const std::optional<StoreCaptions> captions =
+        StoreCaptions::judge(file, ImageSteps::scenesOf({}, ImageSteps::STORE_LIST), problems);
+    for (std::string& problem : problems) {
+        report.problems.push_back({StoreCaptions::FILE_NAME, printable(problem)});
+    }
+    if (!captions || !fit) {
+        return;
+    }
+    // Each caption in the band of each store screenshot size, as `images --frame` draws it;
+    // one line a caption, at the first size it fails.
+    for (const auto& [scene, languages] : captions->scenes()) {
+        for (const auto& [language, caption] : languages) {
+            for (const auto& [width, height] : ImageSteps::sizesOf(ImageSteps::STORE_LIST)) {
+                const int band = ImageSteps::bandHeightOf(height);
+                if (const std::string why = fit(caption, language, width, band); !why.empty()) {
+                    report.problems.push_back(
+                        {StoreCaptions::FILE_NAME,
+                         fmt::format("\"{}\".\"{}\" in the band of {} × {}: {}", scene, language,
+                                     width, height, printable(why))});
+                    break;
+                }
+            }
+        }
+    }
+}
+
 double linear_channel(float channel) {
     const double c = std::clamp(static_cast<double>(channel), 0.0, 1.0);
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -838,19 +959,33 @@ std::string PackageCheck::NulNamedEntry(const fs::path& archive) {
     return {};
 }
 
+std::string PackageCheck::NameProblem(const std::vector<std::string>& components) {
+    for (const std::string& part : components) {
+        if (part.size() > MAX_NAME_BYTES) {
+            return fmt::format(
+                "its name \"{}…\" is {} bytes long, past the {} bytes a file or "
+                "folder name may have",
+                printable(utf8_start(part, 32)), part.size(), MAX_NAME_BYTES);
+        }
+    }
+    return {};
+}
+
 double PackageCheck::ContrastRatio(const engine::color& a, const engine::color& b) {
     const double la = relative_luminance(a);
     const double lb = relative_luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-PackageCheck::Report PackageCheck::Check(const fs::path& path) {
+PackageCheck::Report PackageCheck::Check(const fs::path& path, const CaptionFit& fit) {
     Report report;
     report.path = path.string();
     std::error_code code;
     if (fs::is_directory(path, code)) {
         report.kind = "reskin_folder";
         check_reskin_folder(path, report);
+        check_icon_package(path, report);
+        check_captions(path, fit, report);
     } else if (!fs::is_regular_file(path, code)) {
         report.kind = "unknown";
         report.problems.push_back({"", "no package or reskin folder there"});

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/color.hpp"
@@ -34,9 +36,16 @@ class PackageCheck {
     /// Below this WCAG contrast ratio a colour leaves the text drawn on it hard to read.
     static constexpr double MIN_CONTRAST = 3.0;
 
+    /// What stops a caption from being drawn in a band of `width` × `height` pixels in the
+    /// font of `language` ("en", "ru" or "ar"), as the game draws a store screenshot's band;
+    /// empty when it can be drawn.
+    using CaptionFit = std::function<std::string(std::string_view caption,
+                                                 std::string_view language, int width, int height)>;
+
     /// Checks the package or folder at `path`; never throws, never logs, and never shows a
-    /// password of the folder's key store data.
-    static Report Check(const std::filesystem::path& path);
+    /// password of the folder's key store data. A folder's captions are tried in their bands
+    /// with `fit` when it is given.
+    static Report Check(const std::filesystem::path& path, const CaptionFit& fit = nullptr);
 
     /// The colour part of the check: every colour field of `record` present once in `props`
     /// and parsing as a colour text (else a finding in `bad`, since the game's build needs each
@@ -66,6 +75,13 @@ class PackageCheck {
     /// byte, so what follows it would go unseen by every other rule. Empty when there is none,
     /// or when the directory cannot be read (opening the archive then says why).
     static std::string NulNamedEntry(const std::filesystem::path& archive);
+
+    /// The most bytes a file or folder name may have on the disks a package is unpacked on.
+    static constexpr std::size_t MAX_NAME_BYTES = 255;
+    /// What is wrong with the names of an entry's path parts, judged as `fetch-graphics` and
+    /// `check` both judge them: a part longer than MAX_NAME_BYTES cannot be made on the disk.
+    /// Empty when they are fine.
+    static std::string NameProblem(const std::vector<std::string>& components);
 
     /// The WCAG contrast ratio of two colours (1 to 21); alpha is not considered.
     static double ContrastRatio(const engine::color& a, const engine::color& b);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "engine/core/log.hpp"
 #include "engine/formats/json_record.hpp"
@@ -49,55 +50,78 @@ std::optional<std::string> caption_problem(std::string_view caption) {
 
 std::optional<StoreCaptions> StoreCaptions::read(const std::filesystem::path& file,
                                                  const std::vector<std::string>& store_scenes) {
-    const std::string name = file.string();
-    const auto fail = [&](std::string_view why) {
-        engine::log_error(fmt::format("{}: {}", name, why));
-        return std::nullopt;
-    };
+    std::vector<std::string> problems;
+    std::optional<StoreCaptions> captions = judge(file, store_scenes, problems);
+    if (!problems.empty()) {
+        // The step stops at the file: its first problem says where.
+        engine::log_error(fmt::format("{}: {}", file.string(), problems.front()));
+    }
+    return captions;
+}
+
+std::optional<StoreCaptions> StoreCaptions::judge(const std::filesystem::path& file,
+                                                  const std::vector<std::string>& store_scenes,
+                                                  std::vector<std::string>& problems) {
+    const std::size_t known = problems.size();
     std::string error;
     const auto bytes = engine::read_file_bytes(file, error, engine::max_json_file_bytes);
     if (!bytes) {
-        return fail("it cannot be read: " + error);
+        problems.push_back("it cannot be read: " + error);
+        return std::nullopt;
     }
     const std::optional<engine::json> json = engine::parse_json(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), error);
     if (!json) {
-        return fail("it is not JSON: " + error);
+        problems.push_back("it is not JSON: " + error);
+        return std::nullopt;
     }
     if (!json->is_object()) {
-        return fail("it must be an object of store screenshot scenes");
+        problems.push_back("it must be an object of store screenshot scenes");
+        return std::nullopt;
     }
     StoreCaptions captions;
     for (const auto& [scene, languages] : json->items()) {
         if (std::find(store_scenes.begin(), store_scenes.end(), scene) == store_scenes.end()) {
-            return fail(
+            problems.push_back(
                 fmt::format("\"{}\" is no store screenshot's scene (scenes_for_cp_image: {})",
                             scene, joined(store_scenes)));
+            continue;
         }
         if (!languages.is_object()) {
-            return fail(fmt::format("\"{}\" must be an object of en, ru and ar captions", scene));
+            problems.push_back(
+                fmt::format("\"{}\" must be an object of en, ru and ar captions", scene));
+            continue;
         }
         auto& of_scene = captions._captions[scene];
+        std::set<std::string> given;
         for (const auto& [language, caption] : languages.items()) {
+            given.insert(language);
             if (!is_language(language)) {
-                return fail(fmt::format("\"{}\": \"{}\" is not en, ru or ar", scene, language));
+                problems.push_back(
+                    fmt::format("\"{}\": \"{}\" is not en, ru or ar", scene, language));
+                continue;
             }
             if (!caption.is_string()) {
-                return fail(fmt::format("\"{}\".\"{}\" must be a text", scene, language));
+                problems.push_back(fmt::format("\"{}\".\"{}\" must be a text", scene, language));
+                continue;
             }
             const std::string& text = caption.get_ref<const std::string&>();
             if (const auto problem = caption_problem(text)) {
-                return fail(fmt::format("\"{}\".\"{}\" {}", scene, language, *problem));
+                problems.push_back(fmt::format("\"{}\".\"{}\" {}", scene, language, *problem));
+                continue;
             }
             of_scene[language] = text;
         }
         // A listing framed in one language and plain in another looks broken: every language
         // or none.
         for (const char* language : ImageSteps::LANGUAGES) {
-            if (of_scene.find(language) == of_scene.end()) {
-                return fail(fmt::format("\"{}\" has no \"{}\" caption", scene, language));
+            if (!given.contains(language)) {
+                problems.push_back(fmt::format("\"{}\" has no \"{}\" caption", scene, language));
             }
         }
+    }
+    if (problems.size() != known) {
+        return std::nullopt;
     }
     return captions;
 }

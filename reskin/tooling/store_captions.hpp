@@ -25,10 +25,17 @@ class StoreCaptions {
     /// Nothing, with one error line naming the file and the key, when it is otherwise.
     static std::optional<StoreCaptions> read(const std::filesystem::path& file,
                                              const std::vector<std::string>& store_scenes);
+    /// The same rules, every problem of the file in `problems` (each naming its key, not the
+    /// file) rather than the first; nothing when there is any.
+    static std::optional<StoreCaptions> judge(const std::filesystem::path& file,
+                                              const std::vector<std::string>& store_scenes,
+                                              std::vector<std::string>& problems);
 
     /// The caption of `scene` in `language`; null when the scene has none.
     const std::string* captionOf(std::string_view scene, std::string_view language) const;
     bool empty() const { return _captions.empty(); }
+    /// Each scene with its captions, language by language.
+    const auto& scenes() const { return _captions; }
 
   private:
     // scene -> language -> caption

@@ -128,9 +128,9 @@ std::string props_without(const std::string& left_out) {
         // Colours that read well: a light easy button under its dark caption, dark buttons
         // under white ones, white texts on the dark plate and ribbon.
         const std::string n(name);
-        const char* value = n == "EasyBtnColor"                          ? "#EEE121FF"
-                            : n == "ScoringColor" || n == "WonTextColor" ? "#FFFFFFFF"
-                                                                         : "#1C2A48FF";
+        const char* value = n == "EasyBtnColor" || n == "MemmoryGameColor" ? "#EEE121FF"
+                            : n == "ScoringColor" || n == "WonTextColor"   ? "#FFFFFFFF"
+                                                                           : "#1C2A48FF";
         text += std::string(first ? "" : ", ") + R"({"prop_name": ")" + name + R"(", "value": ")" +
                 value + R"("})";
         first = false;
@@ -188,4 +188,41 @@ TEST(reskin_tool_check, a_wrong_command_line_exits_two) {
     EXPECT_EQ(missing.out,
               "nothing.reskin: no package or reskin folder there\n"
               "nothing.reskin: 1 problem, 0 warnings\n");
+}
+
+TEST(reskin_tool_check, a_reskin_folder_s_captions_are_drawn_in_the_game_s_fonts) {
+    const scratch_folder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const fs::path reskin = folder.path() / "zoo";
+    fs::create_directories(reskin / "graphix");
+    write_package(reskin / "graphix" / "zoo.reskin", props_without(""));
+    const auto write = [](const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    write(reskin / "app_names.js",
+          R"({"app_name": "Memory Zoo", "company_name": "Vorn", "bundle_id": "com.vorn.zoo"})");
+    write(reskin / "key_stroe_data.js",
+          R"({"keystore_pass": "a", "keyalias_pass": "b", "alias_name": "zoo"})");
+    write(reskin / "user.keystore", "keystore bytes");
+    write(
+        reskin / "captions.json",
+        R"({"6_cards": {"en": "Find every pair", "ru": "Найди все пары", "ar": "اعثر على كل زوج"}})");
+    outcome run = run_tool({"check", "zoo"}, folder.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "zoo: 0 problems, 0 warnings\n");
+
+    // An emoji no font of the game has, which `images --frame` would stop at.
+    write(
+        reskin / "captions.json",
+        R"({"6_cards": {"en": "Find every pair \ud83d\ude00", "ru": "Найди все пары", "ar": "اعثر على كل زوج"}})");
+    run = run_tool({"check", "zoo"}, folder.path());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("captions.json: \"6_cards\".\"en\" in the band of 1080 × 1920: the "
+                           "font Fonts/"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("has no glyph for U+1F600 of the caption\nzoo: 1 problem, 0 warnings\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "");
 }

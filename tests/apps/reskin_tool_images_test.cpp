@@ -174,6 +174,30 @@ std::pair<int, int> png_size(const fs::path& file) {
     return {be32(16), be32(20)};
 }
 
+/// The PNG colour type of a file's IHDR: 2 for RGB, 6 for RGBA; -1 for no PNG.
+int png_colour_type(const fs::path& file) {
+    const std::string bytes = test_programs::read_all(file);
+    if (bytes.size() < 26 || bytes.compare(1, 3, "PNG") != 0) {
+        return -1;
+    }
+    return static_cast<unsigned char>(bytes[25]);
+}
+
+/// A picture's colours without its alpha: an opaque store picture keeps the game's colours.
+std::vector<unsigned char> colours_of(const std::string& bytes) {
+    std::string error;
+    const auto picture = engine::decode_picture(
+        {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}, error);
+    EXPECT_TRUE(picture.has_value()) << error;
+    std::vector<unsigned char> rgb;
+    for (std::size_t i = 0; picture && i < picture->rgba.size(); ++i) {
+        if (i % 4 != 3) {
+            rgb.push_back(picture->rgba[i]);
+        }
+    }
+    return rgb;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -214,6 +238,9 @@ TEST_F(reskin_tool_images, draws_every_list_in_three_languages_at_its_sizes) {
         EXPECT_NE(run.out.find(file.lexically_normal().string() + "\n"), std::string::npos)
             << e.file;
         EXPECT_EQ(png_size(file), std::make_pair(e.width, e.height)) << e.file;
+        // The stores take the feature graphic, screenshots and splash screens opaque; the icon
+        // keeps the alpha of its cut-out corners.
+        EXPECT_EQ(png_colour_type(file), e.file.starts_with("icons/") ? 6 : 2) << e.file;
     }
     // The icon is the preview's own capture: its key colour cut out, its button left out.
     const std::string icon_bytes = test_programs::read_all(output("icons/GameIcon_en_512x512.png"));
@@ -250,9 +277,14 @@ TEST_F(reskin_tool_images, draws_every_list_in_three_languages_at_its_sizes) {
         {"icons/GameIcon_ar_512x512.png", "GameIcon", "ar", 512, 512, false},
     };
     for (const alone_case& c : pictures) {
-        EXPECT_TRUE(test_programs::read_all(output(c.file)) ==
-                    drawn_alone(c.scene, c.language, c.width, c.height, c.turn_a_pair))
-            << c.file;
+        const std::string written = test_programs::read_all(output(c.file));
+        const std::string alone =
+            drawn_alone(c.scene, c.language, c.width, c.height, c.turn_a_pair);
+        if (c.scene == "GameIcon") {
+            EXPECT_TRUE(written == alone) << c.file;
+        } else {
+            EXPECT_TRUE(colours_of(written) == colours_of(alone)) << c.file;
+        }
     }
 }
 
@@ -323,14 +355,19 @@ TEST_F(reskin_tool_images, frame_draws_the_store_screenshots_under_their_caption
         const auto scene =
             decoded(drawn_alone("start_scene", c.language, c.width, c.height - c.band, false));
         ASSERT_TRUE(scene.has_value()) << name;
+        // Its colours: the picture is written opaque, the game's capture is not quite.
+        EXPECT_EQ(png_colour_type(output("cp_image/" + name)), 2) << name;
         const std::size_t band_bytes = static_cast<std::size_t>(c.band) * c.width * 4;
-        EXPECT_TRUE(std::equal(framed->rgba.begin() + static_cast<std::ptrdiff_t>(band_bytes),
-                               framed->rgba.end(), scene->rgba.begin(), scene->rgba.end()))
-            << name;
+        bool same = framed->rgba.size() == band_bytes + scene->rgba.size();
+        for (std::size_t i = 0; same && i < scene->rgba.size(); ++i) {
+            same = i % 4 == 3 || framed->rgba[band_bytes + i] == scene->rgba[i];
+        }
+        EXPECT_TRUE(same) << name;
     }
     // The splash screens and the feature graphic of the same scene are not store screenshots.
-    EXPECT_TRUE(test_programs::read_all(output("splashscreen/start_scene_en_1080x1920.png")) ==
-                drawn_alone("start_scene", "en", 1080, 1920, false));
+    EXPECT_TRUE(
+        colours_of(test_programs::read_all(output("splashscreen/start_scene_en_1080x1920.png"))) ==
+        colours_of(drawn_alone("start_scene", "en", 1080, 1920, false)));
     EXPECT_EQ(png_size(output("feature_image/start_scene_ar_1024x500.png")),
               std::make_pair(1024, 500));
 }

@@ -229,6 +229,10 @@ TEST_F(graphix_fetcher, a_package_with_one_unsafe_entry_is_refused_whole) {
         {{"readme.txt", "hello"}, not_package},
         {{"Other/props.json", full_props}, not_package},
         {{"__MACOSX/", ""}, not_package},
+        // check refuses it by the same rule: the disk would refuse it only once it is written.
+        {{"Assets/Resources/cards_front/" + std::string(300, 'c') + ".png", picture},
+         ": its name \"cccccccccccccccccccccccccccccccc…\" is 304 bytes long, past the 255 bytes "
+         "a file or folder name may have"},
     };
     const auto before = snapshot(project);
     for (const unsafe& c : cases) {

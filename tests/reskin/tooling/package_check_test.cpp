@@ -397,3 +397,187 @@ TEST_F(package_check, a_name_cut_by_a_nul_byte_is_a_problem_and_names_apart_by_c
                          "its name differs from \"Assets/Resources/cards_front/card_0.png\" only "
                          "in case: they are one file on a case-insensitive disk"}}));
 }
+
+TEST_F(package_check, names_apart_only_by_their_unicode_form_or_a_non_ascii_case_warn) {
+    const std::string composed = "Assets/Resources/cards_front/caf\u00e9.png";     // é
+    const std::string decomposed = "Assets/Resources/cards_front/cafe\u0301.png";  // e + ´
+    const std::string upper_decomposed = "Assets/Resources/cards_front/CAFE\u0301.png";
+    struct twin_case {
+        std::string second;
+        std::string warning;  // empty: none
+    };
+    const std::string unicode_form =
+        "only in its Unicode form (NFC, NFD): they are one file on "
+        "a disk that normalises names";
+    const std::string in_case = "only in case: they are one file on a case-insensitive disk";
+    const std::vector<twin_case> cases = {
+        {decomposed, unicode_form},
+        {"Assets/Resources/cards_front/CAF\u00c9.png", in_case},  // É, beyond ASCII
+        {upper_decomposed, in_case},
+        {"Assets/Resources/cards_front/cafe.png", ""},
+    };
+    for (const twin_case& c : cases) {
+        auto items = good_game_package();
+        items.push_back({composed, png_text(300, 300, 41)});
+        items.push_back({c.second, png_text(300, 300, 42)});
+        const PackageCheck::Report report = check(items);
+        EXPECT_TRUE(report.clean()) << PackageCheck::ToText(report);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(report.warnings.empty()) << PackageCheck::ToText(report);
+            continue;
+        }
+        EXPECT_EQ(pairs(report.warnings),
+                  (findings{{c.second, "its name differs from \"" + composed + "\" " + c.warning}}))
+            << c.second;
+    }
+}
+
+namespace {
+
+/// An icon package as the icon form exports it, or with `broken_quarter` not decoding.
+std::vector<zip_item> icon_package(bool broken_quarter = false) {
+    std::vector<zip_item> items = {
+        {"Assets/GameIcon/Pics/TopLeftdSprite.png", png_text(300, 300, 1)},
+        {"Assets/GameIcon/Pics/TopRightSprite.png", png_text(300, 300, 2)},
+        {"Assets/GameIcon/Pics/BottomRightSprite.png", png_text(300, 300, 3)},
+        {"Assets/GameIcon/Pics/BottomLeftSprite.png", png_text(300, 300, 4)},
+        {"props.json", props_of({{"TopLeftColor", "#112233FF"},
+                                 {"RightLeftColor", "#223344FF"},
+                                 {"BottomRightColor", "#334455FF"},
+                                 {"BottomLeftColor", "#445566FF"}})}};
+    if (broken_quarter) {
+        // The header says 300 × 300; the picture data after it is gone.
+        items[2].content = png_text(300, 300, 3).substr(0, 60);
+    }
+    return items;
+}
+
+}  // namespace
+
+TEST_F(package_check, a_reskin_folder_is_judged_whole_with_its_icon_package_and_captions) {
+    const fs::path reskin = make_reskin("zoo", true);
+    make_zip(reskin / "graphix" / "zoo.reskin", good_game_package());
+    fs::create_directories(reskin / "icons");
+    make_zip(reskin / "icons" / "zoo.icon", icon_package());
+    write_text(reskin / "captions.json", R"({
+        "6_cards": {"en": "Find every pair", "ru": "Найди все пары", "ar": "اعثر على كل زوج"}})");
+    const PackageCheck::Report whole = PackageCheck::Check(reskin);
+    EXPECT_TRUE(whole.clean()) << PackageCheck::ToText(whole);
+    EXPECT_TRUE(whole.warnings.empty()) << PackageCheck::ToText(whole);
+
+    // Every problem of the captions, not the first: `images --frame` would stop at each.
+    write_text(reskin / "captions.json", R"({
+        "6_cards": {"en": "Find every pair", "ru": "Найди все пары"},
+        "12_cards": {"en": "", "ru": "Ещё", "ar": "زوج", "de": "Paare"},
+        "levels": {"en": "Three"}})");
+    // A quarter that does not decode, in the newest package, the one `icons` draws from.
+    make_zip(reskin / "icons" / "zoo-2.icon", icon_package(true));
+    fs::last_write_time(reskin / "icons" / "zoo-2.icon",
+                        fs::last_write_time(reskin / "icons" / "zoo.icon") + std::chrono::hours(1));
+    const PackageCheck::Report broken = PackageCheck::Check(reskin);
+    const findings problems = pairs(broken.problems);
+    ASSERT_EQ(problems.size(), 5u) << PackageCheck::ToText(broken);
+    EXPECT_EQ(problems[0].first, "icons/zoo-2.icon/Assets/GameIcon/Pics/BottomRightSprite.png");
+    EXPECT_TRUE(problems[0].second.starts_with("it does not decode")) << problems[0].second;
+    EXPECT_EQ(
+        std::vector(problems.begin() + 1, problems.end()),
+        (findings{{"captions.json", R"("12_cards": "de" is not en, ru or ar)"},
+                  {"captions.json", R"("12_cards"."en" must be a text of 1 to 150 characters)"},
+                  {"captions.json", R"("6_cards" has no "ar" caption)"},
+                  {"captions.json",
+                   "\"levels\" is no store screenshot's scene (scenes_for_cp_image: "
+                   "start_scene, 6_cards, 12_cards, 20_cards)"}}));
+
+    // An icon package that is no archive at all; captions that are not JSON.
+    write_text(reskin / "icons" / "zoo-2.icon", "PK not really");
+    write_text(reskin / "captions.json", R"({"6_cards": )");
+    const findings unreadable = pairs(PackageCheck::Check(reskin).problems);
+    ASSERT_EQ(unreadable.size(), 2u);
+    EXPECT_EQ(unreadable[0].first, "icons/zoo-2.icon/");
+    EXPECT_TRUE(unreadable[0].second.starts_with("it cannot be read as a package"))
+        << unreadable[0].second;
+    EXPECT_EQ(unreadable[1].first, "captions.json");
+    EXPECT_TRUE(unreadable[1].second.starts_with("it is not JSON: ")) << unreadable[1].second;
+}
+
+TEST_F(package_check, a_title_colour_hard_to_read_on_its_plate_is_a_warning) {
+    // Dark greens on the shipped purple plate read at 1.0 to 1.4:1.
+    for (const char* green : {"#1B5E20FF", "#2E7D32FF", "#004000FF"}) {
+        const PackageCheck::Report report = check(with_colour("MemmoryGameColor", green));
+        EXPECT_TRUE(report.clean()) << green;
+        ASSERT_EQ(report.warnings.size(), 1u) << green;
+        EXPECT_EQ(report.warnings[0].entry, "props.json");
+        EXPECT_TRUE(report.warnings[0].problem.starts_with(
+            "MemmoryGameColor against the title plate (#6E4D5BFF) has a contrast of 1."))
+            << report.warnings[0].problem;
+    }
+    EXPECT_TRUE(check(with_colour("MemmoryGameColor", "#EEE121FF")).warnings.empty());
+}
+
+TEST_F(package_check, each_caption_is_tried_in_the_band_of_each_store_screenshot_size) {
+    const fs::path reskin = make_reskin("zoo", true);
+    make_zip(reskin / "graphix" / "zoo.reskin", good_game_package());
+    write_text(reskin / "captions.json", R"({
+        "6_cards": {"en": "Find every pair", "ru": "Найди все пары", "ar": "زوج"},
+        "start_scene": {"en": "Three levels", "ru": "Три уровня", "ar": "ثلاثة"}})");
+    std::vector<std::string> tried;
+    const PackageCheck::CaptionFit fit = [&](std::string_view caption, std::string_view language,
+                                             int width, int height) -> std::string {
+        tried.push_back(fmt::format("{} {} {}x{}", caption, language, width, height));
+        if (caption == "Three levels" && width == 1920) {
+            return "the caption does not fit a band of 1920x162";
+        }
+        return caption == "Найди все пары" ? "the font has no glyph for U+0439" : "";
+    };
+    const PackageCheck::Report report = PackageCheck::Check(reskin, fit);
+    EXPECT_EQ(pairs(report.problems),
+              (findings{{"captions.json",
+                         "\"6_cards\".\"ru\" in the band of 1080 × 1920: the font "
+                         "has no glyph for U+0439"},
+                        {"captions.json",
+                         "\"start_scene\".\"en\" in the band of 1920 × 1080: the "
+                         "caption does not fit a band of 1920x162"}}));
+    // Bands of 15 % of the height; a caption that fails is not tried again at the next size.
+    EXPECT_EQ(tried,
+              (std::vector<std::string>{
+                  "زوج ar 1080x288", "زوج ar 1920x162", "Find every pair en 1080x288",
+                  "Find every pair en 1920x162", "Найди все пары ru 1080x288", "ثلاثة ar 1080x288",
+                  "ثلاثة ar 1920x162", "Three levels en 1080x288", "Three levels en 1920x162",
+                  "Три уровня ru 1080x288", "Три уровня ru 1920x162"}));
+}
+
+TEST_F(package_check, a_name_longer_than_a_disk_takes_is_a_problem_as_fetch_graphics_refuses_it) {
+    struct named {
+        std::string name;
+        bool refused;
+    };
+    const std::string e_acute = "\u00e9";  // two bytes
+    std::string accents;
+    for (int i = 0; i < 126; ++i) {
+        accents += e_acute;
+    }
+    const std::vector<named> cases = {
+        {std::string(251, 'c') + ".png", false},  // 255 bytes
+        {std::string(252, 'c') + ".png", true},
+        {std::string(300, 'c') + ".png", true},
+        {accents + ".png", true},  // 126 characters, 256 bytes
+        {std::string(256, 'd') + "/card.png", true},
+    };
+    for (const named& c : cases) {
+        auto items = good_game_package();
+        const std::string entry = "Assets/Resources/cards_front/" + c.name;
+        items.push_back({entry, png_text(300, 300, 50)});
+        const PackageCheck::Report report = check(items);
+        ASSERT_EQ(report.problems.size(), c.refused ? 1u : 0u)
+            << c.name.size() << PackageCheck::ToText(report);
+        if (c.refused) {
+            EXPECT_EQ(report.problems[0].entry, entry);
+            EXPECT_NE(report.problems[0].problem.find(
+                          "bytes long, past the 255 bytes a file or folder name may have"),
+                      std::string::npos)
+                << report.problems[0].problem;
+            // The report is still whole JSON, the name's start cut between characters.
+            EXPECT_TRUE(nlohmann::json::accept(PackageCheck::ToJson(report)));
+        }
+    }
+}

@@ -98,20 +98,23 @@ TEST_F(readme_example, runs_as_written_and_each_step_does_what_the_readme_says) 
     const fs::path reskin = work / "reskins" / "zoo";
     ASSERT_TRUE(fs::is_directory(data)) << run.out;
 
-    // Step 2: the current reskin and its output folders.
     std::istringstream out(run.out);
     std::vector<std::string> lines;
     for (std::string line; std::getline(out, line);) {
         lines.push_back(line);
     }
-    ASSERT_GE(lines.size(), 9u) << run.out;
-    EXPECT_EQ(lines[0], reskin.string());
+    ASSERT_GE(lines.size(), 10u) << run.out;
+    // Step 1: the folder passes check whole, without a warning (the script stops at a problem).
+    EXPECT_EQ(lines[0], "reskins/zoo: 0 problems, 0 warnings");
+
+    // Step 2: the current reskin and its output folders.
+    EXPECT_EQ(lines[1], reskin.string());
     for (const char* folder : {"cp_image", "feature_image", "splashscreen", "icons", "apks"}) {
         EXPECT_TRUE(fs::is_directory(work / "output" / "zoo" / folder)) << folder;
     }
 
     // Step 3: the printed version and the build configuration exactly as the README shows it.
-    EXPECT_EQ(lines[8], "1.1") << run.out;
+    EXPECT_EQ(lines[9], "1.1") << run.out;
     EXPECT_EQ(read_text(work / "build-config.json"), shown_config);
 
     // Step 4: every picture of the package reached the data path, and the header holds the
