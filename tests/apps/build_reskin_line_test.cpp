@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/testing/program_runner.hpp"
+#include "tests/apps/scratch_git.hpp"
 
 namespace {
 
@@ -90,27 +91,8 @@ set(CPACK_PACKAGE_FILE_NAME "${MEMORY_APP_NAME}-${MEMORY_APP_VERSION}")
 include(CPack)
 )";
 
-class build_reskin_line : public ::testing::Test {
+class build_reskin_line : public test_git::job_test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "build_reskin_line_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        root = name;
-        fs::create_directories(root / "reskins" / "zoo");
-        fs::create_directories(root / "tmp");
-    }
-    void TearDown() override {
-        std::error_code code;
-        fs::remove_all(root, code);
-    }
-
-    test_programs::run_result git(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"-C", (root / "repo").string(), "-c", "user.name=t",
-                                        "-c", "user.email=t@localhost"};
-        all.insert(all.end(), args.begin(), args.end());
-        return test_programs::run("/usr/bin/git", all, root);
-    }
-
     static void write_program(const fs::path& path, const std::string& text) {
         fs::create_directories(path.parent_path());
         std::ofstream(path) << text;
@@ -161,8 +143,6 @@ class build_reskin_line : public ::testing::Test {
         std::sort(found.begin(), found.end());
         return found;
     }
-
-    fs::path root;
 };
 
 TEST_F(build_reskin_line, the_stand_in_line_passes_and_lists_what_it_delivered) {

@@ -17,6 +17,7 @@
 
 #include "engine/io/child_process.hpp"
 #include "engine/testing/program_runner.hpp"
+#include "tests/apps/scratch_git.hpp"
 
 namespace {
 
@@ -25,27 +26,8 @@ namespace fs = std::filesystem;
 const fs::path source_dir = fs::path(MEMORY_SOURCE_ASSETS).parent_path();
 const std::string script = (source_dir / "scripts" / "build-reskin.sh").string();
 
-class build_reskin_script : public ::testing::Test {
+class build_reskin_script : public test_git::job_test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "build_reskin_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        root = name;
-        fs::create_directories(root / "reskins" / "zoo");
-        fs::create_directories(root / "tmp");
-    }
-    void TearDown() override {
-        std::error_code code;
-        fs::remove_all(root, code);
-    }
-
-    test_programs::run_result git(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"-C", (root / "repo").string(), "-c", "user.name=t",
-                                        "-c", "user.email=t@localhost"};
-        all.insert(all.end(), args.begin(), args.end());
-        return test_programs::run("/usr/bin/git", all, root);
-    }
-
     /// A repository holding the job script and a top CMakeLists.txt of the given text.
     void make_repository(const std::string& cmake_lists) {
         fs::create_directories(root / "repo" / "scripts");
@@ -66,8 +48,6 @@ class build_reskin_script : public ::testing::Test {
                                     {"TMPDIR=" + (root / "tmp").string()})
             .wait(std::chrono::minutes(5));
     }
-
-    fs::path root;
 };
 
 TEST_F(build_reskin_script, a_wrong_command_line_is_a_usage_error_naming_the_problem) {

@@ -60,4 +60,30 @@ inline void write_file(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
+/// A test of the line's job: a fresh root holding reskins/zoo and tmp, removed at the end, and
+/// git run in root/repo without a shell.
+class job_test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "build_reskin_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        root = name;
+        fs::create_directories(root / "reskins" / "zoo");
+        fs::create_directories(root / "tmp");
+    }
+    void TearDown() override {
+        std::error_code code;
+        fs::remove_all(root, code);
+    }
+
+    test_programs::run_result git(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {"-C", (root / "repo").string(), "-c", "user.name=t",
+                                        "-c", "user.email=t@localhost"};
+        all.insert(all.end(), args.begin(), args.end());
+        return test_programs::run("/usr/bin/git", all, root);
+    }
+
+    fs::path root;
+};
+
 }  // namespace test_git
