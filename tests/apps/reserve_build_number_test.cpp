@@ -59,6 +59,14 @@ class reserve_build_number : public ::testing::Test {
             remote_git({"show", "reskin-builds:" + name + "/data.json"});
         return show.status == 0 ? show.out : "";
     }
+    /// A clone of the numbers branch at `work`, to change the records by hand.
+    bool clone_branch(const fs::path& work) {
+        return test_git::git(
+                   root.path(),
+                   {"clone", "-q", "-b", "reskin-builds", remote().string(), work.string()},
+                   root.out())
+                   .status == 0;
+    }
     std::string tip() { return remote_git({"rev-parse", "-q", "--verify", "reskin-builds"}).out; }
     int commits() {
         const test_programs::run_result n = remote_git({"rev-list", "--count", "reskin-builds"});
@@ -208,12 +216,7 @@ TEST_F(reserve_build_number, a_refused_name_a_broken_record_or_no_remote_changes
     // A record that is not one is left as it is: starting over at 1 would repeat numbers.
     ASSERT_EQ(reserve("zoo").status, 0);
     const fs::path work = root.path() / "work";
-    ASSERT_EQ(
-        test_git::git(root.path(),
-                      {"clone", "-q", "-b", "reskin-builds", remote().string(), work.string()},
-                      root.out())
-            .status,
-        0);
+    ASSERT_TRUE(clone_branch(work));
     test_git::write_file(work / "zoo" / "data.json", "{\"last_build_number\":\"seven\"}");
     ASSERT_EQ(test_git::git(work, {"commit", "-q", "-am", "broken"}, root.out()).status, 0);
     ASSERT_EQ(test_git::git(work, {"push", "-q", "origin", "reskin-builds"}, root.out()).status, 0);
@@ -262,12 +265,7 @@ TEST_F(reserve_build_number, a_refused_name_a_broken_record_or_no_remote_changes
 TEST_F(reserve_build_number, every_broken_shape_of_a_record_is_one_line_and_changes_nothing) {
     ASSERT_EQ(reserve("zoo").status, 0);
     const fs::path work = root.path() / "work";
-    ASSERT_EQ(
-        test_git::git(root.path(),
-                      {"clone", "-q", "-b", "reskin-builds", remote().string(), work.string()},
-                      root.out())
-            .status,
-        0);
+    ASSERT_TRUE(clone_branch(work));
     struct shape_case {
         const char* made;  // shell text run in the clone's zoo/ place, after zoo/ is removed
         const char* line;  // what the one line says after "zoo/data.json of ... is "
@@ -441,12 +439,7 @@ TEST_F(reserve_build_number, a_chunk_reserves_every_reskins_number_in_one_push_o
 
     // A broken record leaves that reskin out, with its one line; the others are reserved.
     const fs::path work = root.path() / "work";
-    ASSERT_EQ(
-        test_git::git(root.path(),
-                      {"clone", "-q", "-b", "reskin-builds", remote().string(), work.string()},
-                      root.out())
-            .status,
-        0);
+    ASSERT_TRUE(clone_branch(work));
     test_git::write_file(work / "r2" / "data.json", "broken");
     ASSERT_EQ(test_git::git(work, {"commit", "-q", "-am", "broken"}, root.out()).status, 0);
     ASSERT_EQ(test_git::git(work, {"push", "-q", "origin", "reskin-builds"}, root.out()).status, 0);
