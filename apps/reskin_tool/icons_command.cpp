@@ -15,10 +15,10 @@
 #include "engine/core/log.hpp"
 #include "engine/formats/html_color.hpp"
 #include "engine/io/file_io.hpp"
-#include "reskin/tooling/console_script_pathes.hpp"
-#include "reskin/tooling/icon_layers.hpp"
-#include "reskin/tooling/icon_renderer.hpp"
-#include "reskin/tooling/icon_set.hpp"
+#include "reskin/build/console_script_pathes.hpp"
+#include "reskin/store/icon_layers.hpp"
+#include "reskin/store/icon_renderer.hpp"
+#include "reskin/store/icon_set.hpp"
 
 namespace reskin_tool {
 

@@ -12,9 +12,9 @@
 #include "apps/reskin_tool/work_folder.hpp"
 #include "engine/core/log.hpp"
 #include "engine/io/file_io.hpp"
-#include "reskin/tooling/console_config.hpp"
-#include "reskin/tooling/image_renderer.hpp"
-#include "reskin/tooling/image_steps.hpp"
+#include "reskin/build/console_config.hpp"
+#include "reskin/store/image_renderer.hpp"
+#include "reskin/store/image_steps.hpp"
 
 namespace reskin_tool {
 namespace {

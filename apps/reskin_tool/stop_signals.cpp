@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/io/child_process.hpp"
-#include "reskin/tooling/image_work_folders.hpp"
+#include "reskin/store/image_work_folders.hpp"
 
 namespace reskin_tool {
 namespace {

@@ -20,13 +20,13 @@
 #include "engine/core/log.hpp"
 #include "engine/formats/json_record.hpp"
 #include "engine/io/file_io.hpp"
-#include "reskin/tooling/console_config.hpp"
-#include "reskin/tooling/console_script_pathes.hpp"
-#include "reskin/tooling/files_fetcher.hpp"
-#include "reskin/tooling/graphix_fetcher.hpp"
-#include "reskin/tooling/reskin_loader.hpp"
-#include "reskin/tooling/static_data_generator.hpp"
-#include "reskin/tooling/tooling_settings.hpp"
+#include "reskin/build/console_config.hpp"
+#include "reskin/build/console_script_pathes.hpp"
+#include "reskin/intake/files_fetcher.hpp"
+#include "reskin/intake/graphix_fetcher.hpp"
+#include "reskin/build/reskin_loader.hpp"
+#include "reskin/build/static_data_generator.hpp"
+#include "reskin/build/tooling_settings.hpp"
 
 namespace reskin_tool {
 namespace {

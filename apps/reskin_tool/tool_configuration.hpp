@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "reskin/tooling/console_config.hpp"
+#include "reskin/build/console_config.hpp"
 
 namespace reskin_tool {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "reskin/tooling/image_work_folders.hpp"
+#include "reskin/store/image_work_folders.hpp"
 
 namespace reskin_tool {
 

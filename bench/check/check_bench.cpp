@@ -28,7 +28,7 @@
 
 #include "bench/engine/rounds.hpp"
 #include "engine/formats/picture.hpp"
-#include "reskin/tooling/package_check.hpp"
+#include "reskin/intake/package_check.hpp"
 
 namespace {
 

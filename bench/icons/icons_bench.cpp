@@ -41,7 +41,7 @@
 #include "engine/testing/harness.hpp"
 #include "engine/testing/temp_folder.hpp"
 #include "reskin/authoring/MBGameIconEditor.hpp"
-#include "reskin/tooling/icon_set.hpp"
+#include "reskin/store/icon_set.hpp"
 #include "scenes/registry.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "reskin/authoring/export_records.hpp"
-#include "reskin/tooling/static_data_generator.hpp"
+#include "reskin/build/static_data_generator.hpp"
 
 namespace authoring {
 

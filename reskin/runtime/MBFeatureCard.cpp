@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "assets/generated_reskinData.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/object.hpp"
 #include "engine/formats/html_color.hpp"
 #include "engine/render/resources.hpp"
-#include "reskin/generated_reskinData.hpp"
 
 void MBFeatureCard::start() {
     const auto pictures = engine::resources::load_all_sprites(_CARDS_FOLDER);

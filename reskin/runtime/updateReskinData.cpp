@@ -1,7 +1,7 @@
 #include "reskin/runtime/updateReskinData.hpp"
 
+#include "assets/generated_reskinData.hpp"
 #include "engine/formats/html_color.hpp"
-#include "reskin/generated_reskinData.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include "engine/core/log.hpp"
 #include "fuzz_targets.hpp"
-#include "reskin/tooling/console_config.hpp"
-#include "reskin/tooling/files_fetcher.hpp"
-#include "reskin/tooling/reskin_loader.hpp"
-#include "reskin/tooling/static_data_generator.hpp"
-#include "reskin/tooling/utils.hpp"
+#include "reskin/build/console_config.hpp"
+#include "reskin/intake/files_fetcher.hpp"
+#include "reskin/build/reskin_loader.hpp"
+#include "reskin/build/static_data_generator.hpp"
+#include "reskin/build/utils.hpp"
 
 namespace fuzz {
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/io/file_io.hpp"
 #include "engine/testing/temp_folder.hpp"
 #include "fuzz_targets.hpp"
-#include "reskin/tooling/package_check.hpp"
+#include "reskin/intake/package_check.hpp"
 
 namespace fuzz {
 

@@ -3,8 +3,8 @@
 
 #include "engine/core/log.hpp"
 #include "fuzz_targets.hpp"
-#include "reskin/tooling/static_data_generator.hpp"
-#include "reskin/tooling/utils.hpp"
+#include "reskin/build/static_data_generator.hpp"
+#include "reskin/build/utils.hpp"
 
 namespace fuzz {
 

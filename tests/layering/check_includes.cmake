@@ -2,8 +2,9 @@
 # layers. The engine's rooms stack core <- text <- io <- formats <- platform <- render <- ui,
 # with audio on the platform beside render (it reads its data through the platform, never
 # through render); then engine <- localization, reskin/runtime <- frontend <- game <-
-# reskin/authoring, scenes <- apps. reskin/tooling sits on the engine below render (files,
-# formats, platform) and the slots' annotation table alone. Include paths cannot stop such an
+# reskin/authoring, scenes <- apps. The build tooling sits on the engine below render (files,
+# formats, platform) in three rooms, reskin/build <- reskin/store <- reskin/intake, and the
+# intake reads the slots' annotation table too; the authoring forms take reskin/build alone. Include paths cannot stop such an
 # include, since every target sees the repository root.
 # Usage: cmake -DROOT=<repository> -P check_includes.cmake
 cmake_policy(VERSION 3.25)
@@ -18,11 +19,13 @@ set(engine ${render} "engine/audio" "engine/ui")
 set(runtime ${engine} "localization" "reskin/runtime")
 set(front ${runtime} "frontend")
 set(board ${front} "game")
-# The tooling reads the slots' annotation table, plain data kept with the slots, and nothing
+# The intake reads the slots' annotation table, plain data kept with the slots, and nothing
 # else of reskin/runtime.
 set(slot_table "reskin/runtime/reskin_slot_table[.]hpp")
-set(tooling ${platform} ${slot_table} "reskin/tooling")
-set(authoring ${board} "reskin/tooling" "reskin/authoring")
+set(build_records ${platform} "reskin/build")
+set(store_art ${build_records} "reskin/store")
+set(intake ${store_art} ${slot_table} "reskin/intake")
+set(authoring ${board} "reskin/build" "reskin/authoring")
 
 set(problems "")
 
@@ -50,8 +53,6 @@ function(check_layer folder)
     set(problems "${found}" PARENT_SCOPE)
 endfunction()
 
-# The generated defaults header is made into the build's own include folder.
-set(generated "reskin/generated_reskinData.hpp")
 check_layer("engine/core" ${core})
 check_layer("engine/text" ${text})
 check_layer("engine/io" ${io})
@@ -62,15 +63,17 @@ check_layer("engine/audio" ${platform} "engine/audio")
 check_layer("engine/ui" ${render} "engine/ui")
 check_layer("engine/testing" ${engine} "engine/testing")
 check_layer("localization" ${engine} "localization")
-check_layer("reskin/runtime" ${engine} "reskin/runtime" ${generated})
-check_layer("frontend" ${front} ${generated})
+check_layer("reskin/runtime" ${engine} "reskin/runtime")
+check_layer("frontend" ${front})
 check_layer("game" ${board})
-check_layer("reskin/tooling" ${tooling})
+check_layer("reskin/build" ${build_records})
+check_layer("reskin/store" ${store_art})
+check_layer("reskin/intake" ${intake})
 check_layer("reskin/authoring" ${authoring})
 check_layer("scenes" ${authoring} "scenes")
-check_layer("apps" ${authoring} "scenes" "apps")
+check_layer("apps" ${authoring} "reskin/store" "reskin/intake" "scenes" "apps")
 
-# A build without the desktop's tools (the web's, a phone's) leaves out reskin/tooling,
+# A build without the desktop's tools (the web's, a phone's) leaves out the build tooling,
 # reskin/authoring, the engine's child processes, dialogs and zip archives, the scenes that are
 # tools themselves and the scripted mode: what it compiles may name those only inside an
 # `#if MEMORY_TOOLS` block. The studios' page compiles those pieces into a program of its own.
@@ -81,7 +84,7 @@ string(REGEX MATCHALL "[A-Za-z0-9_]+[.]cpp" tool_scenes "${CMAKE_MATCH_1}")
 list(TRANSFORM tool_scenes PREPEND "scenes/")
 set(tools_only ${MEMORY_TOOLS_ONLY_SOURCES} ${MEMORY_STUDIO_ONLY_SOURCES} ${tool_scenes}
     apps/memory_game/script_runner.cpp)
-set(tool_headers "reskin/(authoring|tooling)/|engine/(io/child_process|platform/file_dialog|formats/zip_archive)[.]hpp")
+set(tool_headers "reskin/(authoring|build|store|intake)/|engine/(io/child_process|platform/file_dialog|formats/zip_archive)[.]hpp")
 
 function(check_without_tools folder)
     file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.hpp")

@@ -14,7 +14,7 @@
 #include "frontend/firebase_init.hpp"
 #include "frontend/main_canvas.hpp"
 #include "frontend/user_data.hpp"
-#include "reskin/generated_reskinData.hpp"
+#include "assets/generated_reskinData.hpp"
 #include "reskin/runtime/ReskinRunTimeManager.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "scenes/registry.hpp"

@@ -10,7 +10,7 @@
 #include "engine/testing/harness.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
-#include "reskin/generated_reskinData.hpp"
+#include "assets/generated_reskinData.hpp"
 #include "reskin/runtime/MBFeatureCard.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "reskin/runtime/sprite_applier.hpp"

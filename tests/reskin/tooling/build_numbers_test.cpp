@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "reskin/tooling/reskin_loader.hpp"
+#include "reskin/build/reskin_loader.hpp"
 #include "tests/reskin/tooling/tooling_fixture.hpp"
 
 namespace tooling_testing {

@@ -1,7 +1,7 @@
-#include "reskin/tooling/console_config.hpp"
+#include "reskin/build/console_config.hpp"
 
-#include "reskin/tooling/console_script_pathes.hpp"
-#include "reskin/tooling/utils.hpp"
+#include "reskin/build/console_script_pathes.hpp"
+#include "reskin/build/utils.hpp"
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;

@@ -1,6 +1,6 @@
-#include "reskin/tooling/console_script_pathes.hpp"
+#include "reskin/build/console_script_pathes.hpp"
 
-#include "reskin/tooling/console_config.hpp"
+#include "reskin/build/console_config.hpp"
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;

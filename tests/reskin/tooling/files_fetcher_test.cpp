@@ -1,4 +1,4 @@
-#include "reskin/tooling/files_fetcher.hpp"
+#include "reskin/intake/files_fetcher.hpp"
 
 #include <fmt/format.h>
 #include <sys/inotify.h>

@@ -1,4 +1,4 @@
-#include "reskin/tooling/graphix_fetcher.hpp"
+#include "reskin/intake/graphix_fetcher.hpp"
 
 #include <fmt/format.h>
 #include <signal.h>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/formats/picture.hpp"
-#include "reskin/tooling/icon_layers.hpp"
-#include "reskin/tooling/icon_renderer.hpp"
+#include "reskin/store/icon_layers.hpp"
+#include "reskin/store/icon_renderer.hpp"
 
 namespace {
 

@@ -21,12 +21,14 @@
 #include "engine/io/child_process.hpp"
 #include "engine/io/file_io.hpp"
 #include "engine/testing/temp_folder.hpp"
-#include "reskin/tooling/icon_set.hpp"
-#include "reskin/tooling/image_work_folders.hpp"
+#include "reskin/store/icon_layers.hpp"
+#include "reskin/store/icon_set.hpp"
+#include "reskin/store/image_work_folders.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Core::IconLayers;
 using Core::IconSet;
 
 /// A 512 source: opaque red on the left half, fully transparent on the right.
@@ -216,7 +218,7 @@ TEST_F(icon_set, downscales_with_a_filter_that_averages_not_with_nearest_neighbo
             stripes.rgba.insert(stripes.rgba.end(), {v, v, v, 255});
         }
     }
-    const engine::picture small = IconSet::Resize(stripes, 48);
+    const engine::picture small = IconLayers::Resize(stripes, 48);
     for (int x : {5, 17, 30, 41}) {
         const int v = small.rgba[(24 * 48 + x) * 4];
         EXPECT_GT(v, 100) << x;

@@ -13,7 +13,7 @@
 
 #include "engine/formats/picture.hpp"
 #include "engine/testing/zip_builder.hpp"
-#include "reskin/tooling/icon_set.hpp"
+#include "reskin/store/icon_set.hpp"
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;

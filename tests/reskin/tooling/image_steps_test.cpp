@@ -1,9 +1,9 @@
 // The console's image steps: which pictures the scene lists ask for, and the dumps they read.
 
-#include "reskin/tooling/image_steps.hpp"
+#include "reskin/store/image_steps.hpp"
 
-#include "reskin/tooling/console_config.hpp"
-#include "reskin/tooling/console_script_pathes.hpp"
+#include "reskin/build/console_config.hpp"
+#include "reskin/build/console_script_pathes.hpp"
 #include "tests/reskin/tooling/tooling_fixture.hpp"
 
 namespace tooling_testing {

@@ -1,4 +1,4 @@
-#include "reskin/tooling/package_check.hpp"
+#include "reskin/intake/package_check.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "reskin/tooling/reskin_loader.hpp"
+#include "reskin/build/reskin_loader.hpp"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "reskin/tooling/static_data_generator.hpp"
+#include "reskin/build/static_data_generator.hpp"
 
 #include <fmt/format.h>
 

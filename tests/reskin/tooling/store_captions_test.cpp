@@ -1,9 +1,9 @@
 // The captions of the store screenshots: the file's rules, and the shots and scripts they frame.
 
-#include "reskin/tooling/store_captions.hpp"
+#include "reskin/store/store_captions.hpp"
 
-#include "reskin/tooling/console_config.hpp"
-#include "reskin/tooling/image_steps.hpp"
+#include "reskin/build/console_config.hpp"
+#include "reskin/store/image_steps.hpp"
 #include "tests/reskin/tooling/tooling_fixture.hpp"
 
 namespace tooling_testing {

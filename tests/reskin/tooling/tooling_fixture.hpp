@@ -17,7 +17,7 @@
 #include "engine/io/file_io.hpp"
 #include "engine/testing/temp_folder.hpp"
 #include "engine/testing/zip_builder.hpp"
-#include "reskin/tooling/tooling_settings.hpp"
+#include "reskin/build/tooling_settings.hpp"
 
 namespace tooling_testing {
 

@@ -2,7 +2,7 @@
 // boot fill tests run once more against a look of ten distinct colours, none the shipped one.
 #include <gtest/gtest.h>
 
-#include "reskin/generated_reskinData.hpp"
+#include "assets/generated_reskinData.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "reskin/runtime/updateReskinData.hpp"
 

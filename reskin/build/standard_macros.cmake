@@ -1,0 +1,16 @@
+# Turns the compiler's list of macro definitions (-dM -E) into a sorted list of C++ string
+# literals, one name a line, for reskin/build/cpp_source.cpp.
+file(STRINGS "${DEFINES}" _lines REGEX "^#define ")
+set(_names "")
+foreach(_line IN LISTS _lines)
+    if(_line MATCHES "^#define ([A-Za-z_][A-Za-z0-9_]*)")
+        list(APPEND _names "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES _names)
+list(SORT _names)
+set(_text "// Generated from the standard headers' macro definitions; do not edit.\n")
+foreach(_name IN LISTS _names)
+    string(APPEND _text "\"${_name}\",\n")
+endforeach()
+file(WRITE "${OUTPUT}" "${_text}")

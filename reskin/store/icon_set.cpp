@@ -1,0 +1,578 @@
+#include "reskin/store/icon_set.hpp"
+
+#include <fcntl.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <span>
+
+#include "engine/formats/html_color.hpp"
+#include "engine/formats/json_record.hpp"
+#include "engine/formats/picture.hpp"
+#include "engine/formats/zip_archive.hpp"
+#include "engine/io/file_io.hpp"
+#include "reskin/build/static_data_generator.hpp"
+#include "reskin/build/utils.hpp"
+#include "reskin/store/icon_layers.hpp"
+#include "reskin/store/image_work_folders.hpp"
+
+namespace Core {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A source larger than this is no icon: refused from its header, never decoded.
+constexpr int MAX_SOURCE_SIDE = 8192;                     // pixels
+constexpr std::uint64_t MAX_SOURCE_BYTES = 256ULL << 20;  // bytes
+constexpr std::uint64_t MAX_PROPS_BYTES = 1ULL << 20;     // bytes of an icon package's props
+constexpr const char* TOP_LEFT_PROP = "TopLeftColor";
+// The folder a set is staged in, inside the output folder.
+constexpr const char* STAGING_PREFIX = ".icon-set-";
+
+void append_bytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+/// The number of colour components a JPEG's frame header gives (3 for RGB, 4 for CMYK or
+/// YCCK); 0 when no frame header is found before the picture data.
+int jpeg_components(std::span<const unsigned char> bytes) {
+    std::size_t at = 2;  // after the start-of-image marker
+    while (at + 4 <= bytes.size()) {
+        if (bytes[at] != 0xFF) {
+            return 0;
+        }
+        const unsigned marker = bytes[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // fill byte
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) {
+            return 0;  // end of image, or picture data: no frame header came first
+        }
+        const std::size_t length = (std::size_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            return at + 9 < bytes.size() ? bytes[at + 9] : 0;
+        }
+        at += 2 + length;
+    }
+    return 0;
+}
+
+/// Decodes with stb_image into RGBA; nothing and `error` when it cannot.
+std::optional<engine::picture> decode_with_stb(std::span<const unsigned char> bytes,
+                                               std::string& error) {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                  &width, &height, &channels, 4);
+    if (pixels == nullptr) {
+        const char* reason = stbi_failure_reason();
+        error = reason != nullptr ? reason : "it is damaged";
+        return std::nullopt;
+    }
+    engine::picture picture{width, height, {}};
+    picture.rgba.assign(pixels, pixels + std::size_t(width) * std::size_t(height) * 4);
+    stbi_image_free(pixels);
+    return picture;
+}
+
+bool write_file(const fs::path& staging, const std::string& relative,
+                const std::vector<unsigned char>& bytes, std::string& error) {
+    const fs::path target = staging / relative;
+    std::error_code code;
+    fs::create_directories(target.parent_path(), code);
+    if (code) {
+        error = fmt::format("can't create {}: {}", target.parent_path().string(), code.message());
+        return false;
+    }
+    if (!engine::write_file_bytes(target, bytes, error)) {
+        error = fmt::format("can't write {}: {}", target.string(), error);
+        return false;
+    }
+    return true;
+}
+
+/// An RGBA picture as an sRGB PNG with its alpha channel.
+bool encode_rgba_png(const engine::picture& picture, std::vector<unsigned char>& out,
+                     std::string& error) {
+    return IconLayers::EncodeSrgbPng(picture.rgba.data(), picture.width, picture.height, 4, out,
+                                     error);
+}
+
+/// The colour of a picture that is one opaque colour throughout; nothing otherwise.
+std::optional<std::array<unsigned char, 4>> one_opaque_colour(const engine::picture& picture) {
+    const std::vector<unsigned char>& rgba = picture.rgba;
+    if (rgba.size() < 4 || rgba[3] != 255) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 4; i + 3 < rgba.size(); i += 4) {
+        if (!std::equal(rgba.begin(), rgba.begin() + 4, rgba.begin() + std::ptrdiff_t(i))) {
+            return std::nullopt;
+        }
+    }
+    return std::array<unsigned char, 4>{rgba[0], rgba[1], rgba[2], 255};
+}
+
+engine::picture filled(const std::array<unsigned char, 4>& colour, int side) {
+    engine::picture out{side, side, {}};
+    out.rgba.reserve(std::size_t(side) * side * 4);
+    for (int i = 0; i < side * side; ++i) {
+        out.rgba.insert(out.rgba.end(), colour.begin(), colour.end());
+    }
+    return out;
+}
+
+std::string contents_json() {
+    engine::ordered_json images = engine::ordered_json::array();
+    for (const IconSet::IosIcon& icon : IconSet::IosIcons()) {
+        images.push_back({{"size", icon.size},
+                          {"idiom", icon.idiom},
+                          {"filename", IconSet::IosFileName(icon.pixels)},
+                          {"scale", icon.scale}});
+    }
+    const engine::ordered_json contents = {{"images", images},
+                                           {"info", {{"version", 1}, {"author", "reskin-tool"}}}};
+    return contents.dump(2) + "\n";
+}
+
+/// Puts each entry of the new set (a file or folder in `staging`) in place in `output`: exchanged
+/// with an entry of that name (the old one then goes with the staging folder) or renamed where
+/// there is none. Every byte is written before the first rename, and a rename that fails undoes
+/// the ones done, so `output` holds either the previous set or the whole new one; whatever
+/// else the folder holds (other pictures of the build) stays.
+bool move_into_place(const fs::path& staging, const fs::path& output,
+                     const std::vector<std::string>& entries, std::string& error) {
+    std::vector<std::pair<std::string, bool>> done;  // entry, whether it was exchanged
+    for (const std::string& entry : entries) {
+        const fs::path from = staging / entry;
+        const fs::path to = output / entry;
+        std::error_code code;
+        const auto status = fs::symlink_status(to, code);
+        const bool exists = fs::exists(status);
+        const bool same_kind = fs::is_directory(fs::symlink_status(from, code))
+                                   ? fs::is_directory(status)
+                                   : fs::is_regular_file(status);
+        int result = -1;
+        if (exists && !same_kind) {
+            errno = EEXIST;
+        } else {
+            result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                                 exists ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+        }
+        if (result != 0) {
+            error = fmt::format("can't put {} in place: {}", to.string(),
+                                exists && !same_kind ? "something else of that name is there"
+                                                     : std::strerror(errno));
+            for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                const fs::path back_from = staging / it->first;
+                const fs::path back_to = output / it->first;
+                if (it->second) {
+                    ::renameat2(AT_FDCWD, back_from.c_str(), AT_FDCWD, back_to.c_str(),
+                                RENAME_EXCHANGE);
+                } else {
+                    // The entry was new: it goes back into the staging folder, which goes.
+                    ::renameat2(AT_FDCWD, back_to.c_str(), AT_FDCWD, back_from.c_str(),
+                                RENAME_NOREPLACE);
+                }
+            }
+            return false;
+        }
+        done.emplace_back(entry, exists);
+    }
+    return true;
+}
+
+std::optional<engine::color> top_left_of(const StaticDataGenerator::StaticPropsJson& props) {
+    for (const auto& prop : props.string_props) {
+        if (prop.prop_name == TOP_LEFT_PROP) {
+            const engine::optional_color colour = engine::parse_html_color(prop.value);
+            if (colour.has_value) {
+                return colour.value;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+/// The props.json inside an icon package; nothing when it cannot be read.
+std::optional<StaticDataGenerator::StaticPropsJson> package_props(const fs::path& package) {
+    engine::zip_reader reader;
+    std::string error;
+    engine::zip_extract_options options;
+    options.limits.max_bytes = MAX_PROPS_BYTES;
+    if (!reader.open(package, options, error)) {
+        return std::nullopt;
+    }
+    for (const engine::zip_entry& entry : reader.entries()) {
+        if (entry.is_folder || entry.components.size() != 1 ||
+            entry.components[0] != "props.json") {
+            continue;
+        }
+        std::string text;
+        const bool read = reader.read(
+            entry,
+            [&text](std::span<const unsigned char> bytes, std::string&) {
+                text.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+                return true;
+            },
+            error);
+        if (!read) {
+            return std::nullopt;
+        }
+        return Utils::parseJsonObj<StaticDataGenerator::StaticPropsJson>(text,
+                                                                         package / "props.json");
+    }
+    return std::nullopt;
+}
+
+/// The newest regular file directly in `folder` whose extension is `extension` (lower case).
+std::optional<fs::path> newest_with(const fs::path& folder, const std::string& extension) {
+    std::optional<fs::path> best;
+    fs::file_time_type best_time;
+    std::error_code code;
+    for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored)) {
+            continue;
+        }
+        std::string ext = it->path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (ext != extension) {
+            continue;
+        }
+        const fs::file_time_type time = it->last_write_time(ignored);
+        if (!best || time > best_time || (time == best_time && it->path() > *best)) {
+            best = it->path();
+            best_time = time;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+const std::vector<IconSet::AndroidIcon>& IconSet::AndroidIcons() {
+    static const std::vector<AndroidIcon> icons = {{"mipmap-mdpi", 48},
+                                                   {"mipmap-hdpi", 72},
+                                                   {"mipmap-xhdpi", 96},
+                                                   {"mipmap-xxhdpi", 144},
+                                                   {"mipmap-xxxhdpi", 192}};
+    return icons;
+}
+
+const std::vector<IconSet::IosIcon>& IconSet::IosIcons() {
+    static const std::vector<IosIcon> icons = {
+        {"iphone", "20x20", "2x", 40},    {"iphone", "20x20", "3x", 60},
+        {"iphone", "29x29", "2x", 58},    {"iphone", "29x29", "3x", 87},
+        {"iphone", "40x40", "2x", 80},    {"iphone", "40x40", "3x", 120},
+        {"iphone", "60x60", "2x", 120},   {"iphone", "60x60", "3x", 180},
+        {"ipad", "20x20", "1x", 20},      {"ipad", "20x20", "2x", 40},
+        {"ipad", "29x29", "1x", 29},      {"ipad", "29x29", "2x", 58},
+        {"ipad", "40x40", "1x", 40},      {"ipad", "40x40", "2x", 80},
+        {"ipad", "76x76", "1x", 76},      {"ipad", "76x76", "2x", 152},
+        {"ipad", "83.5x83.5", "2x", 167}, {"ios-marketing", "1024x1024", "1x", 1024}};
+    return icons;
+}
+
+std::string IconSet::IosFileName(int pixels) {
+    return fmt::format("Icon-{}.png", pixels);
+}
+
+std::optional<engine::picture> IconSet::ReadSource(const fs::path& path, std::string& error) {
+    const auto bytes = engine::read_file_bytes(path, error, MAX_SOURCE_BYTES);
+    if (!bytes) {
+        error = fmt::format("can't read the icon {}: {}", path.string(), error);
+        return std::nullopt;
+    }
+    const auto size = engine::read_picture_size(*bytes);
+    if (!size) {
+        error = fmt::format("the icon {} is not a PNG or JPEG picture", path.string());
+        return std::nullopt;
+    }
+    if (size->width != size->height || size->width < MIN_SOURCE_SIDE ||
+        size->width > MAX_SOURCE_SIDE) {
+        error = fmt::format(
+            "the icon {} is {}x{}: it must be a square picture of at least {}x{} (and at most "
+            "{}x{})",
+            path.string(), size->width, size->height, MIN_SOURCE_SIDE, MIN_SOURCE_SIDE,
+            MAX_SOURCE_SIDE, MAX_SOURCE_SIDE);
+        return std::nullopt;
+    }
+    std::string decode_error;
+    auto picture = DecodePicture(*bytes, decode_error);
+    if (!picture || picture->width != size->width || picture->height != size->height) {
+        error =
+            fmt::format("the icon {} does not decode: {}", path.string(),
+                        decode_error.empty() ? "its size differs from its header" : decode_error);
+        return std::nullopt;
+    }
+    return picture;
+}
+
+std::optional<engine::picture> IconSet::DecodePicture(std::span<const unsigned char> bytes,
+                                                      std::string& error) {
+    // SDL_image hands a CMYK or YCCK JPEG's four ink channels over as red, green, blue and
+    // alpha, and its PNG decoder (libpng) prints its own complaint beside the tool's line:
+    // stb_image converts the inks to RGB and says nothing. Other JPEGs decode as the game's do.
+    const bool by_stb =
+        engine::detect_picture_format(bytes) == engine::picture_format::png || IsInkJpeg(bytes);
+    return by_stb ? decode_with_stb(bytes, error) : engine::decode_picture(bytes, error);
+}
+
+bool IconSet::IsInkJpeg(std::span<const unsigned char> bytes) {
+    return engine::detect_picture_format(bytes) == engine::picture_format::jpeg &&
+           jpeg_components(bytes) == 4;
+}
+
+bool IconSet::EncodePng(const unsigned char* pixels, int side, int channels,
+                        std::vector<unsigned char>& out, std::string& error) {
+    out.clear();
+    if (stbi_write_png_to_func(append_bytes, &out, side, side, channels, pixels, side * channels) ==
+        0) {
+        error = fmt::format("can't encode a {}x{} PNG", side, side);
+        return false;
+    }
+    return true;
+}
+
+int IconSet::LayerPixels(const AndroidIcon& icon) {
+    return icon.pixels * IconLayers::LAYER_DP / 48;
+}
+
+const std::vector<int>& IconSet::DesktopSizes() {
+    static const std::vector<int> sizes = {16, 24, 32, 48, 64, 128, 256, 512};
+    return sizes;
+}
+
+std::string IconSet::DesktopFile(int pixels) {
+    return fmt::format("{0}/{1}x{1}/apps/{2}", DESKTOP_FOLDER, pixels, DESKTOP_ICON_NAME);
+}
+
+std::string IconSet::AdaptiveXml() {
+    return fmt::format(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<adaptive-icon xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+        "    <background android:drawable=\"@mipmap/{}\"/>\n"
+        "    <foreground android:drawable=\"@mipmap/{}\"/>\n"
+        "    <monochrome android:drawable=\"@mipmap/{}\"/>\n"
+        "</adaptive-icon>\n",
+        fs::path(BACKGROUND_LAYER_NAME).stem().string(),
+        fs::path(FOREGROUND_LAYER_NAME).stem().string(),
+        fs::path(MONOCHROME_LAYER_NAME).stem().string());
+}
+
+std::optional<std::vector<std::string>> IconSet::Write(const engine::picture& source,
+                                                       const fs::path& output,
+                                                       engine::color background,
+                                                       std::string& error) {
+    return Write(IconLayers::FromPicture(source, background), output, background, error);
+}
+
+std::optional<std::vector<std::string>> IconSet::Write(
+    const IconArt& art, const fs::path& output, engine::color background, std::string& error,
+    std::vector<std::vector<engine::picture>>* sheet) {
+    const fs::path target = engine::normal_absolute(output);
+    std::error_code code;
+    fs::create_directories(target, code);
+    if (code || !fs::is_directory(target, code)) {
+        error = fmt::format("can't write the icons to {}: {}", target.string(),
+                            code ? code.message() : "it is not a folder");
+        return std::nullopt;
+    }
+    // Staged inside the output folder, so that every rename stays on one file system; what a
+    // killed run staged there is swept first.
+    LockedWorkFolder::SweepLeftovers(target, STAGING_PREFIX);
+    const LockedWorkFolder staging(target, STAGING_PREFIX);
+    if (staging.Path().empty()) {
+        error = staging.Error();
+        return std::nullopt;
+    }
+    std::vector<std::string> written;
+    std::vector<unsigned char> png;
+    enum group { stores, android, layers, desktop, groups };
+    if (sheet != nullptr) {
+        sheet->assign(groups, {});
+    }
+    // Each picture is a file of the set and, with a sheet asked for, a picture on it.
+    auto emit = [&](const std::string& relative, const engine::picture& rgba, bool opaque,
+                    std::optional<group> on) {
+        const std::vector<unsigned char> rgb =
+            opaque ? IconLayers::Flatten(rgba, background) : std::vector<unsigned char>();
+        if (!IconLayers::EncodeSrgbPng(opaque ? rgb.data() : rgba.rgba.data(), rgba.width,
+                                       rgba.height, opaque ? 3 : 4, png, error) ||
+            !write_file(staging.Path(), relative, png, error)) {
+            return false;
+        }
+        written.push_back(relative);
+        if (sheet != nullptr && on) {
+            (*sheet)[*on].push_back(rgba);
+        }
+        return true;
+    };
+    // What a store shows as a full square is opaque: flattened, then resized.
+    engine::picture flat_full = art.full;
+    {
+        const std::vector<unsigned char> rgb = IconLayers::Flatten(art.full, background);
+        for (std::size_t i = 0, o = 0; o + 2 < rgb.size(); i += 4, o += 3) {
+            flat_full.rgba[i] = rgb[o];
+            flat_full.rgba[i + 1] = rgb[o + 1];
+            flat_full.rgba[i + 2] = rgb[o + 2];
+            flat_full.rgba[i + 3] = 255;
+        }
+    }
+    const auto full_at = [](const engine::picture& from, int side) {
+        return from.width == side ? from : IconLayers::Resize(from, side);
+    };
+
+    // Play wants 32 bits a pixel, every one of them opaque.
+    {
+        const engine::picture store = full_at(flat_full, STORE_ICON_SIDE);
+        if (!encode_rgba_png(store, png, error) ||
+            !write_file(staging.Path(), STORE_ICON_NAME, png, error)) {
+            return std::nullopt;
+        }
+        written.push_back(STORE_ICON_NAME);
+        if (sheet != nullptr) {
+            (*sheet)[stores].push_back(store);
+        }
+    }
+    std::set<int> sides;
+    for (const IosIcon& icon : IosIcons()) {
+        sides.insert(icon.pixels);
+    }
+    for (auto side = sides.rbegin(); side != sides.rend(); ++side) {
+        if (!emit(std::string(IOS_SET_NAME) + "/" + IosFileName(*side), full_at(flat_full, *side),
+                  true, stores)) {
+            return std::nullopt;
+        }
+    }
+    const std::string contents = contents_json();
+    const std::vector<unsigned char> contents_bytes(contents.begin(), contents.end());
+    if (!write_file(staging.Path(), std::string(IOS_SET_NAME) + "/Contents.json", contents_bytes,
+                    error)) {
+        return std::nullopt;
+    }
+    written.push_back(std::string(IOS_SET_NAME) + "/Contents.json");
+
+    // Android: the legacy icons in the launcher's shapes, then the adaptive icon's layers.
+    // Both shapes of a density are cut from one resize.
+    std::vector<engine::picture> legacy;
+    for (const AndroidIcon& icon : AndroidIcons()) {
+        legacy.push_back(full_at(art.full, icon.pixels));
+    }
+    for (const auto& [name, outline] :
+         {std::pair{ANDROID_ICON_NAME, IconLayers::shape::rounded_square},
+          std::pair{ANDROID_ROUND_NAME, IconLayers::shape::circle}}) {
+        for (std::size_t i = legacy.size(); i-- > 0;) {
+            engine::picture shaped = legacy[i];
+            if (art.full_square || outline == IconLayers::shape::circle) {
+                IconLayers::Cut(shaped, outline);
+            }
+            if (!emit(AndroidIcons()[i].folder + "/" + name, shaped, false, android)) {
+                return std::nullopt;
+            }
+        }
+    }
+    // A background of one opaque colour (a studio picture's) resizes to exactly that colour,
+    // the alpha weighting dividing the filter's weights out again (true of every 8-bit level):
+    // its layers are filled.
+    const auto plain_background = one_opaque_colour(art.background);
+    for (auto icon = AndroidIcons().rbegin(); icon != AndroidIcons().rend(); ++icon) {
+        const int side = LayerPixels(*icon);
+        // The sheet shows the largest density's layers and what launchers make of them.
+        const std::optional<group> shown =
+            icon == AndroidIcons().rbegin() ? std::optional<group>(layers) : std::nullopt;
+        const engine::picture background_layer =
+            plain_background ? filled(*plain_background, side) : full_at(art.background, side);
+        const engine::picture foreground = IconLayers::SafeZoneLayer(art.foreground, side);
+        if (!emit(icon->folder + "/" + BACKGROUND_LAYER_NAME, background_layer, true, shown) ||
+            !emit(icon->folder + "/" + FOREGROUND_LAYER_NAME, foreground, false, shown) ||
+            !emit(icon->folder + "/" + MONOCHROME_LAYER_NAME, IconLayers::Monochrome(foreground),
+                  false, shown)) {
+            return std::nullopt;
+        }
+        if (sheet != nullptr && shown) {
+            for (const auto outline :
+                 {IconLayers::shape::circle, IconLayers::shape::rounded_square}) {
+                (*sheet)[layers].push_back(
+                    IconLayers::Preview(background_layer, foreground, icon->pixels, outline));
+            }
+        }
+    }
+    const std::string xml = AdaptiveXml();
+    const std::vector<unsigned char> xml_bytes(xml.begin(), xml.end());
+    for (const char* name : {"ic_launcher.xml", "ic_launcher_round.xml"}) {
+        const std::string relative = std::string(ADAPTIVE_FOLDER) + "/" + name;
+        if (!write_file(staging.Path(), relative, xml_bytes, error)) {
+            return std::nullopt;
+        }
+        written.push_back(relative);
+    }
+
+    // The desktop shows the legacy square's shape at every size of its icon theme.
+    for (auto side = DesktopSizes().rbegin(); side != DesktopSizes().rend(); ++side) {
+        engine::picture shaped = full_at(art.full, *side);
+        if (art.full_square) {
+            IconLayers::Cut(shaped, IconLayers::shape::rounded_square);
+        }
+        if (!emit(DesktopFile(*side), shaped, false, desktop)) {
+            return std::nullopt;
+        }
+    }
+
+    std::vector<std::string> entries;
+    for (const AndroidIcon& icon : AndroidIcons()) {
+        entries.push_back(icon.folder);
+    }
+    entries.push_back(ADAPTIVE_FOLDER);
+    entries.push_back(STORE_ICON_NAME);
+    entries.push_back(IOS_SET_NAME);
+    entries.push_back(DESKTOP_FOLDER);
+    if (!move_into_place(staging.Path(), target, entries, error)) {
+        return std::nullopt;
+    }
+    // The staging folder now holds the entries of the previous set, which go with it.
+    return written;
+}
+
+std::optional<fs::path> IconSet::NewestPng(const fs::path& folder) {
+    return newest_with(folder, ".png");
+}
+
+std::optional<fs::path> IconSet::NewestPackage(const fs::path& folder) {
+    return newest_with(folder, ".icon");
+}
+
+std::optional<engine::color> IconSet::IconPropsBackground(const fs::path& icons) {
+    std::error_code code;
+    const fs::path plain = icons / "props.json";
+    if (fs::is_regular_file(plain, code)) {
+        if (const auto props = Utils::getJsonObj<StaticDataGenerator::StaticPropsJson>(plain)) {
+            return top_left_of(*props);
+        }
+        return std::nullopt;
+    }
+    if (const auto package = newest_with(icons, ".icon")) {
+        if (const auto props = package_props(*package)) {
+            return top_left_of(*props);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace Core

@@ -1,0 +1,138 @@
+#include "reskin/store/store_captions.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/log.hpp"
+#include "engine/formats/json_record.hpp"
+#include "engine/io/file_io.hpp"
+#include "engine/text/utf8.hpp"
+
+namespace Core {
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += text.empty() ? name : ", " + name;
+    }
+    return text;
+}
+
+bool is_language(std::string_view key) {
+    return std::find(std::begin(StoreCaptions::LANGUAGES), std::end(StoreCaptions::LANGUAGES),
+                     key) != std::end(StoreCaptions::LANGUAGES);
+}
+
+/// What is wrong with a caption's text, or nothing.
+std::optional<std::string> caption_problem(std::string_view caption) {
+    const std::u32string characters = engine::from_utf8(caption);
+    if (characters.find_first_not_of(U' ') == std::u32string::npos ||
+        characters.size() > StoreCaptions::MAX_CHARACTERS) {
+        return fmt::format("must be a text of 1 to {} characters", StoreCaptions::MAX_CHARACTERS);
+    }
+    for (const char32_t c : characters) {
+        // Line feeds and tabs too: a caption is one paragraph, broken into lines where it fits.
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            return fmt::format(
+                "holds the control character U+{:04X} (a caption is one "
+                "paragraph; it is broken into lines by itself)",
+                static_cast<std::uint32_t>(c));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<StoreCaptions> StoreCaptions::read(const std::filesystem::path& file,
+                                                 const std::vector<std::string>& store_scenes) {
+    std::vector<std::string> problems;
+    std::optional<StoreCaptions> captions = judge(file, store_scenes, problems);
+    if (!problems.empty()) {
+        // The step stops at the file: its first problem says where.
+        engine::log_error(fmt::format("{}: {}", file.string(), problems.front()));
+    }
+    return captions;
+}
+
+std::optional<StoreCaptions> StoreCaptions::judge(const std::filesystem::path& file,
+                                                  const std::vector<std::string>& store_scenes,
+                                                  std::vector<std::string>& problems) {
+    const std::size_t known = problems.size();
+    std::string error;
+    const auto bytes = engine::read_file_bytes(file, error, engine::max_json_file_bytes);
+    if (!bytes) {
+        problems.push_back("it cannot be read: " + error);
+        return std::nullopt;
+    }
+    const std::optional<engine::json> json = engine::parse_json(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), error);
+    if (!json) {
+        problems.push_back("it is not JSON: " + error);
+        return std::nullopt;
+    }
+    if (!json->is_object()) {
+        problems.push_back("it must be an object of store screenshot scenes");
+        return std::nullopt;
+    }
+    StoreCaptions captions;
+    for (const auto& [scene, languages] : json->items()) {
+        if (std::find(store_scenes.begin(), store_scenes.end(), scene) == store_scenes.end()) {
+            problems.push_back(
+                fmt::format("\"{}\" is no store screenshot's scene (scenes_for_cp_image: {})",
+                            scene, joined(store_scenes)));
+            continue;
+        }
+        if (!languages.is_object()) {
+            problems.push_back(
+                fmt::format("\"{}\" must be an object of en, ru and ar captions", scene));
+            continue;
+        }
+        auto& of_scene = captions._captions[scene];
+        std::set<std::string> given;
+        for (const auto& [language, caption] : languages.items()) {
+            given.insert(language);
+            if (!is_language(language)) {
+                problems.push_back(
+                    fmt::format("\"{}\": \"{}\" is not en, ru or ar", scene, language));
+                continue;
+            }
+            if (!caption.is_string()) {
+                problems.push_back(fmt::format("\"{}\".\"{}\" must be a text", scene, language));
+                continue;
+            }
+            const std::string& text = caption.get_ref<const std::string&>();
+            if (const auto problem = caption_problem(text)) {
+                problems.push_back(fmt::format("\"{}\".\"{}\" {}", scene, language, *problem));
+                continue;
+            }
+            of_scene[language] = text;
+        }
+        // A listing framed in one language and plain in another looks broken: every language
+        // or none.
+        for (const char* language : StoreCaptions::LANGUAGES) {
+            if (!given.contains(language)) {
+                problems.push_back(fmt::format("\"{}\" has no \"{}\" caption", scene, language));
+            }
+        }
+    }
+    if (problems.size() != known) {
+        return std::nullopt;
+    }
+    return captions;
+}
+
+const std::string* StoreCaptions::captionOf(std::string_view scene,
+                                            std::string_view language) const {
+    const auto of_scene = _captions.find(scene);
+    if (of_scene == _captions.end()) {
+        return nullptr;
+    }
+    const auto caption = of_scene->second.find(language);
+    return caption == of_scene->second.end() ? nullptr : &caption->second;
+}
+
+}  // namespace Core
