@@ -5,20 +5,9 @@
 #include <string>
 
 #include "engine/formats/picture.hpp"
+#include "reskin/store/icon_art.hpp"
 
 namespace Core {
-
-/// The parts the store icons are made of, each a square of `SIDE` pixels (RGBA, straight
-/// alpha): the whole icon as a full square, the layer of the four colours and the layer of the
-/// four pictures over transparency, both laid out as the whole icon is.
-struct IconArt {
-    engine::picture full;
-    engine::picture background;
-    engine::picture foreground;
-    /// True for the scene's full square, which the launchers' legacy and desktop icons cut
-    /// to their shapes; a studio's own picture keeps its outline there.
-    bool full_square = true;
-};
 
 /// Draws the icon scene "GameIcon" with the game itself, headless and without its mask, from an
 /// icon package: the package's pictures and colours become the icon form's remembered choices,

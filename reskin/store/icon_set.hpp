@@ -8,7 +8,7 @@
 
 #include "engine/core/color.hpp"
 #include "engine/formats/picture.hpp"
-#include "reskin/store/icon_renderer.hpp"
+#include "reskin/store/icon_art.hpp"
 
 namespace Core {
 

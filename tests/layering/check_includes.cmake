@@ -129,6 +129,30 @@ foreach(folder engine/core engine/text engine/io engine/formats engine/platform 
     check_without_tools(${folder})
 endforeach()
 
+# No two file pairs of the build tooling include each other: such a pair is one unit split in
+# two, and neither can be read, tested or moved without the other.
+file(GLOB_RECURSE all_sources RELATIVE "${ROOT}"
+    "${ROOT}/reskin/build/*.[ch]pp" "${ROOT}/reskin/store/*.[ch]pp" "${ROOT}/reskin/intake/*.[ch]pp")
+set(pairs "")
+foreach(source IN LISTS all_sources)
+    string(REGEX REPLACE "[.][ch]pp$" "" from "${source}")
+    list(APPEND pairs "${from}")
+    file(STRINGS "${ROOT}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+        if(line MATCHES "\"([^\"]+)[.]hpp\"" AND NOT CMAKE_MATCH_1 STREQUAL from)
+            list(APPEND "uses_${from}" "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+endforeach()
+list(REMOVE_DUPLICATES pairs)
+foreach(from IN LISTS pairs)
+    foreach(to IN LISTS "uses_${from}")
+        if(from STRLESS to AND from IN_LIST "uses_${to}")
+            string(APPEND problems "${from} and ${to} include each other\n")
+        endif()
+    endforeach()
+endforeach()
+
 if(problems)
     message(FATAL_ERROR "Includes against the layers:\n${problems}")
 endif()
