@@ -172,13 +172,13 @@ TEST_F(memory_game_reskin, script_mistakes_with_the_form_name_their_line) {
 
 TEST_F(memory_game_reskin, the_readme_s_studio_script_runs_as_written) {
     const fs::path repository = fs::path(MEMORY_SOURCE_ASSETS).parent_path();
-    const std::string readme = test_programs::read_all(repository / "README.md");
+    const std::string readme = test_programs::read_all(repository / "docs" / "authoring.md");
     const std::string lead = "these lines in `studio.txt`";
     const auto at = readme.find(lead);
-    ASSERT_NE(at, std::string::npos) << "README.md lacks the studio script";
+    ASSERT_NE(at, std::string::npos) << "docs/authoring.md lacks the studio script";
     const auto begin = readme.find("```\n", at) + 4;
     std::string script = readme.substr(begin, readme.find("```", begin) - begin);
-    // The README's paths are the repository's; the screenshot goes here, not into docs/.
+    // The document's paths are the repository's; the screenshot goes here, not into docs/.
     for (std::size_t p = 0; (p = script.find(" assets/", p)) != std::string::npos;) {
         script.replace(p + 1, 6, (repository / "assets").string());
         p += 8;

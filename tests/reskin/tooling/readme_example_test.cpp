@@ -1,5 +1,5 @@
-// Runs the README's reskin-tool walk-through as written, in a temporary copy of the repository
-// parts it needs, and checks that each of its steps did what the README says.
+// Runs the reskin-tool walk-through of docs/reskin-tool.md as written, in a temporary copy of the
+// repository parts it needs, and checks that each of its steps did what the document says.
 #include <set>
 #include <sstream>
 
@@ -10,7 +10,7 @@ using namespace tooling_testing;
 
 namespace {
 
-constexpr std::string_view example_heading = "### Example: from nothing to a build";
+constexpr std::string_view example_heading = "## Example: from nothing to a build";
 
 /// The body of the first fenced block opened by `fence` (such as "```sh") after `from`.
 std::string fenced_block(const std::string& text, std::size_t from, std::string_view fence,
@@ -59,9 +59,9 @@ class readme_example : public tooling_test {
   protected:
     void SetUp() override {
         tooling_test::SetUp();
-        readme = read_text(MEMORY_SOURCE_DIR "/README.md");
+        readme = read_text(MEMORY_SOURCE_DIR "/docs/reskin-tool.md");
         const std::size_t heading = readme.find(example_heading);
-        ASSERT_NE(heading, std::string::npos) << "README.md lacks " << example_heading;
+        ASSERT_NE(heading, std::string::npos) << "docs/reskin-tool.md lacks " << example_heading;
         std::size_t after_script = 0;
         script = fenced_block(readme, heading, "```sh", &after_script);
         ASSERT_FALSE(script.empty()) << "no ```sh block under " << example_heading;
@@ -113,7 +113,7 @@ TEST_F(readme_example, runs_as_written_and_each_step_does_what_the_readme_says) 
         EXPECT_TRUE(fs::is_directory(work / "output" / "zoo" / folder)) << folder;
     }
 
-    // Step 3: the printed version and the build configuration exactly as the README shows it.
+    // Step 3: the printed version and the build configuration exactly as the document shows it.
     EXPECT_EQ(lines[9], "1.1") << run.out;
     EXPECT_EQ(read_text(work / "build-config.json"), shown_config);
 
