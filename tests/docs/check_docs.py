@@ -23,6 +23,11 @@
      \`scripts/reserve-build-number.sh\``); under no such heading it is not checked.
 3. Help blocks. A code block whose first line is `$ PROGRAM --help` shows exactly what that
    program prints.
+4. Room diagrams. In a Mermaid flowchart (a code block starting `flowchart`), each node is a
+   folder of the repository, a room (its label's first word, else its id), and each arrow
+   `A --> B` an include that a file of A makes of B (`#include "B/..."`; a file belongs to the
+   innermost room drawn around it); every include a file of a drawn room makes of another drawn
+   room is reached by a path of arrows.
 
 Usage: check_docs.py ROOT NAME=PATH...   (the programs by name: memory-game=build/apps/...)
 Prints one line a finding, FILE:LINE: WHAT, and exits with 1 when there is any.
@@ -248,6 +253,60 @@ def check_options(name, text, programs, helps):
     return findings
 
 
+def check_rooms(root, name, text):
+    findings = []
+    for kind, first, block in split_blocks(text):
+        lines = block.split("\n")
+        if kind != "code" or not lines[0].startswith("flowchart"):
+            continue
+        rooms, arrows = {}, []
+        for number, line in enumerate(lines, first):
+            for node, label in re.findall(r"(\w+)\[\"([^\"]+)\"\]", line):
+                rooms[node] = label.split()[0]
+            for a, b in re.findall(r"(\w+)(?:\[\"[^\"]*\"\])?\s*-->\s*(\w+)", line):
+                arrows.append((number, a, b))
+        for _, a, b in arrows:
+            rooms.setdefault(a, a)
+            rooms.setdefault(b, b)
+        folders = sorted(set(rooms.values()), key=len, reverse=True)
+        for room in folders:
+            if not (root / room).is_dir():
+                findings.append(f"{name}:{first}: the diagram's room {room} is no folder")
+
+        def room_of(path):
+            return next((r for r in folders if path == r or path.startswith(r + "/")), None)
+
+        includes = {}
+        for room in folders:
+            for file in sorted((root / room).rglob("*")):
+                relative = file.relative_to(root).as_posix()
+                if file.suffix not in (".cpp", ".hpp", ".h") or room_of(relative) != room:
+                    continue
+                for number, line in enumerate(file.read_text(errors="replace").split("\n"), 1):
+                    match = re.match(r'\s*#\s*include\s*"([^"]+)"', line)
+                    target = room_of(match.group(1)) if match else None
+                    if target and target != room:
+                        includes.setdefault((room, target), f"{relative}:{number}")
+        below = {}
+        for _, a, b in arrows:
+            below.setdefault(rooms[a], set()).add(rooms[b])
+        for number, a, b in arrows:
+            if (rooms[a], rooms[b]) not in includes:
+                findings.append(f"{name}:{number}: the arrow {rooms[a]} --> {rooms[b]} names no "
+                                f"include: no file of {rooms[a]} includes {rooms[b]}")
+        for (a, b), where in sorted(includes.items()):
+            reached, todo = set(), [a]
+            while todo:
+                for next_room in below.get(todo.pop(), ()):
+                    if next_room not in reached:
+                        reached.add(next_room)
+                        todo.append(next_room)
+            if b not in reached:
+                findings.append(f"{name}:{first}: {a} includes {b} ({where}), which no path of "
+                                "the diagram's arrows reaches")
+    return findings
+
+
 def help_text(path, *args):
     """What `PATH ARGS... --help` prints on standard output."""
     result = subprocess.run([path, *args, "--help"], capture_output=True, text=True, timeout=60,
@@ -276,6 +335,7 @@ def check(root, programs):
         text = (root / name).read_text(encoding="utf-8")
         findings += check_links(root, name, text)
         findings += check_options(name, text, programs, helps)
+        findings += check_rooms(root, name, text)
     return findings
 
 

@@ -70,6 +70,14 @@ CASES = [
     ("a_help_block_that_differs",
      "```\n$ tool --help\nUsage: tool [--known]\n```\n",
      ["README.md:2: the block differs from what `tool --help` prints"]),
+    ("a_diagram_of_the_includes_the_rooms_make",
+     '```mermaid\nflowchart TD\n    up["ra (the top)"] --> rb\n    rb --> rb_low["rb/low"]\n```\n', []),
+    ("an_arrow_that_no_include_makes_and_an_include_no_arrow_reaches",
+     "```mermaid\nflowchart TD\n    ra --> rc\n    rb --> ra\n```\n",
+     ["README.md:2: the diagram's room rc is no folder",
+      "README.md:3: the arrow ra --> rc names no include: no file of ra includes rc",
+      "README.md:4: the arrow rb --> ra names no include: no file of rb includes ra",
+      "README.md:2: ra includes rb (ra/one.cpp:2), which no path of the diagram's arrows reaches"]),
 ]
 
 
@@ -82,6 +90,12 @@ class check_docs_test(unittest.TestCase):
         (self.root / "docs" / "other.md").write_text(OTHER, encoding="utf-8")
         (self.root / "docs" / "pic.png").write_bytes(b"\x89PNG")
         (base / "outside.md").write_text("# Outside\n")
+        # Rooms: ra includes rb, rb its own room rb/low, and rb/low nothing.
+        for folder, text in [("ra/one.cpp", '#include "ra/one.hpp"\n#include "rb/two.hpp"\n'),
+                             ("rb/two.hpp", '#include "rb/low/three.hpp"\n'),
+                             ("rb/low/three.hpp", "#include <vector>\n")]:
+            (self.root / folder).parent.mkdir(parents=True, exist_ok=True)
+            (self.root / folder).write_text(text)
         self.programs = {}
         for name, body in PROGRAMS.items():
             path = base / name
