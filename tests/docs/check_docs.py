@@ -20,7 +20,8 @@
    - by its section: an inline code span that starts with an option (`--frame`,
      `--data-path DIR`) belongs to the program that the innermost heading around it names in a
      code span of its own (`# \`reskin-tool\``, `### Build numbers in the repository:
-     \`scripts/reserve-build-number.sh\``); under no such heading it is not checked.
+     \`scripts/reserve-build-number.sh\``); under no such heading, or under one that names a
+     script (NAME.sh) the check was not given, it is not checked.
 3. Help blocks. A code block whose first line is `$ PROGRAM --help` shows exactly what that
    program prints.
 4. Room diagrams. In a Mermaid flowchart (a code block starting `flowchart`), each node is a
@@ -105,13 +106,15 @@ def section_programs(text, programs):
             named = None
             for span in CODE_SPAN.finditer(match.group(2)):
                 base = span.group(2).split()[0].rsplit("/", 1)[-1]
-                if base in programs:
-                    named = base
+                if base in programs or base.endswith(".sh"):
+                    # A script the check was not given stops its section's options being
+                    # taken for the program of the section around it.
+                    named = base if base in programs else ""
                     break
             while stack and stack[-1][0] >= level:
                 stack.pop()
             stack.append((level, named))
-            found.append((number, next((p for _, p in reversed(stack) if p), None)))
+            found.append((number, next((p for _, p in reversed(stack) if p is not None), None)))
     return found
 
 
@@ -243,7 +246,7 @@ def check_options(name, text, programs, helps):
             span = " ".join(match.group(2).split())
             where = f"{name}:{line_of(block, match.start(), first)}"
             if span.startswith("--"):
-                own = program_at(sections, line_of(block, match.start(), first))
+                own = program_at(sections, line_of(block, match.start(), first)) or None
                 if own:
                     for option in OPTION.findall(span):
                         judge(where, own, option)

@@ -63,7 +63,7 @@ CASES = [
       "README.md:2: --deeper is not an option of reskin-tool (not in its --help)"]),
     ("bare_options_belong_to_the_program_of_their_section",
      "`--bad0`\n\n# The `tool` program\n\n`--known`\n\n## Options\n\n`--bad1 N`\n\n"
-     "# Elsewhere\n\n`--bad2`\n",
+     "# Elsewhere\n\n`--bad2`\n\n# `tool` again\n\n## Its script `scripts/other.sh`\n\n`--bad3`\n",
      ["README.md:9: --bad1 is not an option of tool (not in its --help)"]),
     ("a_help_block_shows_the_program_s_output",
      "```\n$ tool --help\nUsage: tool [--known] [--other N]\n```\n", []),
