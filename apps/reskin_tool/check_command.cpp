@@ -8,9 +8,9 @@
 #include "engine/io/file_io.hpp"
 #include "engine/render/resources.hpp"
 #include "localization/caption_band.hpp"
+#include "reskin/build/tooling_settings.hpp"
 #include "reskin/intake/package_check.hpp"
 #include "reskin/store/store_captions.hpp"
-#include "reskin/build/tooling_settings.hpp"
 
 namespace reskin_tool {
 namespace {

@@ -22,11 +22,11 @@
 #include "engine/io/file_io.hpp"
 #include "reskin/build/console_config.hpp"
 #include "reskin/build/console_script_pathes.hpp"
-#include "reskin/intake/files_fetcher.hpp"
-#include "reskin/intake/graphix_fetcher.hpp"
 #include "reskin/build/reskin_loader.hpp"
 #include "reskin/build/static_data_generator.hpp"
 #include "reskin/build/tooling_settings.hpp"
+#include "reskin/intake/files_fetcher.hpp"
+#include "reskin/intake/graphix_fetcher.hpp"
 
 namespace reskin_tool {
 namespace {

@@ -40,8 +40,8 @@
 #include "engine/io/file_io.hpp"
 #include "engine/testing/program_runner.hpp"
 #include "libzip_extractor.hpp"
-#include "reskin/intake/graphix_fetcher.hpp"
 #include "reskin/build/tooling_settings.hpp"
+#include "reskin/intake/graphix_fetcher.hpp"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 namespace Core {
 
-/// The parts the store icons are made of, each a square of `IconRenderer::SIDE` pixels (RGBA, straight
-/// alpha): the whole icon as a full square, the layer of the four colours and the layer of the
-/// four pictures over transparency, both laid out as the whole icon is.
+/// The parts the store icons are made of, each a square of `IconRenderer::SIDE` pixels (RGBA,
+/// straight alpha): the whole icon as a full square, the layer of the four colours and the layer of
+/// the four pictures over transparency, both laid out as the whole icon is.
 struct IconArt {
     engine::picture full;
     engine::picture background;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "assets/generated_reskinData.hpp"
 #include "engine/platform/app_services.hpp"
 #include "engine/platform/preferences.hpp"
 #include "engine/platform/web_request.hpp"
@@ -14,7 +15,6 @@
 #include "frontend/firebase_init.hpp"
 #include "frontend/main_canvas.hpp"
 #include "frontend/user_data.hpp"
-#include "assets/generated_reskinData.hpp"
 #include "reskin/runtime/ReskinRunTimeManager.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "scenes/registry.hpp"

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "assets/generated_reskinData.hpp"
 #include "engine/formats/html_color.hpp"
 #include "engine/formats/picture.hpp"
 #include "engine/render/resources.hpp"
@@ -10,7 +11,6 @@
 #include "engine/testing/harness.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
-#include "assets/generated_reskinData.hpp"
 #include "reskin/runtime/MBFeatureCard.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "reskin/runtime/sprite_applier.hpp"

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "assets/generated_reskinData.hpp"
 #include "engine/formats/html_color.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "engine/testing/harness.hpp"
-#include "assets/generated_reskinData.hpp"
 #include "reskin/runtime/RunTimeReskinData.hpp"
 #include "reskin/runtime/sprite_applier.hpp"
 #include "reskin/runtime/updateReskinData.hpp"

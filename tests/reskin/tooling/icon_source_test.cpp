@@ -177,7 +177,7 @@ class icon_package : public tooling_test {
             {"prop_name": "RightLeftColor", "value": "#FFFFFFFF"},
             {"prop_name": "BottomRightColor", "value": "#FFFFFFFF"},
             {"prop_name": "BottomLeftColor", "value": "#FFFFFFFF"}]})"});
-        const fs::path file = root / "zoo.icon";
+        fs::path file = root / "zoo.icon";
         std::string error;
         EXPECT_TRUE(engine::testing::make_zip(file, items, error)) << error;
         return file;
