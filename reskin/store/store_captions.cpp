@@ -8,6 +8,7 @@
 #include "engine/core/log.hpp"
 #include "engine/formats/json_record.hpp"
 #include "engine/io/file_io.hpp"
+#include "engine/io/relative_path.hpp"
 #include "engine/text/caption_text.hpp"
 #include "engine/text/utf8.hpp"
 
@@ -25,6 +26,12 @@ std::string joined(const std::vector<std::string>& names) {
 bool is_language(std::string_view key) {
     return std::find(std::begin(StoreCaptions::LANGUAGES), std::end(StoreCaptions::LANGUAGES),
                      key) != std::end(StoreCaptions::LANGUAGES);
+}
+
+/// A key of the file as its error line shows it: quoted, its control characters as \xNN, so
+/// that a key cannot break the line or drive the terminal.
+std::string shown_key(std::string_view key) {
+    return "\"" + engine::printable_path(key) + "\"";
 }
 
 /// The blanks of a caption that has nothing else, named by their code points.
@@ -107,8 +114,8 @@ std::optional<StoreCaptions> StoreCaptions::judgeText(std::string_view text,
     for (const auto& [scene, languages] : json->items()) {
         if (std::find(store_scenes.begin(), store_scenes.end(), scene) == store_scenes.end()) {
             problems.push_back(
-                fmt::format("\"{}\" is no store screenshot's scene (scenes_for_cp_image: {})",
-                            scene, joined(store_scenes)));
+                fmt::format("{} is no store screenshot's scene (scenes_for_cp_image: {})",
+                            shown_key(scene), joined(store_scenes)));
             continue;
         }
         if (!languages.is_object()) {
@@ -122,7 +129,7 @@ std::optional<StoreCaptions> StoreCaptions::judgeText(std::string_view text,
             given.insert(language);
             if (!is_language(language)) {
                 problems.push_back(
-                    fmt::format("\"{}\": \"{}\" is not en, ru or ar", scene, language));
+                    fmt::format("\"{}\": {} is not en, ru or ar", scene, shown_key(language)));
                 continue;
             }
             if (!caption.is_string()) {

@@ -3,10 +3,10 @@
 #include "engine/core/log.hpp"
 #include "fuzz_targets.hpp"
 #include "reskin/build/console_config.hpp"
-#include "reskin/intake/files_fetcher.hpp"
 #include "reskin/build/reskin_loader.hpp"
 #include "reskin/build/static_data_generator.hpp"
 #include "reskin/build/utils.hpp"
+#include "reskin/intake/files_fetcher.hpp"
 
 namespace fuzz {
 namespace {

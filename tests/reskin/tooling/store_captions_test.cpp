@@ -44,6 +44,10 @@ TEST_F(store_captions, a_wrong_file_is_one_line_naming_the_file_and_the_key) {
          "\"12_cards\" is no store screenshot's scene (scenes_for_cp_image: start_scene, 6_cards)"},
         {R"({"6_cards": "Match"})", "\"6_cards\" must be an object of en, ru and ar captions"},
         {"{\"6_cards\": {" + all + ", \"fr\": \"x\"}}", "\"6_cards\": \"fr\" is not en, ru or ar"},
+        // Keys are shown, not obeyed: a line break or an escape sequence cannot cut the line.
+        {"{\"6_cards\": {" + all + ", \"fr\\n\\u001b[2J\": \"x\"}}",
+         "\"6_cards\": \"fr\\x0A\\x1B[2J\" is not en, ru or ar"},
+        {"{\"levels\\r\\n\": {}}", "\"levels\\x0D\\x0A\" is no store screenshot's scene"},
         {R"({"6_cards": {"en": "a", "ar": "ج"}})", "\"6_cards\" has no \"ru\" caption"},
         {R"({"6_cards": {"en": 3, "ru": "б", "ar": "ج"}})", "\"6_cards\".\"en\" must be a text"},
         {R"({"6_cards": {"en": "  ", "ru": "б", "ar": "ج"}})",
