@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/render/font.hpp"
 #include "engine/render/resources.hpp"
+#include "engine/text/caption_text.hpp"
 #include "engine/text/utf8.hpp"
 #include "engine/ui/text_measure.hpp"
 #include "localization/ar_localized.hpp"
@@ -109,6 +111,142 @@ std::uint8_t byte_of(float v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+/// Why the request cannot be drawn at all, or nothing: checked before anything is shaped or
+/// measured, whose time grows with the caption.
+std::optional<std::string> request_problem(const caption_band_request& request) {
+    if (request.width <= 0 || request.height <= 0) {
+        return "a caption band needs a size";
+    }
+    const std::u32string characters = engine::from_utf8(request.caption);
+    if (characters.size() > engine::CAPTION_MAX_CHARACTERS) {
+        return fmt::format("a caption has at most {} characters, not {}",
+                           engine::CAPTION_MAX_CHARACTERS, characters.size());
+    }
+    if (!engine::has_visible_character(characters)) {
+        return NO_VISIBLE_CHARACTER;
+    }
+    return std::nullopt;
+}
+
+/// Why the request's font cannot draw its caption, or nothing.
+std::optional<std::string> font_problem(const caption_band_request& request) {
+    const std::shared_ptr<engine::font> check =
+        engine::resources::load_font(request.font_path, CHECK_SIZE);
+    if (!check) {
+        return fmt::format("the font {} does not load", request.font_path);
+    }
+    if (const auto cp = missing_glyph(*check, shaped(request.caption, request.language))) {
+        return fmt::format("the font {} has no glyph for U+{:04X} of the caption",
+                           request.font_path, static_cast<std::uint32_t>(*cp));
+    }
+    return std::nullopt;
+}
+
+/// The room inside the band's margins, in pixels.
+struct text_room {
+    int side = 0;  // the margin left and right
+    int max_width = 0;
+    int max_height = 0;
+};
+
+text_room room_of(const caption_band_request& request) {
+    const int side = std::max(1, static_cast<int>(std::lround(request.width * SIDE_MARGIN)));
+    const int end = std::max(1, static_cast<int>(std::lround(request.height * END_MARGIN)));
+    return {side, request.width - 2 * side, request.height - 2 * end};
+}
+
+/// The caption drawn as glyph coverage, at the size it was drawn at.
+struct drawn_text {
+    std::shared_ptr<engine::texture> glyphs;
+    int pixel_size = 0;
+    std::size_t lines = 0;
+};
+
+/// The caption drawn at the largest size at which it fits the room, lines broken where they
+/// must be; nothing when it fits at no size.
+std::optional<drawn_text> fitted_text(const caption_band_request& request,
+                                      const std::vector<std::string>& words,
+                                      const text_room& room) {
+    const engine::font::align alignment = request.language == system_language::arabic
+                                              ? engine::font::align::right
+                                              : engine::font::align::center;
+    for (int size = static_cast<int>(room.max_height * FIRST_SIZE); size >= 1 && room.max_width > 0;
+         size -= std::max(1, size / 16)) {
+        const auto face = engine::resources::load_font(request.font_path, size);
+        const std::vector<std::string> lines = lines_of(words, request, size, room.max_width);
+        auto drawn = face ? face->render(joined(lines), alignment) : nullptr;
+        if (drawn && drawn->width() <= room.max_width && drawn->height() <= room.max_height) {
+            return drawn_text{std::move(drawn), size, lines.size()};
+        }
+    }
+    return std::nullopt;
+}
+
+/// The coverage of the pixel at (x, y) of glyphs `width` pixels wide, 0 to 255.
+unsigned char coverage(const std::vector<unsigned char>& rgba, int width, int x, int y) {
+    return rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3];
+}
+
+/// The first and last rows of the drawn text that hold ink; nothing when none does.
+std::optional<std::pair<int, int>> inked_rows(const engine::texture& glyphs) {
+    const std::vector<unsigned char>& rgba = glyphs.pixels();
+    const auto inked = [&](int y) {
+        for (int x = 0; x < glyphs.width(); ++x) {
+            if (coverage(rgba, glyphs.width(), x, y) != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int first = 0;
+    int last = glyphs.height() - 1;
+    while (first < last && !inked(first)) {
+        ++first;
+    }
+    while (last > first && !inked(last)) {
+        --last;
+    }
+    if (glyphs.height() <= 0 || (first == last && !inked(first))) {
+        return std::nullopt;
+    }
+    return std::pair{first, last};
+}
+
+/// A band of `width` x `height` of one opaque colour.
+engine::picture filled_band(int width, int height, const engine::color& background) {
+    engine::picture band;
+    band.width = width;
+    band.height = height;
+    band.rgba.resize(static_cast<std::size_t>(band.width) * band.height * 4);
+    for (std::size_t i = 0; i < band.rgba.size(); i += 4) {
+        band.rgba[i] = byte_of(background.r);
+        band.rgba[i + 1] = byte_of(background.g);
+        band.rgba[i + 2] = byte_of(background.b);
+        band.rgba[i + 3] = 255;
+    }
+    return band;
+}
+
+/// The glyphs laid onto the band at (`left`, `top`) in `ink`, blended by their coverage over
+/// the band's `background`; rows outside the band are left out.
+void ink_glyphs(engine::picture& band, const engine::texture& glyphs, int left, int top,
+                const engine::color& ink, const engine::color& background) {
+    const std::vector<unsigned char>& rgba = glyphs.pixels();
+    for (int y = std::max(0, -top); y < glyphs.height() && top + y < band.height; ++y) {
+        for (int x = 0; x < glyphs.width(); ++x) {
+            const float cover = coverage(rgba, glyphs.width(), x, y) / 255.0f;
+            if (cover <= 0.0f) {
+                continue;
+            }
+            unsigned char* px =
+                &band.rgba[(static_cast<std::size_t>(top + y) * band.width + left + x) * 4];
+            px[0] = byte_of(background.r + (ink.r - background.r) * cover);
+            px[1] = byte_of(background.g + (ink.g - background.g) * cover);
+            px[2] = byte_of(background.b + (ink.b - background.b) * cover);
+        }
+    }
+}
+
 }  // namespace
 
 engine::color caption_ink_on(const engine::color& background) {
@@ -118,117 +256,40 @@ engine::color caption_ink_on(const engine::color& background) {
 
 std::optional<engine::picture> draw_caption_band(const caption_band_request& request,
                                                  std::string& error, caption_band_layout* layout) {
-    if (request.width <= 0 || request.height <= 0) {
-        error = "a caption band needs a size";
+    if (auto problem = request_problem(request)) {
+        error = std::move(*problem);
         return std::nullopt;
     }
-    // Counted before anything is shaped or measured, whose time grows with the caption.
-    if (const std::size_t characters = engine::from_utf8(request.caption).size();
-        characters > CAPTION_MAX_CHARACTERS) {
-        error = fmt::format("a caption has at most {} characters, not {}", CAPTION_MAX_CHARACTERS,
-                            characters);
+    if (auto problem = font_problem(request)) {
+        error = std::move(*problem);
         return std::nullopt;
     }
-    const std::vector<std::string> words = words_of(request.caption);
-    if (words.empty()) {
-        error = NO_VISIBLE_CHARACTER;
-        return std::nullopt;
-    }
-    const std::shared_ptr<engine::font> check =
-        engine::resources::load_font(request.font_path, CHECK_SIZE);
-    if (!check) {
-        error = fmt::format("the font {} does not load", request.font_path);
-        return std::nullopt;
-    }
-    if (const auto cp = missing_glyph(*check, shaped(request.caption, request.language))) {
-        error = fmt::format("the font {} has no glyph for U+{:04X} of the caption",
-                            request.font_path, static_cast<std::uint32_t>(*cp));
-        return std::nullopt;
-    }
-    const int side = std::max(1, static_cast<int>(std::lround(request.width * SIDE_MARGIN)));
-    const int end = std::max(1, static_cast<int>(std::lround(request.height * END_MARGIN)));
-    const int max_width = request.width - 2 * side;
-    const int max_height = request.height - 2 * end;
-    const bool arabic = request.language == system_language::arabic;
-    const engine::font::align alignment =
-        arabic ? engine::font::align::right : engine::font::align::center;
-
-    // The largest size at which the whole caption fits, lines broken where they must be.
-    std::shared_ptr<engine::texture> drawn;
-    int size = static_cast<int>(max_height * FIRST_SIZE);
-    std::size_t line_count = 0;
-    for (; size >= 1 && max_width > 0; size -= std::max(1, size / 16)) {
-        const auto face = engine::resources::load_font(request.font_path, size);
-        const std::vector<std::string> lines = lines_of(words, request, size, max_width);
-        drawn = face ? face->render(joined(lines), alignment) : nullptr;
-        if (drawn && drawn->width() <= max_width && drawn->height() <= max_height) {
-            line_count = lines.size();
-            break;
-        }
-        drawn = nullptr;
-    }
-    if (!drawn) {
+    const text_room room = room_of(request);
+    const std::optional<drawn_text> text = fitted_text(request, words_of(request.caption), room);
+    if (!text) {
         error =
             fmt::format("the caption does not fit a band of {}x{}", request.width, request.height);
         return std::nullopt;
     }
-
-    const std::vector<unsigned char>& glyphs = drawn->pixels();
+    const engine::texture& glyphs = *text->glyphs;
     // The inked rows are centred, not the face's line box, whose room above the capitals and
     // below the baseline differs from script to script.
-    const auto inked = [&](int y) {
-        for (int x = 0; x < drawn->width(); ++x) {
-            if (glyphs[(static_cast<std::size_t>(y) * drawn->width() + x) * 4 + 3] != 0) {
-                return true;
-            }
-        }
-        return false;
-    };
-    int first = 0;
-    int last = drawn->height() - 1;
-    while (first < last && !inked(first)) {
-        ++first;
-    }
-    while (last > first && !inked(last)) {
-        --last;
-    }
-    // Blanks other than the space (a no-break space, a zero-width space) draw no ink either.
-    if (drawn->height() <= 0 || (first == last && !inked(first))) {
+    const auto rows = inked_rows(glyphs);
+    if (!rows) {
+        // A glyph the face provides may still draw nothing.
         error = NO_VISIBLE_CHARACTER;
         return std::nullopt;
     }
-
-    engine::picture band;
-    band.width = request.width;
-    band.height = request.height;
-    band.rgba.resize(static_cast<std::size_t>(band.width) * band.height * 4);
-    const engine::color& bg = request.background;
-    for (std::size_t i = 0; i < band.rgba.size(); i += 4) {
-        band.rgba[i] = byte_of(bg.r);
-        band.rgba[i + 1] = byte_of(bg.g);
-        band.rgba[i + 2] = byte_of(bg.b);
-        band.rgba[i + 3] = 255;
-    }
-    const engine::color ink = caption_ink_on(bg);
-    const int left =
-        arabic ? request.width - side - drawn->width() : (request.width - drawn->width()) / 2;
+    const auto [first, last] = *rows;
+    const int left = request.language == system_language::arabic
+                         ? request.width - room.side - glyphs.width()
+                         : (request.width - glyphs.width()) / 2;
     const int top = (request.height - (last - first + 1)) / 2 - first;
-    for (int y = std::max(0, -top); y < drawn->height() && top + y < request.height; ++y) {
-        for (int x = 0; x < drawn->width(); ++x) {
-            const float cover =
-                glyphs[(static_cast<std::size_t>(y) * drawn->width() + x) * 4 + 3] / 255.0f;
-            if (cover <= 0.0f) {
-                continue;
-            }
-            unsigned char* px =
-                &band.rgba[(static_cast<std::size_t>(top + y) * band.width + left + x) * 4];
-            px[0] = byte_of(bg.r + (ink.r - bg.r) * cover);
-            px[1] = byte_of(bg.g + (ink.g - bg.g) * cover);
-            px[2] = byte_of(bg.b + (ink.b - bg.b) * cover);
-        }
-    }
+    engine::picture band = filled_band(request.width, request.height, request.background);
+    ink_glyphs(band, glyphs, left, top, caption_ink_on(request.background), request.background);
     if (layout != nullptr) {
-        *layout = {size, static_cast<int>(line_count), left, top, drawn->width(), drawn->height()};
+        *layout = {text->pixel_size, static_cast<int>(text->lines), left, top, glyphs.width(),
+                   glyphs.height()};
     }
     return band;
 }

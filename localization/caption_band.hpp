@@ -7,10 +7,8 @@
 
 #include "engine/core/color.hpp"
 #include "engine/formats/picture.hpp"
+#include "engine/text/caption_text.hpp"
 #include "localization/localization.hpp"
-
-/// The longest caption a band takes, in characters: a store caption is a line or two.
-inline constexpr std::size_t CAPTION_MAX_CHARACTERS = 150;
 
 /// What a caption band is drawn from: the caption in the order it is read (Arabic unshaped),
 /// its language, which shapes and aligns it, the language's font and the band's look.
@@ -39,9 +37,9 @@ engine::color caption_ink_on(const engine::color& background);
 /// A band of `background` with the caption in the ink that reads best on it: centred for
 /// English and Russian, against the right margin for Arabic, broken at spaces onto more lines
 /// and made smaller until every glyph fits inside the margins. Nothing, with `error` set, when
-/// the caption is longer than CAPTION_MAX_CHARACTERS or has no visible character (spaces alone,
-/// no-break spaces, any blank), when the font does not load, lacks a glyph of the caption
-/// (named by its code point) or cannot fit it at any size.
+/// the caption is longer than engine::CAPTION_MAX_CHARACTERS or has no visible character
+/// (engine::has_visible_character: spaces alone, no-break spaces, any blank), when the font does
+/// not load, lacks a glyph of the caption (named by its code point) or cannot fit it at any size.
 std::optional<engine::picture> draw_caption_band(const caption_band_request& request,
                                                  std::string& error,
                                                  caption_band_layout* layout = nullptr);

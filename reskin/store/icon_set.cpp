@@ -383,10 +383,15 @@ std::optional<std::vector<std::string>> IconSet::Write(const engine::picture& so
     return Write(IconLayers::FromPicture(source, background), output, background, error);
 }
 
-std::optional<std::vector<std::string>> IconSet::Write(
-    const IconArt& art, const fs::path& output, engine::color background, std::string& error,
-    std::vector<std::vector<engine::picture>>* sheet) {
-    const fs::path target = engine::normal_absolute(output);
+namespace {
+
+/// The groups of a contact sheet, in the order it shows them.
+enum sheet_group { stores, android, layers, desktop, sheet_groups };
+
+/// The output folder as an absolute path, made when missing; nothing and `error` when it
+/// cannot be made or is no folder.
+std::optional<fs::path> output_folder(const fs::path& output, std::string& error) {
+    fs::path target = engine::normal_absolute(output);
     std::error_code code;
     fs::create_directories(target, code);
     if (code || !fs::is_directory(target, code)) {
@@ -394,160 +399,240 @@ std::optional<std::vector<std::string>> IconSet::Write(
                             code ? code.message() : "it is not a folder");
         return std::nullopt;
     }
+    return target;
+}
+
+/// `full` flattened over `background`, still four channels a pixel, every one opaque: what a
+/// store shows as a full square.
+engine::picture opaque_over(const engine::picture& full, engine::color background) {
+    engine::picture flat = full;
+    const std::vector<unsigned char> rgb = IconLayers::Flatten(full, background);
+    for (std::size_t i = 0, o = 0; o + 2 < rgb.size(); i += 4, o += 3) {
+        flat.rgba[i] = rgb[o];
+        flat.rgba[i + 1] = rgb[o + 1];
+        flat.rgba[i + 2] = rgb[o + 2];
+        flat.rgba[i + 3] = 255;
+    }
+    return flat;
+}
+
+/// `from` at `side` pixels a side, resized only when it is not that size already.
+engine::picture at_side(const engine::picture& from, int side) {
+    return from.width == side ? from : IconLayers::Resize(from, side);
+}
+
+/// The files and folders of a set, directly in its folder: what is put in place as one.
+std::vector<std::string> set_entries() {
+    std::vector<std::string> entries;
+    for (const IconSet::AndroidIcon& icon : IconSet::AndroidIcons()) {
+        entries.push_back(icon.folder);
+    }
+    entries.push_back(IconSet::ADAPTIVE_FOLDER);
+    entries.push_back(IconSet::STORE_ICON_NAME);
+    entries.push_back(IconSet::IOS_SET_NAME);
+    entries.push_back(IconSet::DESKTOP_FOLDER);
+    return entries;
+}
+
+/// Writes the files of one set into its staging folder, step by step, keeping the list of what
+/// it wrote and, when a contact sheet is asked for, the pictures on it. A step stops at the
+/// first file that fails, with `error` set.
+class set_writer {
+  public:
+    set_writer(const fs::path& staging, engine::color background, std::string& error,
+               std::vector<std::vector<engine::picture>>* sheet)
+        : _staging(staging), _background(background), _error(error), _sheet(sheet) {
+        if (_sheet != nullptr) {
+            _sheet->assign(sheet_groups, {});
+        }
+    }
+
+    /// Play's icon: 32 bits a pixel, every one of them opaque.
+    bool store_icon(const engine::picture& flat_full) {
+        const engine::picture store = at_side(flat_full, IconSet::STORE_ICON_SIDE);
+        if (!encode_rgba_png(store, _png, _error) ||
+            !write_file(_staging, IconSet::STORE_ICON_NAME, _png, _error)) {
+            return false;
+        }
+        _written.push_back(IconSet::STORE_ICON_NAME);
+        show(stores, store);
+        return true;
+    }
+
+    /// The asset catalogue: one opaque picture a size, largest first, and its Contents.json.
+    bool ios_icons(const engine::picture& flat_full) {
+        std::set<int> sides;
+        for (const IconSet::IosIcon& icon : IconSet::IosIcons()) {
+            sides.insert(icon.pixels);
+        }
+        for (auto side = sides.rbegin(); side != sides.rend(); ++side) {
+            if (!write_picture(
+                    std::string(IconSet::IOS_SET_NAME) + "/" + IconSet::IosFileName(*side),
+                    at_side(flat_full, *side), true, stores)) {
+                return false;
+            }
+        }
+        return write_text(std::string(IconSet::IOS_SET_NAME) + "/Contents.json", contents_json());
+    }
+
+    /// Android's legacy icons in the launcher's two shapes, both cut from one resize a density.
+    bool android_legacy_icons(const IconArt& art) {
+        std::vector<engine::picture> legacy;
+        for (const IconSet::AndroidIcon& icon : IconSet::AndroidIcons()) {
+            legacy.push_back(at_side(art.full, icon.pixels));
+        }
+        for (const auto& [name, outline] :
+             {std::pair{IconSet::ANDROID_ICON_NAME, IconLayers::shape::rounded_square},
+              std::pair{IconSet::ANDROID_ROUND_NAME, IconLayers::shape::circle}}) {
+            for (std::size_t i = legacy.size(); i-- > 0;) {
+                engine::picture shaped = legacy[i];
+                if (art.full_square || outline == IconLayers::shape::circle) {
+                    IconLayers::Cut(shaped, outline);
+                }
+                if (!write_picture(IconSet::AndroidIcons()[i].folder + "/" + name, shaped, false,
+                                   android)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    /// The adaptive icon's background, foreground and monochrome layers at every density,
+    /// largest first; the sheet shows the largest density's layers and what launchers make
+    /// of them.
+    bool adaptive_layers(const IconArt& art) {
+        // A background of one opaque colour (a studio picture's) resizes to exactly that
+        // colour, the alpha weighting dividing the filter's weights out again (true of every
+        // 8-bit level): its layers are filled.
+        const auto plain_background = one_opaque_colour(art.background);
+        const auto& icons = IconSet::AndroidIcons();
+        for (auto icon = icons.rbegin(); icon != icons.rend(); ++icon) {
+            const int side = IconSet::LayerPixels(*icon);
+            const std::optional<sheet_group> shown =
+                icon == icons.rbegin() ? std::optional<sheet_group>(layers) : std::nullopt;
+            const engine::picture background_layer =
+                plain_background ? filled(*plain_background, side) : at_side(art.background, side);
+            const engine::picture foreground = IconLayers::SafeZoneLayer(art.foreground, side);
+            if (!write_picture(icon->folder + "/" + IconSet::BACKGROUND_LAYER_NAME,
+                               background_layer, true, shown) ||
+                !write_picture(icon->folder + "/" + IconSet::FOREGROUND_LAYER_NAME, foreground,
+                               false, shown) ||
+                !write_picture(icon->folder + "/" + IconSet::MONOCHROME_LAYER_NAME,
+                               IconLayers::Monochrome(foreground), false, shown)) {
+                return false;
+            }
+            if (shown && showing()) {
+                for (const auto outline :
+                     {IconLayers::shape::circle, IconLayers::shape::rounded_square}) {
+                    show(layers,
+                         IconLayers::Preview(background_layer, foreground, icon->pixels, outline));
+                }
+            }
+        }
+        return true;
+    }
+
+    /// The two adaptive icon descriptions, which name the layers.
+    bool adaptive_descriptions() {
+        const std::string xml = IconSet::AdaptiveXml();
+        for (const char* name : {"ic_launcher.xml", "ic_launcher_round.xml"}) {
+            if (!write_text(std::string(IconSet::ADAPTIVE_FOLDER) + "/" + name, xml)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// The desktop's icon theme: the legacy square's shape at every size, largest first.
+    bool desktop_icons(const IconArt& art) {
+        const auto& sizes = IconSet::DesktopSizes();
+        for (auto side = sizes.rbegin(); side != sizes.rend(); ++side) {
+            engine::picture shaped = at_side(art.full, *side);
+            if (art.full_square) {
+                IconLayers::Cut(shaped, IconLayers::shape::rounded_square);
+            }
+            if (!write_picture(IconSet::DesktopFile(*side), shaped, false, desktop)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// The files written, relative to the set's folder, in the order they were.
+    std::vector<std::string> written() && { return std::move(_written); }
+
+  private:
+    /// One picture of the set (flattened over the background when `opaque`, so three channels
+    /// a pixel) and, on a sheet, in its group `on`.
+    bool write_picture(const std::string& relative, const engine::picture& rgba, bool opaque,
+                       std::optional<sheet_group> on) {
+        const std::vector<unsigned char> rgb =
+            opaque ? IconLayers::Flatten(rgba, _background) : std::vector<unsigned char>();
+        if (!IconLayers::EncodeSrgbPng(opaque ? rgb.data() : rgba.rgba.data(), rgba.width,
+                                       rgba.height, opaque ? 3 : 4, _png, _error) ||
+            !write_file(_staging, relative, _png, _error)) {
+            return false;
+        }
+        _written.push_back(relative);
+        if (on) {
+            show(*on, rgba);
+        }
+        return true;
+    }
+
+    bool write_text(const std::string& relative, const std::string& content) {
+        const std::vector<unsigned char> bytes(content.begin(), content.end());
+        if (!write_file(_staging, relative, bytes, _error)) {
+            return false;
+        }
+        _written.push_back(relative);
+        return true;
+    }
+
+    bool showing() const { return _sheet != nullptr; }
+
+    void show(sheet_group on, const engine::picture& shown) {
+        if (showing()) {
+            (*_sheet)[on].push_back(shown);
+        }
+    }
+
+    const fs::path& _staging;
+    const engine::color _background;
+    std::string& _error;
+    std::vector<std::vector<engine::picture>>* const _sheet;
+    std::vector<std::string> _written;
+    std::vector<unsigned char> _png;  // the encoder's buffer, reused from picture to picture
+};
+
+}  // namespace
+
+std::optional<std::vector<std::string>> IconSet::Write(
+    const IconArt& art, const fs::path& output, engine::color background, std::string& error,
+    std::vector<std::vector<engine::picture>>* sheet) {
+    const std::optional<fs::path> target = output_folder(output, error);
+    if (!target) {
+        return std::nullopt;
+    }
     // Staged inside the output folder, so that every rename stays on one file system; what a
     // killed run staged there is swept first.
-    LockedWorkFolder::SweepLeftovers(target, STAGING_PREFIX);
-    const LockedWorkFolder staging(target, STAGING_PREFIX);
+    LockedWorkFolder::SweepLeftovers(*target, STAGING_PREFIX);
+    const LockedWorkFolder staging(*target, STAGING_PREFIX);
     if (staging.Path().empty()) {
         error = staging.Error();
         return std::nullopt;
     }
-    std::vector<std::string> written;
-    std::vector<unsigned char> png;
-    enum group { stores, android, layers, desktop, groups };
-    if (sheet != nullptr) {
-        sheet->assign(groups, {});
-    }
-    // Each picture is a file of the set and, with a sheet asked for, a picture on it.
-    auto emit = [&](const std::string& relative, const engine::picture& rgba, bool opaque,
-                    std::optional<group> on) {
-        const std::vector<unsigned char> rgb =
-            opaque ? IconLayers::Flatten(rgba, background) : std::vector<unsigned char>();
-        if (!IconLayers::EncodeSrgbPng(opaque ? rgb.data() : rgba.rgba.data(), rgba.width,
-                                       rgba.height, opaque ? 3 : 4, png, error) ||
-            !write_file(staging.Path(), relative, png, error)) {
-            return false;
-        }
-        written.push_back(relative);
-        if (sheet != nullptr && on) {
-            (*sheet)[*on].push_back(rgba);
-        }
-        return true;
-    };
-    // What a store shows as a full square is opaque: flattened, then resized.
-    engine::picture flat_full = art.full;
-    {
-        const std::vector<unsigned char> rgb = IconLayers::Flatten(art.full, background);
-        for (std::size_t i = 0, o = 0; o + 2 < rgb.size(); i += 4, o += 3) {
-            flat_full.rgba[i] = rgb[o];
-            flat_full.rgba[i + 1] = rgb[o + 1];
-            flat_full.rgba[i + 2] = rgb[o + 2];
-            flat_full.rgba[i + 3] = 255;
-        }
-    }
-    const auto full_at = [](const engine::picture& from, int side) {
-        return from.width == side ? from : IconLayers::Resize(from, side);
-    };
-
-    // Play wants 32 bits a pixel, every one of them opaque.
-    {
-        const engine::picture store = full_at(flat_full, STORE_ICON_SIDE);
-        if (!encode_rgba_png(store, png, error) ||
-            !write_file(staging.Path(), STORE_ICON_NAME, png, error)) {
-            return std::nullopt;
-        }
-        written.push_back(STORE_ICON_NAME);
-        if (sheet != nullptr) {
-            (*sheet)[stores].push_back(store);
-        }
-    }
-    std::set<int> sides;
-    for (const IosIcon& icon : IosIcons()) {
-        sides.insert(icon.pixels);
-    }
-    for (auto side = sides.rbegin(); side != sides.rend(); ++side) {
-        if (!emit(std::string(IOS_SET_NAME) + "/" + IosFileName(*side), full_at(flat_full, *side),
-                  true, stores)) {
-            return std::nullopt;
-        }
-    }
-    const std::string contents = contents_json();
-    const std::vector<unsigned char> contents_bytes(contents.begin(), contents.end());
-    if (!write_file(staging.Path(), std::string(IOS_SET_NAME) + "/Contents.json", contents_bytes,
-                    error)) {
-        return std::nullopt;
-    }
-    written.push_back(std::string(IOS_SET_NAME) + "/Contents.json");
-
-    // Android: the legacy icons in the launcher's shapes, then the adaptive icon's layers.
-    // Both shapes of a density are cut from one resize.
-    std::vector<engine::picture> legacy;
-    for (const AndroidIcon& icon : AndroidIcons()) {
-        legacy.push_back(full_at(art.full, icon.pixels));
-    }
-    for (const auto& [name, outline] :
-         {std::pair{ANDROID_ICON_NAME, IconLayers::shape::rounded_square},
-          std::pair{ANDROID_ROUND_NAME, IconLayers::shape::circle}}) {
-        for (std::size_t i = legacy.size(); i-- > 0;) {
-            engine::picture shaped = legacy[i];
-            if (art.full_square || outline == IconLayers::shape::circle) {
-                IconLayers::Cut(shaped, outline);
-            }
-            if (!emit(AndroidIcons()[i].folder + "/" + name, shaped, false, android)) {
-                return std::nullopt;
-            }
-        }
-    }
-    // A background of one opaque colour (a studio picture's) resizes to exactly that colour,
-    // the alpha weighting dividing the filter's weights out again (true of every 8-bit level):
-    // its layers are filled.
-    const auto plain_background = one_opaque_colour(art.background);
-    for (auto icon = AndroidIcons().rbegin(); icon != AndroidIcons().rend(); ++icon) {
-        const int side = LayerPixels(*icon);
-        // The sheet shows the largest density's layers and what launchers make of them.
-        const std::optional<group> shown =
-            icon == AndroidIcons().rbegin() ? std::optional<group>(layers) : std::nullopt;
-        const engine::picture background_layer =
-            plain_background ? filled(*plain_background, side) : full_at(art.background, side);
-        const engine::picture foreground = IconLayers::SafeZoneLayer(art.foreground, side);
-        if (!emit(icon->folder + "/" + BACKGROUND_LAYER_NAME, background_layer, true, shown) ||
-            !emit(icon->folder + "/" + FOREGROUND_LAYER_NAME, foreground, false, shown) ||
-            !emit(icon->folder + "/" + MONOCHROME_LAYER_NAME, IconLayers::Monochrome(foreground),
-                  false, shown)) {
-            return std::nullopt;
-        }
-        if (sheet != nullptr && shown) {
-            for (const auto outline :
-                 {IconLayers::shape::circle, IconLayers::shape::rounded_square}) {
-                (*sheet)[layers].push_back(
-                    IconLayers::Preview(background_layer, foreground, icon->pixels, outline));
-            }
-        }
-    }
-    const std::string xml = AdaptiveXml();
-    const std::vector<unsigned char> xml_bytes(xml.begin(), xml.end());
-    for (const char* name : {"ic_launcher.xml", "ic_launcher_round.xml"}) {
-        const std::string relative = std::string(ADAPTIVE_FOLDER) + "/" + name;
-        if (!write_file(staging.Path(), relative, xml_bytes, error)) {
-            return std::nullopt;
-        }
-        written.push_back(relative);
-    }
-
-    // The desktop shows the legacy square's shape at every size of its icon theme.
-    for (auto side = DesktopSizes().rbegin(); side != DesktopSizes().rend(); ++side) {
-        engine::picture shaped = full_at(art.full, *side);
-        if (art.full_square) {
-            IconLayers::Cut(shaped, IconLayers::shape::rounded_square);
-        }
-        if (!emit(DesktopFile(*side), shaped, false, desktop)) {
-            return std::nullopt;
-        }
-    }
-
-    std::vector<std::string> entries;
-    for (const AndroidIcon& icon : AndroidIcons()) {
-        entries.push_back(icon.folder);
-    }
-    entries.push_back(ADAPTIVE_FOLDER);
-    entries.push_back(STORE_ICON_NAME);
-    entries.push_back(IOS_SET_NAME);
-    entries.push_back(DESKTOP_FOLDER);
-    if (!move_into_place(staging.Path(), target, entries, error)) {
+    set_writer writer(staging.Path(), background, error, sheet);
+    const engine::picture flat_full = opaque_over(art.full, background);
+    if (!writer.store_icon(flat_full) || !writer.ios_icons(flat_full) ||
+        !writer.android_legacy_icons(art) || !writer.adaptive_layers(art) ||
+        !writer.adaptive_descriptions() || !writer.desktop_icons(art) ||
+        !move_into_place(staging.Path(), *target, set_entries(), error)) {
         return std::nullopt;
     }
     // The staging folder now holds the entries of the previous set, which go with it.
-    return written;
+    return std::move(writer).written();
 }
 
 std::optional<fs::path> IconSet::NewestPng(const fs::path& folder) {

@@ -8,6 +8,8 @@
 #include "engine/core/log.hpp"
 #include "engine/formats/json_record.hpp"
 #include "engine/io/file_io.hpp"
+#include "engine/io/relative_path.hpp"
+#include "engine/text/caption_text.hpp"
 #include "engine/text/utf8.hpp"
 
 namespace Core {
@@ -26,12 +28,30 @@ bool is_language(std::string_view key) {
                      key) != std::end(StoreCaptions::LANGUAGES);
 }
 
+/// A key of the file as its error line shows it: quoted, its control characters as \xNN, so
+/// that a key cannot break the line or drive the terminal.
+std::string shown_key(std::string_view key) {
+    return "\"" + engine::printable_path(key) + "\"";
+}
+
+/// The blanks of a caption that has nothing else, named by their code points.
+std::string blanks_named(const std::u32string& characters) {
+    std::set<char32_t> blanks(characters.begin(), characters.end());
+    std::string named;
+    for (const char32_t c : blanks) {
+        named +=
+            fmt::format("{}U+{:04X}", named.empty() ? "" : ", ", static_cast<std::uint32_t>(c));
+    }
+    return named;
+}
+
 /// What is wrong with a caption's text, or nothing.
 std::optional<std::string> caption_problem(std::string_view caption) {
     const std::u32string characters = engine::from_utf8(caption);
-    if (characters.find_first_not_of(U' ') == std::u32string::npos ||
-        characters.size() > StoreCaptions::MAX_CHARACTERS) {
-        return fmt::format("must be a text of 1 to {} characters", StoreCaptions::MAX_CHARACTERS);
+    const std::string length_rule =
+        fmt::format("must be a text of 1 to {} characters", engine::CAPTION_MAX_CHARACTERS);
+    if (characters.empty() || characters.size() > engine::CAPTION_MAX_CHARACTERS) {
+        return length_rule;
     }
     for (const char32_t c : characters) {
         // Line feeds and tabs too: a caption is one paragraph, broken into lines where it fits.
@@ -41,6 +61,11 @@ std::optional<std::string> caption_problem(std::string_view caption) {
                 "paragraph; it is broken into lines by itself)",
                 static_cast<std::uint32_t>(c));
         }
+    }
+    // The band it is drawn in refuses one without ink; a blank of any kind counts as none.
+    if (!engine::has_visible_character(characters)) {
+        return fmt::format("{}, one of them visible: it holds only blanks ({})", length_rule,
+                           blanks_named(characters));
     }
     return std::nullopt;
 }
@@ -61,15 +86,22 @@ std::optional<StoreCaptions> StoreCaptions::read(const std::filesystem::path& fi
 std::optional<StoreCaptions> StoreCaptions::judge(const std::filesystem::path& file,
                                                   const std::vector<std::string>& store_scenes,
                                                   std::vector<std::string>& problems) {
-    const std::size_t known = problems.size();
     std::string error;
     const auto bytes = engine::read_file_bytes(file, error, engine::max_json_file_bytes);
     if (!bytes) {
         problems.push_back("it cannot be read: " + error);
         return std::nullopt;
     }
-    const std::optional<engine::json> json = engine::parse_json(
-        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), error);
+    return judgeText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                     store_scenes, problems);
+}
+
+std::optional<StoreCaptions> StoreCaptions::judgeText(std::string_view text,
+                                                      const std::vector<std::string>& store_scenes,
+                                                      std::vector<std::string>& problems) {
+    const std::size_t known = problems.size();
+    std::string error;
+    const std::optional<engine::json> json = engine::parse_json(text, error);
     if (!json) {
         problems.push_back("it is not JSON: " + error);
         return std::nullopt;
@@ -82,8 +114,8 @@ std::optional<StoreCaptions> StoreCaptions::judge(const std::filesystem::path& f
     for (const auto& [scene, languages] : json->items()) {
         if (std::find(store_scenes.begin(), store_scenes.end(), scene) == store_scenes.end()) {
             problems.push_back(
-                fmt::format("\"{}\" is no store screenshot's scene (scenes_for_cp_image: {})",
-                            scene, joined(store_scenes)));
+                fmt::format("{} is no store screenshot's scene (scenes_for_cp_image: {})",
+                            shown_key(scene), joined(store_scenes)));
             continue;
         }
         if (!languages.is_object()) {
@@ -97,7 +129,7 @@ std::optional<StoreCaptions> StoreCaptions::judge(const std::filesystem::path& f
             given.insert(language);
             if (!is_language(language)) {
                 problems.push_back(
-                    fmt::format("\"{}\": \"{}\" is not en, ru or ar", scene, language));
+                    fmt::format("\"{}\": {} is not en, ru or ar", scene, shown_key(language)));
                 continue;
             }
             if (!caption.is_string()) {

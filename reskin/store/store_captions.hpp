@@ -19,12 +19,11 @@ class StoreCaptions {
     static constexpr const char* FILE_NAME = "captions.json";
     /// The languages of the store pictures, the first the store's default.
     static constexpr const char* LANGUAGES[] = {"en", "ru", "ar"};
-    /// The longest caption, in characters: a store caption is a line or two, never a text.
-    static constexpr std::size_t MAX_CHARACTERS = 150;
 
     /// The captions of `file`, each scene one of `store_scenes` with a caption in each of
-    /// en, ru and ar: one paragraph of 1 to MAX_CHARACTERS characters, no control character.
-    /// Nothing, with one error line naming the file and the key, when it is otherwise.
+    /// en, ru and ar: one paragraph of 1 to engine::CAPTION_MAX_CHARACTERS characters, at least
+    /// one of them visible (engine::has_visible_character, the band's own rule), no control
+    /// character. Nothing, with one error line naming the file and the key, when it is otherwise.
     static std::optional<StoreCaptions> read(const std::filesystem::path& file,
                                              const std::vector<std::string>& store_scenes);
     /// The same rules, every problem of the file in `problems` (each naming its key, not the
@@ -32,6 +31,10 @@ class StoreCaptions {
     static std::optional<StoreCaptions> judge(const std::filesystem::path& file,
                                               const std::vector<std::string>& store_scenes,
                                               std::vector<std::string>& problems);
+    /// `judge` of the file's text itself.
+    static std::optional<StoreCaptions> judgeText(std::string_view text,
+                                                  const std::vector<std::string>& store_scenes,
+                                                  std::vector<std::string>& problems);
 
     /// The caption of `scene` in `language`; null when the scene has none.
     const std::string* captionOf(std::string_view scene, std::string_view language) const;

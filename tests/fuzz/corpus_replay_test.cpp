@@ -31,6 +31,7 @@ const fuzz_target targets[] = {
     {"static_data", fuzz::static_data},
     {"package_check", fuzz::package_check},
     {"relative_path", fuzz::relative_path},
+    {"store_captions", fuzz::store_captions},
 };
 
 class corpus_replay : public ::testing::TestWithParam<fuzz_target> {};

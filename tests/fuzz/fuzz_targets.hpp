@@ -21,5 +21,7 @@ int package_check(const std::uint8_t* data, std::size_t size);
 int static_data(const std::uint8_t* data, std::size_t size);
 /// The bytes as a relative path from a reskin's files, judged by the path rule and split.
 int relative_path(const std::uint8_t* data, std::size_t size);
+/// The bytes as a reskin's captions.json, judged; what passes is what a caption band takes.
+int store_captions(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzz

@@ -182,6 +182,10 @@ TEST_F(caption_band, a_caption_too_long_or_without_a_visible_character_is_refuse
         {"en", "\u00A0", "the caption has no visible character"},
         {"ru", "\u00A0 \u00A0\u00A0", "the caption has no visible character"},
         {"ar", "\u00A0", "the caption has no visible character"},
+        // Blanks the fonts have no glyph for are still blanks, not a missing glyph.
+        {"en", "\u200B", "the caption has no visible character"},
+        {"ru", "\u3000\uFEFF", "the caption has no visible character"},
+        {"ar", "\u2800\u2009", "the caption has no visible character"},
     };
     for (const caption_case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.caption.substr(0, 40));

@@ -44,6 +44,10 @@ TEST_F(store_captions, a_wrong_file_is_one_line_naming_the_file_and_the_key) {
          "\"12_cards\" is no store screenshot's scene (scenes_for_cp_image: start_scene, 6_cards)"},
         {R"({"6_cards": "Match"})", "\"6_cards\" must be an object of en, ru and ar captions"},
         {"{\"6_cards\": {" + all + ", \"fr\": \"x\"}}", "\"6_cards\": \"fr\" is not en, ru or ar"},
+        // Keys are shown, not obeyed: a line break or an escape sequence cannot cut the line.
+        {"{\"6_cards\": {" + all + ", \"fr\\n\\u001b[2J\": \"x\"}}",
+         "\"6_cards\": \"fr\\x0A\\x1B[2J\" is not en, ru or ar"},
+        {"{\"levels\\r\\n\": {}}", "\"levels\\x0D\\x0A\" is no store screenshot's scene"},
         {R"({"6_cards": {"en": "a", "ar": "ج"}})", "\"6_cards\" has no \"ru\" caption"},
         {R"({"6_cards": {"en": 3, "ru": "б", "ar": "ج"}})", "\"6_cards\".\"en\" must be a text"},
         {R"({"6_cards": {"en": "  ", "ru": "б", "ar": "ج"}})",
@@ -64,6 +68,60 @@ TEST_F(store_captions, a_wrong_file_is_one_line_naming_the_file_and_the_key) {
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0].rfind((root / "none.json").string() + ": it cannot be read", 0), 0u)
         << errors()[0];
+}
+
+TEST_F(store_captions, a_caption_of_blanks_alone_is_refused_as_its_band_would_be) {
+    struct caption_case {
+        std::string caption;
+        std::string blanks;  // empty: accepted
+    };
+    const std::vector<caption_case> cases = {
+        {"\u00A0", "U+00A0"},
+        {"\u3000", "U+3000"},
+        {"\u200B", "U+200B"},
+        {"\uFEFF", "U+FEFF"},
+        {"\u2800", "U+2800"},
+        {"\u00A0 \u2009\u202F\u205F\u00A0", "U+0020, U+00A0, U+2009, U+202F, U+205F"},
+        {"\u00A0Match\u00A0", ""},
+        {"\u3000\u0436\u200B", ""},
+        {"\u2060!", ""},
+    };
+    for (const caption_case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        log.clear();
+        const auto captions =
+            read("{\"6_cards\": {\"en\": \"" + c.caption + "\", \"ru\": \"б\", \"ar\": \"ج\"}}");
+        if (c.blanks.empty()) {
+            ASSERT_TRUE(captions.has_value()) << testing::PrintToString(errors());
+            EXPECT_EQ(*captions->captionOf("6_cards", "en"), c.caption);
+            continue;
+        }
+        EXPECT_FALSE(captions.has_value());
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_EQ(errors()[0], file().string() +
+                                   ": \"6_cards\".\"en\" must be a text of 1 to 150 characters, "
+                                   "one of them visible: it holds only blanks (" +
+                                   c.blanks + ")");
+    }
+}
+
+TEST(store_captions_text, the_text_is_judged_as_the_file_is) {
+    std::vector<std::string> problems;
+    const auto captions = Core::StoreCaptions::judgeText(
+        R"({"6_cards": {"en": "Pairs", "ru": "\u00A0", "ar": "ج"}, "levels": {}})", STORE_SCENES,
+        problems);
+    EXPECT_FALSE(captions.has_value());
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0],
+              "\"6_cards\".\"ru\" must be a text of 1 to 150 characters, one of them "
+              "visible: it holds only blanks (U+00A0)");
+    EXPECT_TRUE(problems[1].starts_with("\"levels\" is no store screenshot's scene"))
+        << problems[1];
+    problems.clear();
+    EXPECT_TRUE(Core::StoreCaptions::judgeText(R"({"6_cards": {"en": "a", "ru": "б", "ar": "ج"}})",
+                                               STORE_SCENES, problems)
+                    .has_value());
+    EXPECT_TRUE(problems.empty());
 }
 
 class store_captions_frame : public store_captions {
