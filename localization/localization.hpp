@@ -6,14 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "localization/language_table.hpp"
 #include "localization/localized.hpp"
 
 namespace engine {
 class font;
 }
-
-/// The languages the game has texts for; every other device language plays in English.
-enum class system_language { arabic, english, russian };
 
 /// The process-wide owner of the string tables and fonts, and of the language in use, which is
 /// chosen once, when it is first used, from the device's system language.
@@ -55,8 +53,8 @@ class localization {
     /// tests); the game never calls it while scenes run.
     static void clear_instance();
 
-    /// A table for the language code ("ar", "ru", "fr", ...): Arabic selects Arabic, otherwise
-    /// Russian selects Russian, and every other language selects English.
+    /// A table for the language code ("ar", "ru", "fr", ...): a code of the `languages` rows
+    /// selects its row, and every other code selects the first row's (English).
     explicit localization(std::string_view language_code);
     localization(const localization&) = delete;
     localization& operator=(const localization&) = delete;
@@ -69,7 +67,7 @@ class localization {
     std::string GetFont();
     /// The current table's text for the value; any value outside 0 to 11 gives "".
     std::string GetString(localized_strings_enum value) const;
-    /// Registers the three language packages.
+    /// Registers a language package for each row of `languages`.
     void addLangs();
 
     system_language current_language() const { return _current_lang; }
