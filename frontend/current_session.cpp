@@ -21,13 +21,16 @@ current_session& current_session::Instance() {
 }
 
 void current_session::Cards6SceneOpenedCountOpened() {
-    count_one(Cards6SceneOpenedCount);
+    SceneOpened(&current_session::Cards6SceneOpenedCount);
 }
 void current_session::Cards12SceneOpenedCountOpened() {
-    count_one(Cards12SceneOpenedCount);
+    SceneOpened(&current_session::Cards12SceneOpenedCount);
 }
 void current_session::Cards20SceneOpenedCountOpened() {
-    count_one(Cards20SceneOpenedCount);
+    SceneOpened(&current_session::Cards20SceneOpenedCount);
+}
+void current_session::SceneOpened(std::int32_t current_session::*counter) {
+    count_one(this->*counter);
 }
 
 std::int32_t current_session::CardsSceneOpenedCount() const {

@@ -18,6 +18,9 @@ class current_session {
     void Cards6SceneOpenedCountOpened();
     void Cards12SceneOpenedCountOpened();
     void Cards20SceneOpenedCountOpened();
+    /// Adds 1 to `counter`, a level's counter as its row of `levels` names it, staying at the
+    /// largest 32-bit value once there.
+    void SceneOpened(std::int32_t current_session::*counter);
 
     /// The sum of the three counters (at most the largest 32-bit value).
     std::int32_t CardsSceneOpenedCount() const;

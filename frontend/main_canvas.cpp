@@ -3,6 +3,7 @@
 #include "engine/core/world.hpp"
 #include "engine/platform/app_services.hpp"
 #include "frontend/connection_manager.hpp"
+#include "frontend/levels.hpp"
 #include "frontend/rate_us.hpp"
 #include "frontend/user_data.hpp"
 #include "reskin/runtime/ReskinRunTimeManager.hpp"
@@ -12,15 +13,10 @@ void main_canvas::start() {
     if (RunTimeReskinData::MemmoryGameColor.has_value && MemoryGameText != nullptr) {
         MemoryGameText->set_color(RunTimeReskinData::MemmoryGameColor.value);
     }
-    const struct {
-        const engine::optional_color& slot;
-        engine::image* target;
-    } buttons[] = {{RunTimeReskinData::EasyBtnColor, ButtonASprite},
-                   {RunTimeReskinData::MediumBtnColor, ButtonBSprite},
-                   {RunTimeReskinData::HardBtnColor, ButtonCSprite}};
-    for (const auto& b : buttons) {
-        if (b.slot.has_value && b.target != nullptr) {
-            b.target->set_color(b.slot.value);
+    for (std::size_t i = 0; i < levels.size() && i < LevelButtons.size(); ++i) {
+        const engine::optional_color* slot = reskin_color_slot(levels[i].button.color_slot);
+        if (slot != nullptr && slot->has_value && LevelButtons[i] != nullptr) {
+            LevelButtons[i]->set_color(slot->value);
         }
     }
     _audio_source = owner().get_component<engine::audio_source>();
@@ -58,19 +54,9 @@ void main_canvas::play_click() {
     }
 }
 
-void main_canvas::open_level(const char* scene) {
+void main_canvas::StartLevel(std::string_view scene) {
     play_click();
-    get_world().load_scene(scene);
-}
-
-void main_canvas::StartEasyGame() {
-    open_level("6_cards");
-}
-void main_canvas::StartNormalGame() {
-    open_level("12_cards");
-}
-void main_canvas::StartHardGame() {
-    open_level("20_cards");
+    get_world().load_scene(std::string(scene));
 }
 
 void main_canvas::RateUs() {

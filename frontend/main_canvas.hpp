@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/component.hpp"
@@ -8,24 +10,22 @@
 #include "engine/ui/image.hpp"
 #include "engine/ui/text.hpp"
 
-/// The start menu: colours from the reskin slots, the launch count, the rate button, the three
+/// The start menu: colours from the reskin slots, the launch count, the rate button, the
 /// levels, the store page, the back key and the hidden tap code.
 class main_canvas : public engine::component {
   public:
     // Set by the scene.
     engine::text* MemoryGameText = nullptr;
-    engine::image* ButtonASprite = nullptr;
-    engine::image* ButtonBSprite = nullptr;
-    engine::image* ButtonCSprite = nullptr;
+    /// The plate of each level's button, in the order of `levels` (frontend/levels.hpp).
+    std::vector<engine::image*> LevelButtons;
     engine::object* RateUsBtn = nullptr;
     engine::audio_clip_ptr button_effect;
 
     void start() override;
     void update() override;
 
-    void StartEasyGame();
-    void StartNormalGame();
-    void StartHardGame();
+    /// Loads the level scene `scene` (a row's `scene`) after the click sound.
+    void StartLevel(std::string_view scene);
     void RateUs();
     void clicked_1();
     void clicked_2();
@@ -41,7 +41,6 @@ class main_canvas : public engine::component {
     int _user_session = 0;  // the stored launch count, as read when the menu started
     void CheckPass();
     void play_click();
-    void open_level(const char* scene);
 
     engine::audio_source* _audio_source = nullptr;
     std::string pass;

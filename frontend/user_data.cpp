@@ -14,17 +14,13 @@ int plus_one(int value) {
     return value < INT_MAX ? value + 1 : INT_MAX;
 }
 
+static_assert(static_cast<std::size_t>(user_data::CARDS_GAME::NONE) == levels.size(),
+              "a level added to the table needs its value in CARDS_GAME before NONE");
+
+// The level's key; empty for NONE or any value past the table.
 std::string_view score_key(user_data::CARDS_GAME game) {
-    switch (game) {
-        case user_data::CARDS_GAME::SIX:
-            return user_data::SCORE_6;
-        case user_data::CARDS_GAME::TWELVE:
-            return user_data::SCORE_12;
-        case user_data::CARDS_GAME::TWENTY:
-            return user_data::SCORE_20;
-        default:
-            return {};
-    }
+    const auto index = static_cast<std::size_t>(game);
+    return index < levels.size() ? levels[index].score_key : std::string_view();
 }
 
 }  // namespace
@@ -36,11 +32,15 @@ user_data& user_data::Instance() {
 
 user_data::user_data() {
     engine::preferences& prefs = engine::preferences::instance();
-    for (const std::string_view key :
-         {USER_SESSION, RATE_US_SHOWN_COUNT, SCORE_6, SCORE_12, SCORE_20}) {
+    auto fill_int = [&prefs](std::string_view key) {
         if (prefs.get_int(key, -1) == -1) {
             prefs.set_int(key, 0);
         }
+    };
+    fill_int(USER_SESSION);
+    fill_int(RATE_US_SHOWN_COUNT);
+    for (const level_row& level : levels) {
+        fill_int(level.score_key);
     }
     // A "rul" that does not parse reads as 0 and is left as it is.
     std::int64_t last_shown = 0;

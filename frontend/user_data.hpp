@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "frontend/levels.hpp"
+
 /// The state that must survive a restart: the launch count, the rate-us prompt's history and
 /// the score of each level. A thin facade over the device's key-value preferences: every read
 /// and write goes straight to them, and the object holds no fields. Main thread only.
 class user_data {
   public:
     enum class RateUsParam { Never = 0, Later = 1 };
+    /// A level's stored score, numbered as the level's row in `levels`; NONE is past the last.
     enum class CARDS_GAME { SIX = 0, TWELVE = 1, TWENTY = 2, NONE = 3 };
 
     /// Number of processes that reached the start menu (integer).
@@ -18,17 +21,18 @@ class user_data {
     static constexpr std::string_view RATE_US_LAST_SHOWN = "rul";
     /// Times the rate-us prompt was answered or dismissed (integer).
     static constexpr std::string_view RATE_US_SHOWN_COUNT = "ruc";
-    /// Level scores (integers); the 6-card level's key is "s10".
-    static constexpr std::string_view SCORE_6 = "s10";
-    static constexpr std::string_view SCORE_12 = "s12";
-    static constexpr std::string_view SCORE_20 = "s20";
+    /// Level scores (integers) under each level's `score_key`; the 6-card level's key is "s10".
+    static constexpr std::string_view SCORE_6 = levels[0].score_key;
+    static constexpr std::string_view SCORE_12 = levels[1].score_key;
+    static constexpr std::string_view SCORE_20 = levels[2].score_key;
 
     /// The process's instance, created on first use.
     static user_data& Instance();
 
-    /// Fills what is missing: 0 under each integer key that is missing or holds -1, and the
-    /// current time under "rul" when it is missing or holds "-1". `Instance` runs this once per
-    /// process; a test may construct more to stand for a new process.
+    /// Fills what is missing: 0 under each integer key (the launch count, the prompt's count and
+    /// every level's score) that is missing or holds -1, and the current time under "rul" when
+    /// it is missing or holds "-1". `Instance` runs this once per process; a test may construct
+    /// more to stand for a new process.
     user_data();
 
     /// "us" = GetUserSession() + 1, staying at the largest 32-bit value once there.

@@ -9,27 +9,15 @@ ScoringCal& ScoringCal::Instance() {
 }
 
 user_data::CARDS_GAME ScoringCal::_convertGameType(main_cards::SCENE_TYPE type) {
-    switch (type) {
-        case main_cards::SCENE_TYPE::SIX:
-            return user_data::CARDS_GAME::SIX;
-        case main_cards::SCENE_TYPE::TWELVE:
-            return user_data::CARDS_GAME::TWELVE;
-        case main_cards::SCENE_TYPE::TWENTY:
-            return user_data::CARDS_GAME::TWENTY;
-    }
-    return user_data::CARDS_GAME::NONE;
+    // The stored scores number the levels as their rows do.
+    return level_of(type) != nullptr ? static_cast<user_data::CARDS_GAME>(type)
+                                     : user_data::CARDS_GAME::NONE;
 }
 
 void ScoringCal::init(int cards_count, main_cards::SCENE_TYPE type) {
     (void)cards_count;
-    switch (type) {
-        case main_cards::SCENE_TYPE::TWENTY:
-            _points_for_worng = 5;
-            break;
-        case main_cards::SCENE_TYPE::SIX:
-        case main_cards::SCENE_TYPE::TWELVE:
-            _points_for_worng = 10;
-            break;
+    if (const level_row* level = level_of(type)) {
+        _points_for_worng = level->mismatch_cost;
     }
     Score = user_data::Instance().GetScore(_convertGameType(type));
     _type = type;

@@ -24,14 +24,15 @@ class ScoringCal {
     ScoreChangedHandler ScoreChanged;
     /// Points added for a match.
     static constexpr std::int32_t _points_for_right = 10;
-    /// Points taken for a mismatch: 10 on the 6- and 12-card levels, 5 on the 20-card level.
+    /// Points taken for a mismatch, the level's `mismatch_cost` (frontend/levels.hpp): 10 on the
+    /// 6- and 12-card levels, 5 on the 20-card level.
     std::int32_t _points_for_worng = 10;
     /// The current level's score; setting it directly raises and saves nothing.
     std::int32_t Score = 0;
     main_cards::SCENE_TYPE _type = main_cards::SCENE_TYPE::SIX;
 
-    /// Takes the level's stored score and announces it as a change from 0. `cards_count` is not
-    /// used.
+    /// Takes the level's mismatch cost and stored score and announces the score as a change
+    /// from 0. `cards_count` is not used.
     void init(int cards_count, main_cards::SCENE_TYPE type);
     /// A pair was found: +10 (staying at the largest 32-bit value once there), saved, raised.
     void UserRight();

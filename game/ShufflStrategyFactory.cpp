@@ -8,7 +8,9 @@
 std::unique_ptr<IShuffleStrategy> ShufflStrategyFactory::create(
     std::vector<card*>& cards, std::vector<engine::sprite_ptr>& sprites,
     main_cards::SCENE_TYPE type) {
-    if (type == main_cards::SCENE_TYPE::SIX && user_data::Instance().GetUserSession() == 1 &&
+    const level_row* level = level_of(type);
+    if (level != nullptr && level->strategy == deal_strategy::helps_first_games &&
+        user_data::Instance().GetUserSession() == 1 &&
         current_session::Instance().CardsSceneOpenedCount() <= 2) {
         return std::make_unique<ShufflStrategy6CardsRightAlwayes>(cards, sprites);
     }

@@ -10,9 +10,9 @@
 /// Picks the strategy that deals a level.
 class ShufflStrategyFactory {
   public:
-    /// The helping strategy on the easy level while the launch count is 1 and at most two level
-    /// scenes (this one included) have opened in the process; the regular one otherwise. The
-    /// strategy keeps references to both lists.
+    /// The helping strategy on a level whose row deals `helps_first_games` (the easy one) while
+    /// the launch count is 1 and at most two level scenes (this one included) have opened in
+    /// the process; the regular one otherwise. The strategy keeps references to both lists.
     static std::unique_ptr<IShuffleStrategy> create(std::vector<card*>& cards,
                                                     std::vector<engine::sprite_ptr>& sprites,
                                                     main_cards::SCENE_TYPE type);

@@ -48,20 +48,11 @@ void main_cards::awake() {
 
 void main_cards::start() {
     _audio_source = owner().get_component<engine::audio_source>();
-    current_session& session = current_session::Instance();
-    switch (Type) {
-        case SCENE_TYPE::SIX:
-            session.Cards6SceneOpenedCountOpened();
-            take_slot(RunTimeReskinData::Level6BackCardColor, cards_back_color);
-            break;
-        case SCENE_TYPE::TWELVE:
-            take_slot(RunTimeReskinData::Level12BackCardColor, cards_back_color);
-            session.Cards12SceneOpenedCountOpened();
-            break;
-        case SCENE_TYPE::TWENTY:
-            take_slot(RunTimeReskinData::Level20BackCardColor, cards_back_color);
-            session.Cards20SceneOpenedCountOpened();
-            break;
+    if (const level_row* level = level_of(Type)) {
+        current_session::Instance().SceneOpened(level->opened_count);
+        if (const engine::optional_color* slot = reskin_color_slot(level->back_color_slot)) {
+            take_slot(*slot, cards_back_color);
+        }
     }
     start_routine(myStart());
 }

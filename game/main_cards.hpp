@@ -12,6 +12,7 @@
 #include "engine/core/event.hpp"
 #include "engine/core/random.hpp"
 #include "engine/render/texture.hpp"
+#include "frontend/levels.hpp"
 #include "game/Fader.hpp"
 #include "game/IShuffleStrategy.hpp"
 
@@ -27,7 +28,8 @@ using GameWinHandle = engine::event<>;
 /// key or the back button. It lives on the board object, beside an audio source.
 class main_cards : public engine::component {
   public:
-    enum class SCENE_TYPE : std::int32_t { SIX = 0, TWELVE = 1, TWENTY = 2 };
+    /// The level the board plays, its row in `levels` (frontend/levels.hpp).
+    using SCENE_TYPE = level_type;
 
     /// The fade-in of the board, during which clicks are not heard, in seconds.
     static constexpr float START_ANIM_DURATION = 1.5f;

@@ -5,9 +5,6 @@
 #include "engine/platform/app_services.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/resources.hpp"
-#include "localization/ar_localized.hpp"
-#include "localization/en_localized.hpp"
-#include "localization/ru_localized.hpp"
 
 namespace {
 
@@ -49,13 +46,8 @@ localization::localization(std::string_view language_code) {
 }
 
 system_language localization::language_of_code(std::string_view language_code) {
-    if (language_code == "ar") {
-        return system_language::arabic;
-    }
-    if (language_code == "ru") {
-        return system_language::russian;
-    }
-    return system_language::english;
+    const language_row* row = language_row_of(language_code);
+    return row != nullptr ? row->language : languages.front().language;
 }
 
 const localized& localization::Localized() const {
@@ -104,10 +96,7 @@ std::string localization::GetString(localized_strings_enum value) const {
 
 void localization::addLangs() {
     _data.clear();
-    _data.emplace(system_language::arabic,
-                  LangPackage{std::make_unique<ar_localized>(), "Lalezar-Regular-ar", nullptr});
-    _data.emplace(system_language::english,
-                  LangPackage{std::make_unique<en_localized>(), "impactreg", nullptr});
-    _data.emplace(system_language::russian,
-                  LangPackage{std::make_unique<ru_localized>(), "Oswald-SemiBold", nullptr});
+    for (const language_row& row : languages) {
+        _data.emplace(row.language, LangPackage{row.strings(), std::string(row.font), nullptr});
+    }
 }

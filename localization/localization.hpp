@@ -6,34 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "localization/language_table.hpp"
 #include "localization/localized.hpp"
 
 namespace engine {
 class font;
 }
 
-/// The languages the game has texts for; every other device language plays in English.
-enum class system_language { arabic, english, russian };
-
 /// The process-wide owner of the string tables and fonts, and of the language in use, which is
 /// chosen once, when it is first used, from the device's system language.
 class localization {
   public:
-    /// The strings a `localized_text` can show, in the scene's numbering.
-    enum class localized_strings_enum : std::int32_t {
-        START_MEMORY_GAME = 0,
-        START_EAZY = 1,
-        START_NORMAL = 2,
-        START_HARD = 3,
-        GAME_YOU_WON = 4,
-        RETE_US_HAVING_FUN = 5,
-        RATE_PLS = 6,  // the table's RETE_US
-        RATE_NOW = 7,
-        RATE_US_NEVER = 8,
-        RATE_US_LATER = 9,
-        RATE_US_BTN_TOP = 10,
-        RATE_US_BTN_BOTTOM = 11,
-    };
+    /// The strings a `localized_text` can show (localization/localized.hpp).
+    using localized_strings_enum = ::localized_strings_enum;
 
     /// One language: its string table and its font.
     struct LangPackage {
@@ -55,8 +40,8 @@ class localization {
     /// tests); the game never calls it while scenes run.
     static void clear_instance();
 
-    /// A table for the language code ("ar", "ru", "fr", ...): Arabic selects Arabic, otherwise
-    /// Russian selects Russian, and every other language selects English.
+    /// A table for the language code ("ar", "ru", "fr", ...): a code of the `languages` rows
+    /// selects its row, and every other code selects the first row's (English).
     explicit localization(std::string_view language_code);
     localization(const localization&) = delete;
     localization& operator=(const localization&) = delete;
@@ -69,7 +54,7 @@ class localization {
     std::string GetFont();
     /// The current table's text for the value; any value outside 0 to 11 gives "".
     std::string GetString(localized_strings_enum value) const;
-    /// Registers the three language packages.
+    /// Registers a language package for each row of `languages`.
     void addLangs();
 
     system_language current_language() const { return _current_lang; }

@@ -3,6 +3,22 @@
 #include <cstdint>
 #include <string>
 
+/// The strings a `localized_text` can show, in the scene's numbering.
+enum class localized_strings_enum : std::int32_t {
+    START_MEMORY_GAME = 0,
+    START_EAZY = 1,
+    START_NORMAL = 2,
+    START_HARD = 3,
+    GAME_YOU_WON = 4,
+    RETE_US_HAVING_FUN = 5,
+    RATE_PLS = 6,  // the table's RETE_US
+    RATE_NOW = 7,
+    RATE_US_NEVER = 8,
+    RATE_US_LATER = 9,
+    RATE_US_BTN_TOP = 10,
+    RATE_US_BTN_BOTTOM = 11,
+};
+
 /// One language's string table: the start menu, the win text, the rate-us dialog and the score.
 /// Every text is UTF-8, ready to draw left to right (Arabic comes shaped).
 class localized {

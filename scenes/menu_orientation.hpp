@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
@@ -12,8 +13,10 @@ namespace scenes {
 class menu_orientation : public engine::component {
   public:
     /// The menu's parts, in the order of the position tables.
-    enum part { title, easy, normal, hard, rate, hidden_1, hidden_2, sound, part_count };
+    enum part { title, rate, hidden_1, hidden_2, sound, part_count };
     std::array<engine::object*, part_count> parts{};
+    /// The levels' buttons, in the order of `levels`, placed where their rows say.
+    std::vector<engine::object*> level_buttons;
 
     void start() override { arrange_if_turned(); }
     void update() override { arrange_if_turned(); }

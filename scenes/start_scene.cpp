@@ -10,6 +10,7 @@
 #include "engine/ui/text.hpp"
 #include "frontend/connection_manager_init.hpp"
 #include "frontend/firebase_init.hpp"
+#include "frontend/levels.hpp"
 #include "frontend/main_canvas.hpp"
 #include "frontend/sound_switch.hpp"
 #include "localization/localized_text.hpp"
@@ -23,8 +24,6 @@ using engine::vec2;
 using strings = localization::localized_strings_enum;
 
 constexpr const char* default_font = "Fonts/Oswald-SemiBold";
-// Dark purple reads on the light (yellow) button, where white would not.
-constexpr engine::color dark_text{0.31f, 0.18f, 0.29f, 1.0f};
 
 engine::text& caption(engine::object& parent, const char* name, strings what, vec2 size,
                       float font_size, engine::vec3 position = {}) {
@@ -36,17 +35,18 @@ engine::text& caption(engine::object& parent, const char* name, strings what, ve
     return t;
 }
 
-/// A level button: a tinted plate with its caption, calling `on_press`.
-engine::image& level_button(engine::object& parent, const char* name, float y, strings what,
-                            engine::color tint, engine::color text_tint,
+/// A level's button as its row describes it: a tinted plate with its caption, calling
+/// `on_press`.
+engine::image& level_button(engine::object& parent, const level_button_row& row,
                             std::function<void()> on_press) {
-    auto& o = parent.add_child(name);
-    o.set_local_position({0.0f, y, 0.0f});
+    auto& o = parent.add_child(std::string(row.name));
+    o.set_local_position({row.wide.x, row.wide.y, 0.0f});
     o.add_component<engine::ui_rect>(vec2{540.0f, 158.0f});
     auto& img = o.add_component<engine::image>(
-        engine::resources::load_sprite("Resources/ui/button.png"), tint);
+        engine::resources::load_sprite("Resources/ui/button.png"), row.plate);
     o.add_component<engine::button>().on_press(std::move(on_press));
-    caption(o, "caption", what, {460.0f, 120.0f}, 76.0f, {0.0f, 4.0f, 0.0f}).set_color(text_tint);
+    caption(o, "caption", row.caption, {460.0f, 120.0f}, 76.0f, {0.0f, 4.0f, 0.0f})
+        .set_color(row.text);
     return img;
 }
 
@@ -81,15 +81,13 @@ void build_start_scene(engine::world&, engine::object& root) {
                                    {760.0f, 150.0f}, 112.0f, {0.0f, 6.0f, 0.0f});
 
     main_canvas* m = &menu;
-    menu.ButtonASprite =
-        &level_button(ui, "easy", 95.0f, strings::START_EAZY, {0.93f, 0.88f, 0.13f, 1.0f},
-                      dark_text, [m] { m->StartEasyGame(); });
-    menu.ButtonBSprite =
-        &level_button(ui, "normal", -85.0f, strings::START_NORMAL, {0.64f, 0.78f, 0.17f, 1.0f},
-                      engine::white, [m] { m->StartNormalGame(); });
-    menu.ButtonCSprite =
-        &level_button(ui, "hard", -265.0f, strings::START_HARD, {0.31f, 0.18f, 0.29f, 1.0f},
-                      engine::white, [m] { m->StartHardGame(); });
+    std::vector<engine::object*> level_buttons;
+    for (const level_row& level : levels) {
+        engine::image& plate =
+            level_button(ui, level.button, [m, scene = level.scene] { m->StartLevel(scene); });
+        menu.LevelButtons.push_back(&plate);
+        level_buttons.push_back(&plate.owner());
+    }
 
     auto& rate = ui.add_child("RateUsBtn");
     rate.set_local_position({760.0f, -370.0f, 0.0f});
@@ -125,14 +123,8 @@ void build_start_scene(engine::world&, engine::object& root) {
     sound.add_component<engine::button>().on_press([&speaker] { speaker.Pressed(); });
 
     auto& layout = ui.add_component<menu_orientation>();
-    layout.parts = {&title,
-                    ui.find_child("easy"),
-                    ui.find_child("normal"),
-                    ui.find_child("hard"),
-                    &rate,
-                    &hidden_1,
-                    &hidden_2,
-                    &sound};
+    layout.parts = {&title, &rate, &hidden_1, &hidden_2, &sound};
+    layout.level_buttons = std::move(level_buttons);
 }
 
 }  // namespace scenes

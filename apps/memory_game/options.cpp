@@ -9,6 +9,7 @@
 
 #include "engine/formats/picture.hpp"
 #include "engine/io/file_io.hpp"
+#include "localization/language_table.hpp"
 
 namespace app {
 namespace {
@@ -86,8 +87,8 @@ std::string store(options& o, const std::string& value) {
 }
 
 std::string set_language(options& o, const std::string& value) {
-    if (value != "en" && value != "ru" && value != "ar") {
-        return "--lang takes en, ru or ar, not '" + value + "'";
+    if (auto problem = language_problem("--lang", value)) {
+        return *std::move(problem);
     }
     o.language = value;
     return {};
@@ -177,7 +178,40 @@ bool holds_a_picture(const fs::path& folder) {
     return false;
 }
 
+// The codes of the languages joined by `separator`: "en|ru|ar".
+std::string joined_codes(std::string_view separator) {
+    std::string text;
+    for (const language_row& row : languages) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += row.code;
+    }
+    return text;
+}
+
+// A line of the usage text: `head`, then its description from the 24th column on.
+std::string usage_line(std::string head, std::string_view description) {
+    constexpr std::size_t description_column = 23;
+    head.resize(std::max(description_column, head.size() + 2), ' ');
+    return head + std::string(description) + "\n";
+}
+
 }  // namespace
+
+std::optional<std::string> language_problem(std::string_view what, std::string_view code) {
+    if (language_row_of(code) != nullptr) {
+        return std::nullopt;
+    }
+    std::string choices;
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        if (i > 0) {
+            choices += i + 1 == languages.size() ? " or " : ", ";
+        }
+        choices += languages[i].code;
+    }
+    return std::string(what) + " takes " + choices + ", not '" + std::string(code) + "'";
+}
 
 std::string usage_text() {
     return "Usage: memory-game [OPTIONS]\n"
@@ -185,8 +219,9 @@ std::string usage_text() {
            "Options (a value goes after a space or an '=': --window 800x600, --window=800x600):\n"
            "  --data-path DIR      folder of the game's assets (default: found beside the "
            "program)\n"
-           "  --prefs FILE         preferences database (default: the user's data folder)\n"
-           "  --lang en|ru|ar      language of the texts (default: the system language)\n"
+           "  --prefs FILE         preferences database (default: the user's data folder)\n" +
+           usage_line("  --lang " + joined_codes("|"),
+                      "language of the texts (default: the system language)") +
            "  --scene NAME         scene to start in (default: start_scene)\n"
            "  --window WxH         window size in pixels (default: 1280x720)\n"
            "  --fullscreen         start in full screen\n"
@@ -210,8 +245,9 @@ std::string usage_text() {
            "  dialog PATH...       answer the next file dialog with these paths\n"
            "  dialog cancel        cancel the next file dialog\n"
            "  wait-probe           step frames until the connectivity probe has answered\n"
-           "  size W H             make the window W x H pixels (64 to 16384 each)\n"
-           "  language en|ru|ar    the language of the texts of the scenes started next\n"
+           "  size W H             make the window W x H pixels (64 to 16384 each)\n" +
+           usage_line("  language " + joined_codes("|"),
+                      "the language of the texts of the scenes started next") +
            "  seed N               seed the random generator again\n"
            "  prefs FILE           use the preferences database FILE from now on\n"
            "  scene NAME           start the scene NAME afresh, as a launch with --scene does\n"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -12,7 +13,7 @@ namespace app {
 struct options {
     std::string data_path;
     std::string prefs_file;
-    std::string language;  // "en", "ru", "ar" or empty for the system language
+    std::string language;  // a code of the `languages` rows, or empty for the system language
     std::string scene;
     int window_w = 1280;
     int window_h = 720;
@@ -30,6 +31,10 @@ struct options {
 /// Parses argv (`--name value` or `--name=value`); on a bad command line returns nullopt and
 /// sets `error` to a one-line message.
 std::optional<options> parse_options(int argc, char* argv[], std::string& error);
+
+/// What is wrong with `code` as the language of `what` ("--lang", the script's "language"),
+/// naming the languages the game has texts for; nullopt when it is one of them.
+std::optional<std::string> language_problem(std::string_view what, std::string_view code);
 
 /// The text of --help.
 std::string usage_text();

@@ -354,8 +354,8 @@ std::string run_size(script_context& c) {
 
 std::string run_language(script_context& c) {
     const std::string& language = c.words[1];
-    if (language != "en" && language != "ru" && language != "ar") {
-        return "language takes en, ru or ar, not '" + language + "'";
+    if (auto problem = app::language_problem("language", language)) {
+        return *std::move(problem);
     }
     engine::set_language_override(language);
     // The next use chooses the language again; texts already shown keep theirs.

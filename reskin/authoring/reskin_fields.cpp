@@ -22,50 +22,9 @@ bool set_target(const FieldTarget& target, const V& value) {
     return true;
 }
 
-/// The storage a field of the table writes, found by the record's and the field's names.
-struct field_storage {
-    std::string_view record;
-    std::string_view field;
-    FieldTarget target;
-};
-
-const std::vector<field_storage>& storages() {
-    using R = RunTimeReskinData;
-    using I = IconRunTimeData;
-    static const std::vector<field_storage> list = {
-        {"RunTimeReskinData", "BackgroundSprite", &R::BackgroundSprite},
-        {"RunTimeReskinData", "MemmoryGameColor", &R::MemmoryGameColor},
-        {"RunTimeReskinData", "EasyBtnColor", &R::EasyBtnColor},
-        {"RunTimeReskinData", "MediumBtnColor", &R::MediumBtnColor},
-        {"RunTimeReskinData", "HardBtnColor", &R::HardBtnColor},
-        {"RunTimeReskinData", "ScoreBackground", &R::ScoreBackground},
-        {"RunTimeReskinData", "RateUsBackground", &R::RateUsBackground},
-        {"RunTimeReskinData", "YouWonBackground", &R::YouWonBackground},
-        {"RunTimeReskinData", "WonTextColor", &R::WonTextColor},
-        {"RunTimeReskinData", "Cards", &R::Cards},
-        {"RunTimeReskinData", "CardBackStamp", &R::CardBackStamp},
-        {"RunTimeReskinData", "ScoringColor", &R::ScoringColor},
-        {"RunTimeReskinData", "CardBackgroundColor", &R::CardBackgroundColor},
-        {"RunTimeReskinData", "Level6BackCardColor", &R::Level6BackCardColor},
-        {"RunTimeReskinData", "Level12BackCardColor", &R::Level12BackCardColor},
-        {"RunTimeReskinData", "Level20BackCardColor", &R::Level20BackCardColor},
-        {"IconRunTimeData", "TopLeftdSprite", &I::TopLeftdSprite},
-        {"IconRunTimeData", "TopLeftColor", &I::TopLeftColor},
-        {"IconRunTimeData", "TopRightSprite", &I::TopRightSprite},
-        {"IconRunTimeData", "TopRightColor", &I::TopRightColor},
-        {"IconRunTimeData", "BottomRightSprite", &I::BottomRightSprite},
-        {"IconRunTimeData", "BottomRightColor", &I::BottomRightColor},
-        {"IconRunTimeData", "BottomLeftSprite", &I::BottomLeftSprite},
-        {"IconRunTimeData", "BottomLeftColor", &I::BottomLeftColor},
-    };
-    return list;
-}
-
 FieldTarget storage_of(std::string_view record, std::string_view field) {
-    for (const field_storage& s : storages()) {
-        if (s.record == record && s.field == field) {
-            return s.target;
-        }
+    if (const std::optional<reskin_slot_target> slot = reskin_slot_of(record, field)) {
+        return *slot;
     }
     assert(false && "a field of the annotation table has no storage in its record");
     return static_cast<engine::sprite_ptr*>(nullptr);

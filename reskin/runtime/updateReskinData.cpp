@@ -6,6 +6,19 @@
 
 namespace {
 
+/// A colour slot with the generated default of its prop.
+struct boot_default {
+    engine::optional_color* slot;
+    const char* generated;
+};
+
+#define MEMORY_SLOT_BOOT_DEFAULT(field, title, prop) \
+    boot_default{&RunTimeReskinData::field, generated_reskinData::prop},
+
+// Every colour of the game form has a default, generated from the reskin's props.
+const boot_default defaults[] = {
+    MEMORY_GAME_SLOTS(MEMORY_SLOT_SKIP, MEMORY_SLOT_SKIP, MEMORY_SLOT_BOOT_DEFAULT)};
+
 void fill(engine::optional_color& slot, const char* generated) {
     if (slot.has_value) {
         return;
@@ -18,14 +31,7 @@ void fill(engine::optional_color& slot, const char* generated) {
 }  // namespace
 
 void updateReskinData() {
-    fill(RunTimeReskinData::MemmoryGameColor, generated_reskinData::MemmoryGameColor);
-    fill(RunTimeReskinData::Level6BackCardColor, generated_reskinData::Level6BackCardColor);
-    fill(RunTimeReskinData::Level12BackCardColor, generated_reskinData::Level12BackCardColor);
-    fill(RunTimeReskinData::Level20BackCardColor, generated_reskinData::Level20BackCardColor);
-    fill(RunTimeReskinData::ScoringColor, generated_reskinData::ScoringColor);
-    fill(RunTimeReskinData::WonTextColor, generated_reskinData::WonTextColor);
-    fill(RunTimeReskinData::EasyBtnColor, generated_reskinData::EasyBtnColor);
-    fill(RunTimeReskinData::MediumBtnColor, generated_reskinData::MediumBtnColor);
-    fill(RunTimeReskinData::HardBtnColor, generated_reskinData::HardBtnColor);
-    fill(RunTimeReskinData::CardBackgroundColor, generated_reskinData::CardBackgroundColor);
+    for (const boot_default& d : defaults) {
+        fill(*d.slot, d.generated);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/formats/json_record.hpp"
+#include "frontend/levels.hpp"
 #include "reskin/build/console_script_pathes.hpp"
 
 namespace Core {
@@ -136,7 +137,11 @@ std::vector<std::string> ImageSteps::scenesOf(const std::vector<std::string>& li
         return list;
     }
     if (list_name == "scenes_for_cp_image") {
-        return {"start_scene", "6_cards", "12_cards", "20_cards"};
+        std::vector<std::string> scenes{"start_scene"};
+        for (const level_row& level : levels) {
+            scenes.emplace_back(level.scene);
+        }
+        return scenes;
     }
     if (list_name == "scenes_for_icon") {
         return {"GameIcon"};
@@ -194,16 +199,8 @@ int ImageSteps::bandHeightOf(int height) {
 }
 
 std::optional<std::string> ImageSteps::menuButtonOf(std::string_view scene) {
-    if (scene == "6_cards") {
-        return "main_canvas/easy";
-    }
-    if (scene == "12_cards") {
-        return "main_canvas/normal";
-    }
-    if (scene == "20_cards") {
-        return "main_canvas/hard";
-    }
-    return std::nullopt;
+    const level_row* level = level_of_scene(scene);
+    return level ? std::optional("main_canvas/" + std::string(level->button.name)) : std::nullopt;
 }
 
 std::optional<std::string> ImageSteps::captureButtonOf(std::string_view scene) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "localization/language_table.hpp"
+
 namespace Core {
 
 /// The captions of a reskin's store screenshots, from `captions.json` in its folder: an object
@@ -18,7 +20,7 @@ class StoreCaptions {
   public:
     static constexpr const char* FILE_NAME = "captions.json";
     /// The languages of the store pictures, the first the store's default.
-    static constexpr const char* LANGUAGES[] = {"en", "ru", "ar"};
+    static constexpr auto LANGUAGES = language_codes();
 
     /// The captions of `file`, each scene one of `store_scenes` with a caption in each of
     /// en, ru and ar: one paragraph of 1 to engine::CAPTION_MAX_CHARACTERS characters, at least

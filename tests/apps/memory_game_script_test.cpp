@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/testing/program_runner.hpp"
+#include "localization/language_table.hpp"
 
 namespace {
 
@@ -86,6 +87,27 @@ TEST_F(memory_game_script, a_bad_value_is_a_script_error_naming_its_line) {
         EXPECT_NE(run.err.find("script line 2: " + c.error), std::string::npos)
             << c.line << ": " << run.err;
     }
+}
+
+TEST_F(memory_game_script, every_language_of_the_table_is_taken_by_the_lang_option_and_the_script) {
+    constexpr auto codes = language_codes();
+    std::string script = "frames 1\n";
+    for (const char* code : codes) {
+        script += std::string("language ") + code + "\nscene start_scene\nframes 1\n";
+        const auto run =
+            play("frames 1\n", {"--prefs", path("prefs.sqlite3"), "--lang", std::string(code)});
+        EXPECT_EQ(run.status, 0) << "--lang " << code << ": " << run.err;
+    }
+    const auto run = play(script, {"--prefs", path("prefs.sqlite3")});
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    std::string choices;
+    for (const char* code : codes) {
+        choices += (choices.empty() ? "" : "|") + std::string(code);
+    }
+    const auto help = test_programs::run(MEMORY_GAME_EXE, {"--help"}, dir);
+    EXPECT_NE(help.out.find("  --lang " + choices + " "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("  language " + choices + " "), std::string::npos) << help.out;
 }
 
 TEST_F(memory_game_script, a_framed_screenshot_beyond_a_store_picture_is_refused_naming_the_limit) {

@@ -13,6 +13,7 @@
 #include "engine/core/log.hpp"
 #include "engine/platform/clock.hpp"
 #include "engine/platform/preferences.hpp"
+#include "frontend/levels.hpp"
 
 namespace {
 
@@ -170,6 +171,17 @@ TEST_F(user_data_test, each_level_has_its_own_score_key_and_none_has_none) {
     // Scores are kept on the device.
     restart();
     EXPECT_EQ(user_data().GetScore(user_data::CARDS_GAME::TWENTY), 20);
+}
+
+TEST_F(user_data_test, a_new_device_holds_0_under_every_levels_key_and_each_level_its_own_score) {
+    user_data data;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(prefs().get_int(levels[i].score_key, -1), 0) << levels[i].score_key;
+        data.SetScore(static_cast<user_data::CARDS_GAME>(i), static_cast<int>(i) + 1);
+    }
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        EXPECT_EQ(prefs().get_int(levels[i].score_key, -1), static_cast<int>(i) + 1);
+    }
 }
 
 TEST_F(user_data_test, the_launch_count_and_answer_count_stop_at_the_largest_32_bit_value) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "card_fixture.hpp"
+#include "frontend/levels.hpp"
 #include "game/RegularShufflStrategy.hpp"
 #include "game/ShufflStrategy6CardsRightAlwayes.hpp"
 #include "game/ShufflStrategyFactory.hpp"
@@ -186,6 +187,23 @@ INSTANTIATE_TEST_SUITE_P(
                       factory_case{1, T::TWENTY, 0, 0, 1, false},
                       factory_case{2, T::SIX, 1, 0, 0, false},  // any later launch
                       factory_case{0, T::SIX, 1, 0, 0, false}));
+
+using factory_rows_test = test_level::level_test;
+
+TEST_F(factory_rows_test, the_first_launch_s_first_opening_gets_the_deal_its_level_s_row_names) {
+    launches(1);
+    for (const level_row& level : levels) {
+        current_session& s = current_session::Instance();
+        s.Cards6SceneOpenedCount = s.Cards12SceneOpenedCount = s.Cards20SceneOpenedCount = 0;
+        s.SceneOpened(level.opened_count);
+        std::vector<card*> cards;
+        std::vector<engine::sprite_ptr> pictures;
+        auto strategy = ShufflStrategyFactory::create(cards, pictures, level.type);
+        EXPECT_EQ(dynamic_cast<ShufflStrategy6CardsRightAlwayes*>(strategy.get()) != nullptr,
+                  level.strategy == deal_strategy::helps_first_games)
+            << level.scene;
+    }
+}
 
 using helping_board_test = test_level::level_test;
 

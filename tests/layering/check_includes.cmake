@@ -3,9 +3,10 @@
 # with audio on the platform beside render (it reads its data through the platform, never
 # through render); then engine <- localization, reskin/runtime <- frontend <- game <-
 # reskin/authoring, scenes <- apps. The build tooling sits on the engine below render (files,
-# formats, platform) in three rooms, reskin/build <- reskin/store <- reskin/intake, and the
-# intake reads the slots' annotation table too; the authoring forms take reskin/build alone. Include paths cannot stop such an
-# include, since every target sees the repository root.
+# formats, platform) in three rooms, reskin/build <- reskin/store <- reskin/intake; the store
+# reads the languages' and the levels' tables too, and the intake the slots' annotation table;
+# the authoring forms take reskin/build alone. Include paths cannot stop such an include, since
+# every target sees the repository root.
 # Usage: cmake -DROOT=<repository> -P check_includes.cmake
 cmake_policy(VERSION 3.25)
 
@@ -22,8 +23,15 @@ set(board ${front} "game")
 # The intake reads the slots' annotation table, plain data kept with the slots, and nothing
 # else of reskin/runtime.
 set(slot_table "reskin/runtime/reskin_slot_table[.]hpp")
+# The store's pictures are made in the game's languages: it reads their table, plain data kept
+# with the localization (codes, fonts, directions, the string tables it never makes), and
+# nothing else of the localization.
+set(language_table "localization/language_table[.]hpp")
+# It opens the levels through the menu: it reads their table, plain data kept with the front
+# end (scene names, menu buttons, score keys), and nothing else of the front end.
+set(level_table "frontend/levels[.]hpp")
 set(build_records ${platform} "reskin/build")
-set(store_art ${build_records} "reskin/store")
+set(store_art ${build_records} ${language_table} ${level_table} "reskin/store")
 set(intake ${store_art} ${slot_table} "reskin/intake")
 set(authoring ${board} "reskin/build" "reskin/authoring")
 

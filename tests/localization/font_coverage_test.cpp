@@ -54,7 +54,8 @@ TEST_P(font_coverage, the_languages_font_draws_every_character_of_every_text) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(localization, font_coverage, testing::Values("en", "ru", "ar"));
+// Every language of the table, so that a row added there is checked for its glyphs here.
+INSTANTIATE_TEST_SUITE_P(localization, font_coverage, testing::ValuesIn(language_codes()));
 
 TEST(font_coverage, arabic_texts_hold_no_unjoined_letter) {
     const localization service("ar");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "engine/core/log.hpp"
@@ -163,3 +164,25 @@ TEST_F(localization_env, a_font_is_loaded_once_and_then_reused) {
 }
 
 }  // namespace
+
+TEST_F(localization_env, every_row_of_the_language_table_selects_its_own_string_table_and_font) {
+    engine::resources::set_data_path(MEMORY_SOURCE_ASSETS);
+    std::set<std::string> codes;
+    std::set<system_language> selected;
+    std::set<std::string> titles;
+    for (const language_row& row : languages) {
+        const std::string code(row.code);
+        EXPECT_TRUE(codes.insert(code).second) << code << " is in two rows";
+        localization service(row.code);
+        EXPECT_EQ(service.current_language(), row.language) << code;
+        EXPECT_TRUE(selected.insert(service.current_language()).second)
+            << code << " selects another row's language";
+        // A row that made another row's table would show that row's title.
+        const std::string title = service.GetString(strings::START_MEMORY_GAME);
+        EXPECT_FALSE(title.empty()) << code;
+        EXPECT_TRUE(titles.insert(title).second) << code << " shows another row's title";
+        EXPECT_EQ(service.GetFont(), "Fonts/" + std::string(row.font)) << code;
+    }
+    // Any other code plays in the first row's language.
+    EXPECT_EQ(localization("xx").current_language(), languages.front().language);
+}

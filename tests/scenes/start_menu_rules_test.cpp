@@ -115,9 +115,9 @@ TEST_F(start_menu_rules, a_colour_slot_left_empty_keeps_the_colour_the_scene_gav
     h->get_world().load_scene("start_scene");
     h->step();
     auto& menu = *h->find("main_canvas")->get_component<main_canvas>();
-    EXPECT_EQ(menu.ButtonASprite->get_color(), (engine::color{0.93f, 0.88f, 0.13f, 1.0f}));
+    EXPECT_EQ(menu.LevelButtons[0]->get_color(), (engine::color{0.93f, 0.88f, 0.13f, 1.0f}));
     EXPECT_EQ(menu.MemoryGameText->get_color(), engine::white);
-    EXPECT_EQ(menu.ButtonBSprite->get_color(), RunTimeReskinData::MediumBtnColor.value);
+    EXPECT_EQ(menu.LevelButtons[1]->get_color(), RunTimeReskinData::MediumBtnColor.value);
 }
 
 TEST_F(start_menu_rules, without_network_the_rate_button_stays_hidden_when_the_network_returns) {

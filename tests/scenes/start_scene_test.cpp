@@ -96,8 +96,8 @@ TEST_F(start_scene_test, boot_fills_only_the_empty_colour_slots_once_per_process
 TEST_F(start_scene_test, the_menu_takes_its_colours_from_the_slots) {
     RunTimeReskinData::HardBtnColor = {true, {1.0f, 0.0f, 0.0f, 1.0f}};
     h->load("start_scene");
-    EXPECT_EQ(menu().ButtonCSprite->get_color(), (engine::color{1.0f, 0.0f, 0.0f, 1.0f}));
-    EXPECT_EQ(menu().ButtonASprite->get_color(),
+    EXPECT_EQ(menu().LevelButtons[2]->get_color(), (engine::color{1.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(menu().LevelButtons[0]->get_color(),
               tree_look::colour_of(generated_reskinData::EasyBtnColor));
     EXPECT_EQ(menu().MemoryGameText->get_color(),
               tree_look::colour_of(generated_reskinData::MemmoryGameColor));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reskin/authoring/reskin_fields.hpp"
+#include "reskin/runtime/reskin_slot_table.hpp"
 
 namespace {
 
@@ -83,4 +84,27 @@ TEST(RunTimeReskinData, clearing_empties_every_slot_that_was_written) {
     EXPECT_EQ(filled_slots().size(), slots);
     clear_reskin_slots();
     EXPECT_EQ(filled_slots(), std::vector<std::string>{});
+}
+
+TEST(RunTimeReskinData, the_storage_table_has_a_field_of_its_rows_kind_for_every_row_in_order) {
+    const auto storages = reskin_slot_storages();
+    std::size_t at = 0;
+    for (const reskinScripts::record_annotation& record : reskinScripts::slot_records) {
+        for (const reskinScripts::slot_annotation& slot : record.fields) {
+            ASSERT_LT(at, storages.size()) << record.name << "::" << slot.name;
+            const reskin_slot_storage& s = storages[at++];
+            EXPECT_EQ(s.record, record.name);
+            EXPECT_EQ(s.field, slot.name);
+            const std::size_t kind = slot.kind == reskinScripts::slot_kind::sprite           ? 0
+                                     : slot.kind == reskinScripts::slot_kind::sprites_folder ? 1
+                                                                                             : 2;
+            EXPECT_EQ(s.target.index(), kind) << s.record << "::" << s.field;
+            ASSERT_TRUE(reskin_slot_of(record.name, slot.name).has_value());
+            EXPECT_EQ(*reskin_slot_of(record.name, slot.name), s.target);
+        }
+    }
+    EXPECT_EQ(at, storages.size());
+    EXPECT_FALSE(reskin_slot_of("RunTimeReskinData", "TopLeftColor").has_value());
+    EXPECT_EQ(reskin_color_slot("Level6BackCardColor"), &RunTimeReskinData::Level6BackCardColor);
+    EXPECT_EQ(reskin_color_slot("Cards"), nullptr);
 }

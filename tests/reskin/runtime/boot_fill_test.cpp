@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "assets/generated_reskinData.hpp"
 #include "engine/formats/html_color.hpp"
@@ -58,6 +60,31 @@ TEST(boot_fill, every_colour_slot_takes_the_default_of_its_own_name_and_no_pictu
           &IconRunTimeData::BottomRightColor, &IconRunTimeData::BottomLeftColor}) {
         EXPECT_FALSE(icon->has_value);
     }
+    clear_reskin_slots();
+}
+
+// Read from the slots' table, so that a row added there is checked here with nothing to add.
+TEST(boot_fill, fills_every_colour_row_of_the_game_record_and_leaves_every_other_slot_empty) {
+    clear_reskin_slots();
+    updateReskinData();
+    std::size_t filled = 0;
+    for (const reskin_slot_storage& s : reskin_slot_storages()) {
+        const auto* colour = std::get_if<engine::optional_color*>(&s.target);
+        const bool boot_filled = colour != nullptr && s.record == "RunTimeReskinData";
+        const bool empty = std::visit(
+            [](auto* slot) {
+                using slot_type = std::remove_pointer_t<decltype(slot)>;
+                if constexpr (std::is_same_v<slot_type, engine::optional_color>) {
+                    return !slot->has_value;
+                } else {
+                    return !*slot;
+                }
+            },
+            s.target);
+        EXPECT_EQ(!empty, boot_filled) << s.record << "::" << s.field;
+        filled += boot_filled ? 1 : 0;
+    }
+    EXPECT_EQ(filled, 10u);
     clear_reskin_slots();
 }
 
