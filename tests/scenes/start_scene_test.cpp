@@ -96,11 +96,26 @@ TEST_F(start_scene_test, boot_fills_only_the_empty_colour_slots_once_per_process
 TEST_F(start_scene_test, the_menu_takes_its_colours_from_the_slots) {
     RunTimeReskinData::HardBtnColor = {true, {1.0f, 0.0f, 0.0f, 1.0f}};
     h->load("start_scene");
-    EXPECT_EQ(menu().LevelButtons[2]->get_color(), (engine::color{1.0f, 0.0f, 0.0f, 1.0f}));
-    EXPECT_EQ(menu().LevelButtons[0]->get_color(),
+    EXPECT_EQ(menu().ButtonCSprite()->get_color(), (engine::color{1.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(menu().ButtonASprite()->get_color(),
               tree_look::colour_of(generated_reskinData::EasyBtnColor));
+    EXPECT_EQ(menu().ButtonBSprite(), menu().LevelButtons[1]);
     EXPECT_EQ(menu().MemoryGameText->get_color(),
               tree_look::colour_of(generated_reskinData::MemmoryGameColor));
+}
+
+TEST_F(start_scene_test, the_named_level_handlers_open_their_levels) {
+    const std::pair<void (main_canvas::*)(), const char*> handlers[] = {
+        {&main_canvas::StartEasyGame, "6_cards"},
+        {&main_canvas::StartNormalGame, "12_cards"},
+        {&main_canvas::StartHardGame, "20_cards"}};
+    for (const auto& [handler, scene] : handlers) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(h->load("start_scene"));
+        (menu().*handler)();
+        h->step();
+        EXPECT_EQ(h->get_world().active_scene_name(), scene);
+    }
 }
 
 TEST_F(start_scene_test, the_launch_count_grows_once_per_process_across_menu_visits) {
