@@ -23,7 +23,9 @@ Lists the reskin folders DIR/reskins/NAME of the repository DIR (default: the cu
   -h, --help       show this text
 
 A folder whose name is not letters, digits, '_' and '-' (or starts with '-') is skipped with a
-line: the reservation and the job refuse such a name too. Exit status: 0 when listed, 2 for a usage error, 1 for any other failure."
+line: the reservation and the job refuse such a name too; hidden folders are no exception. A
+reskin that is a link to a folder changed when the link or what it points at changed; one that
+links out of the repository, where no commit shows a change, is always built. Exit status: 0 when listed, 2 for a usage error, 1 for any other failure."
 
 me="list-reskins.sh"
 
@@ -82,18 +84,90 @@ is_reskin_name() {
   [[ "$1" =~ ^[A-Za-z0-9_][A-Za-z0-9_-]*$ ]]
 }
 
-# Every reskin folder there is, checked names only, one a line.
+# A name as one line of a message: control characters (a line break) shown escaped, so that a
+# name never splits the line.
+shown_name() {
+  if [[ "$1" == *[[:cntrl:]]* ]]; then
+    printf '%s' "${1@Q}"
+  else
+    printf '%s' "$1"
+  fi
+}
+
+# Every reskin folder there is (a link to a folder too), checked names only, one a line. Hidden
+# folders are looked at as well: a name starting with '.' breaks the rule, and is said so.
 all_reskins() {
   local folder name
+  shopt -s dotglob nullglob
   for folder in "$repo"/reskins/*/; do
     [[ -d "$folder" ]] || continue
-    name=$(basename "$folder")
+    # Not basename in $(...): that would drop a name's closing line breaks.
+    name=${folder%/}
+    name=${name##*/}
     if ! is_reskin_name "$name"; then
-      echo "$me: skipping reskins/$name: a reskin's name is letters, digits, '_' and '-', not starting with '-'" >&2
+      echo "$me: skipping reskins/$(shown_name "$name"): a reskin's name is letters, digits, '_' and '-', not starting with '-'" >&2
       continue
     fi
     echo "$name"
   done
+  shopt -u dotglob nullglob
+}
+
+# The reskins that are links to a folder: a change of what the link points at is a change of
+# the reskin. Fills link_names (a target's path in the repository, to the names linking to it)
+# and outside_links (links to a folder outside the repository, whose changes no commit shows).
+declare -A link_names=()
+outside_links=()
+find_links() {
+  local top name target
+  top=$(git -C "$repo" rev-parse --show-toplevel 2>/dev/null) || return 0
+  top=$(realpath -- "$top") || return 0
+  for name in "$@"; do
+    [[ -L "$repo/reskins/$name" ]] || continue
+    target=$(realpath -- "$repo/reskins/$name") || continue
+    if [[ "$target" == "$top"/* ]]; then
+      target=${target#"$top"/}
+      link_names[$target]+="${link_names[$target]:+ }$name"
+    else
+      outside_links+=("$name")
+    fi
+  done
+}
+
+# The reskins whose folders changed from the commit $1 to HEAD, one a line; "*" alone when all
+# are to be built. Paths are read as git gives them, NUL-ended: a path holding a line break is
+# one path.
+changed_from() {
+  local base=$1 paths=() path rest target linked=()
+  mapfile -d '' -t paths < <(git -C "$repo" diff --name-only --no-renames -z "$base" HEAD --)
+  wait "$!" || die "can't compare $base with HEAD in $repo"
+  local names=()
+  for path in "${paths[@]}"; do
+    [[ -n "$path" ]] || continue
+    case "$path" in
+      reskins/*)
+        # A path inside a reskin's folder, or the entry reskins/NAME itself (a link moved to
+        # another target); a file beside the folders is no reskin and is filtered out below.
+        rest=${path#reskins/}
+        rest=${rest%%/*}
+        # A name against the rule is no reskin's (its folder is skipped with its line).
+        ! is_reskin_name "$rest" || names+=("$rest")
+        ;;
+      *)
+        echo "$me: $(shown_name "$path") changed, outside reskins/: every reskin" >&2
+        echo "*"
+        return 0
+        ;;
+    esac
+    # What a link points at changed: the reskins linking to it changed with it.
+    for target in "${!link_names[@]}"; do
+      if [[ "$path" == "$target" || "$path" == "$target"/* ]]; then
+        read -r -a linked <<<"${link_names[$target]}"
+        names+=("${linked[@]}")
+      fi
+    done
+  done
+  ((${#names[@]} == 0)) || printf '%s\n' "${names[@]}"
 }
 
 # The reskins that changed from $since to HEAD, one a line; "*" alone when all are to be built.
@@ -111,29 +185,17 @@ changed_reskins() {
     echo "*"
     return 0
   fi
-  local paths
-  paths=$(git -C "$repo" diff --name-only --no-renames -z "$since" HEAD -- | tr '\0' '\n') ||
-    die "can't compare $since with HEAD in $repo"
-  local path rest names=()
-  while IFS= read -r path; do
-    [[ -n "$path" ]] || continue
-    case "$path" in
-      reskins/*/*)
-        rest=${path#reskins/}
-        names+=("${rest%%/*}")
-        ;;
-      reskins/*) ;; # a file beside the reskin folders builds none of them
-      *)
-        echo "$me: $path changed, outside reskins/: every reskin" >&2
-        echo "*"
-        return 0
-        ;;
-    esac
-  done <<<"$paths"
-  ((${#names[@]} == 0)) || printf '%s\n' "${names[@]}"
+  changed_from "$since"
+  # No commit shows what changed behind a link out of the repository: such a reskin is built.
+  local name
+  for name in "${outside_links[@]}"; do
+    echo "$me: reskins/$name links out of the repository, where no commit shows a change: built" >&2
+    echo "$name"
+  done
 }
 
 mapfile -t every < <(all_reskins | LC_ALL=C sort -u)
+find_links "${every[@]}"
 if ((since_given)); then
   changed=$(changed_reskins) || exit 1
   if [[ "$changed" == "*" ]]; then
