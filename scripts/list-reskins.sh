@@ -9,7 +9,7 @@
 # and one line on standard error saying what it chose and why.
 set -uo pipefail
 
-usage="Usage: scripts/list-reskins.sh [--repo DIR] [--since COMMIT] [--fetch REMOTE] [--chunk-size N]"
+usage="Usage: scripts/list-reskins.sh [--repo DIR] [--since COMMIT] [--fetch REMOTE] [--builds-branch BRANCH] [--chunk-size N]"
 help_text="$usage
 
 Lists the reskin folders DIR/reskins/NAME of the repository DIR (default: the current folder).
@@ -18,7 +18,14 @@ Lists the reskin folders DIR/reskins/NAME of the repository DIR (default: the cu
   --since COMMIT   build only the reskins whose folders changed from COMMIT to HEAD, or every
                    reskin when anything outside reskins/ changed; an empty COMMIT, one of
                    zeros (a new branch) or one that is not there builds every reskin
-  --fetch REMOTE   fetch COMMIT (one commit deep) from REMOTE when the clone lacks it
+  --fetch REMOTE   fetch COMMIT (one commit deep) from REMOTE when the clone lacks it, and
+                   the records of --builds-branch
+  --builds-branch BRANCH
+                   also build every reskin whose last build did not pass: the branch of the
+                   build numbers (reskin-builds; REMOTE's with --fetch, else the clone's own)
+                   holds NAME/data.json with the commit of NAME's last passed build
+                   (\"last_success\"), and a reskin without one, or whose folder (or anything
+                   outside reskins/) changed since that commit, is built
   --chunk-size N   the most reskins in one chunk, 1 to 256 (default 256)
   -h, --help       show this text
 
@@ -44,6 +51,7 @@ repo="."
 since=""
 since_given=0
 fetch_from=""
+builds_branch=""
 chunk_size=256
 while (($# > 0)); do
   case "$1" in
@@ -57,7 +65,7 @@ while (($# > 0)); do
       since_given=1
       shift 2
       ;;
-    --repo | --fetch | --chunk-size)
+    --repo | --fetch | --chunk-size | --builds-branch)
       if (($# < 2)) || [[ -z "$2" ]]; then
         die_usage "$1 needs a value"
       fi
@@ -65,6 +73,7 @@ while (($# > 0)); do
         --repo) repo=$2 ;;
         --fetch) fetch_from=$2 ;;
         --chunk-size) chunk_size=$2 ;;
+        --builds-branch) builds_branch=$2 ;;
       esac
       shift 2
       ;;
@@ -76,6 +85,25 @@ if ! [[ "$chunk_size" =~ ^[1-9][0-9]{0,2}$ ]] || ((chunk_size > 256)); then
 fi
 [[ -d "$repo" ]] || die_usage "not a folder: $repo"
 [[ "$since" != -* && "$fetch_from" != -* ]] || die_usage "not a commit or a remote: $since $fetch_from"
+if [[ -n "$builds_branch" ]] &&
+  { [[ "$builds_branch" == -* ]] || ! git check-ref-format --branch "$builds_branch" >/dev/null 2>&1; }; then
+  die_usage "not a branch name: $builds_branch"
+fi
+
+# A CI step's token (GITHUB_TOKEN; the checkout keeps no credentials) goes to the fetches as
+# git's HTTP header through the environment alone, never into the repository's configuration,
+# and only to an https remote.
+if [[ -n "${GITHUB_TOKEN:-}" && -n "$fetch_from" ]]; then
+  remote_url=$fetch_from
+  [[ "$fetch_from" == *://* ]] ||
+    remote_url=$(git -C "$repo" config --get "remote.$fetch_from.url" 2>/dev/null) || remote_url=""
+  if [[ "$remote_url" =~ ^(https://[^/@]+)/ ]]; then
+    config_index=${GIT_CONFIG_COUNT:-0}
+    export "GIT_CONFIG_KEY_$config_index=http.${BASH_REMATCH[1]}/.extraheader"
+    export "GIT_CONFIG_VALUE_$config_index=AUTHORIZATION: basic $(printf 'x-access-token:%s' "$GITHUB_TOKEN" | base64 -w 0)"
+    export GIT_CONFIG_COUNT=$((config_index + 1))
+  fi
+fi
 
 # The one rule of a reskin's name, the same in the reservation and the job: it becomes a folder
 # of the numbers' branch and an argument of the scripts, so nothing that could climb out of a
@@ -213,6 +241,69 @@ if ((since_given)); then
   fi
 else
   chosen=("${every[@]}")
+fi
+
+# The reskins whose last build did not pass: no record of a passed build, or a change since it.
+if [[ -n "$builds_branch" ]] && ((${#chosen[@]} < ${#every[@]})); then
+  records=""
+  if [[ -n "$fetch_from" ]]; then
+    git -C "$repo" fetch -q --no-tags --depth=1 -- "$fetch_from" \
+      "+refs/heads/$builds_branch:refs/list-reskins/records" 2>/dev/null &&
+      records=refs/list-reskins/records
+  elif git -C "$repo" rev-parse -q --verify "refs/heads/$builds_branch^{commit}" >/dev/null; then
+    records="refs/heads/$builds_branch"
+  fi
+  declare -A passed_at=()
+  if [[ -n "$records" ]]; then
+    # One line a record that names its passed build: REF:NAME/data.json:{...}.
+    record_pattern='^[^:]+:([A-Za-z0-9_][A-Za-z0-9_-]*)/data\.json:.*"last_success"[[:space:]]*:[[:space:]]*"([0-9a-f]{40})"'
+    while IFS= read -r line; do
+      [[ "$line" =~ $record_pattern ]] && passed_at[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+    done < <(git -C "$repo" grep -I -e '"last_success"' "$records" -- '*/data.json' 2>/dev/null)
+  else
+    echo "$me: no build records in $builds_branch: every reskin counts as never built" >&2
+  fi
+  declare -A is_chosen=() by_base=()
+  for name in "${chosen[@]}"; do is_chosen[$name]=1; done
+  failed=()
+  for name in "${every[@]}"; do
+    [[ -z "${is_chosen[$name]:-}" ]] || continue
+    if [[ -z "${passed_at[$name]:-}" ]]; then
+      failed+=("$name")
+    else
+      by_base[${passed_at[$name]}]+=" $name"
+    fi
+  done
+  # Each commit of a passed build compared once with HEAD, for all the reskins it holds.
+  for base in "${!by_base[@]}"; do
+    read -r -a at_base <<<"${by_base[$base]}"
+    if ! git -C "$repo" cat-file -e "$base^{commit}" 2>/dev/null && [[ -n "$fetch_from" ]]; then
+      git -C "$repo" fetch -q --no-tags --depth=1 -- "$fetch_from" "$base" 2>/dev/null
+    fi
+    if ! since_pass=$(changed_from "$base" 2>/dev/null); then
+      failed+=("${at_base[@]}")
+      continue
+    fi
+    if [[ "$since_pass" == "*" ]]; then
+      failed+=("${at_base[@]}")
+      continue
+    fi
+    declare -A moved=()
+    while IFS= read -r changed_name; do
+      [[ -n "$changed_name" ]] && moved[$changed_name]=1
+    done <<<"$since_pass"
+    for name in "${at_base[@]}"; do
+      [[ -z "${moved[$name]:-}" ]] || failed+=("$name")
+    done
+    unset moved
+  done
+  if ((${#failed[@]} > 0)); then
+    mapfile -t failed < <(printf '%s\n' "${failed[@]}" | LC_ALL=C sort -u)
+    shown=$(printf '%s, ' "${failed[@]:0:10}")
+    ((${#failed[@]} <= 10)) || shown+="… "
+    echo "$me: ${#failed[@]} more whose last build did not pass or that changed since: ${shown%, }" >&2
+    mapfile -t chosen < <(printf '%s\n' "${chosen[@]}" "${failed[@]}" | grep . | LC_ALL=C sort -u)
+  fi
 fi
 
 count=${#chosen[@]}

@@ -305,6 +305,77 @@ TEST_F(list_reskins_changes, a_linked_reskin_is_built_when_what_it_links_to_chan
     }
 }
 
+TEST_F(list_reskins_changes, a_reskin_whose_last_build_did_not_pass_is_built_again) {
+    // The numbers' branch lives in the remote, as in CI; a passed build is recorded there by the
+    // reservation script, as the reskin job's last step does.
+    const fs::path numbers = root.path() / "numbers.git";
+    ASSERT_EQ(git({"init", "-q", "--bare", numbers.string()}).status, 0);
+    ASSERT_EQ(git({"remote", "add", "origin", numbers.string()}).status, 0);
+    const std::string reserve =
+        (test_git::source_dir / "scripts" / "reserve-build-number.sh").string();
+    const auto passed = [&](const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            const test_programs::run_result r = test_programs::run(
+                reserve,
+                {name, "--succeeded", "HEAD", "--repo", repo().string(), "--remote", "origin"},
+                root.out());
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+    };
+    struct push {
+        std::string what;
+        std::string file;
+        std::vector<std::string> built;
+        std::vector<std::string> passed;  // the builds of this push that pass
+        std::string says;
+    };
+    // Each push is a commit on the one before; its listing compares it with the one before,
+    // and with each reskin's last passed build.
+    const std::vector<push> story = {
+        {"no records yet",
+         "reskins/b/props.json",
+         {"a", "b", "c"},
+         {"a", "b"},
+         "no build records in reskin-builds"},
+        {"c never passed",
+         "reskins/a/props.json",
+         {"a", "c"},
+         {"a", "c"},
+         "1 more whose last build did not pass or that changed since: c"},
+        {"b changed and failed", "reskins/b/props.json", {"b"}, {}, "1 of 3"},
+        {"b changed since it last passed",
+         "reskins/c/props.json",
+         {"b", "c"},
+         {"b", "c"},
+         "1 more whose last build did not pass or that changed since: b"},
+        {"the code changed and a failed",
+         "src/main.cpp",
+         {"a", "b", "c"},
+         {"b", "c"},
+         "outside reskins/: every reskin"},
+        {"the code changed since a last passed",
+         "reskins/c/props.json",
+         {"a", "c"},
+         {"a", "c"},
+         "1 more whose last build did not pass or that changed since: a"},
+        {"everything passed", "reskins/b/props.json", {"b"}, {"b"}, "1 of 3"},
+    };
+    int n = 0;
+    for (const push& p : story) {
+        SCOPED_TRACE(p.what);
+        const std::string before = head();
+        write(p.file, "change " + std::to_string(++n));
+        commit();
+        const listing l = list({"--repo", repo().string(), "--since", before, "--fetch", "origin",
+                                "--builds-branch", "reskin-builds"},
+                               root.out());
+        ASSERT_EQ(l.status, 0) << l.err;
+        EXPECT_EQ(l.names(), p.built);
+        EXPECT_NE(l.err.find(p.says), std::string::npos) << l.err;
+        passed(p.passed);
+    }
+}
+
 TEST_F(list_reskins_changes, without_an_earlier_commit_to_compare_every_reskin_is_built) {
     write("reskins/b/props.json", "{\"x\":1}");
     commit();
