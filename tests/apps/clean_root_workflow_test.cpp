@@ -203,6 +203,12 @@ class clean_root_end_to_end : public ::testing::Test {
                     if (text == chunk_numbers) {
                         text.clear();
                     }
+                    // No token and no secret here: a runner without them leaves the variable
+                    // out (the remote is a path, which takes none; a reskin's key store data
+                    // is its own file).
+                    if (text == "${{ github.token }}" || text.starts_with("${{ secrets")) {
+                        continue;
+                    }
                     ASSERT_EQ(text.find("${{"), std::string::npos) << key << ": " << text;
                     // The compile cache is this machine's: its own size limit stays.
                     env << key << "=" << (key == "CCACHE_MAXSIZE" ? max_size : text) << "\n";
@@ -240,7 +246,14 @@ TEST_F(clean_root_end_to_end, a_reskin_job_passes_from_its_install_steps_on_in_a
     make_origin();
     const json workflow = test_workflows::workflow("reskin-chunk.yml");
     ASSERT_TRUE(workflow.is_object());
-    write_steps(workflow["jobs"]["reskin"], {{"reskin", "meadow"}}, "", "");
+    // After the job's own steps: the passed build is recorded in origin's numbers, at the
+    // commit the job built.
+    write_steps(workflow["jobs"]["reskin"], {{"reskin", "meadow"}}, "",
+                "record=$(git --git-dir=/origin.git show reskin-builds:meadow/data.json)\n"
+                "built=$(git rev-parse HEAD)\n"
+                "[ \"$record\" = "
+                "\"{\\\"last_build_number\\\":1,\\\"last_success\\\":\\\"$built\\\"}\" ] || "
+                "{ echo \"the record is $record\" >&2; exit 1; }\n");
     const test_programs::run_result run = run_steps();
     ASSERT_EQ(run.status, 0) << run.err.substr(run.err.size() > 20000 ? run.err.size() - 20000 : 0);
     std::istringstream lines(run.out);
