@@ -247,13 +247,19 @@ TEST_F(clean_root_end_to_end, a_reskin_job_passes_from_its_install_steps_on_in_a
     const json workflow = test_workflows::workflow("reskin-chunk.yml");
     ASSERT_TRUE(workflow.is_object());
     // After the job's own steps: the passed build is recorded in origin's numbers, at the
-    // commit the job built.
+    // commit the job built, and the web bundle's page carries the reskin's name.
     write_steps(workflow["jobs"]["reskin"], {{"reskin", "meadow"}}, "",
                 "record=$(git --git-dir=/origin.git show reskin-builds:meadow/data.json)\n"
                 "built=$(git rev-parse HEAD)\n"
                 "[ \"$record\" = "
                 "\"{\\\"last_build_number\\\":1,\\\"last_success\\\":\\\"$built\\\"}\" ] || "
-                "{ echo \"the record is $record\" >&2; exit 1; }\n");
+                "{ echo \"the record is $record\" >&2; exit 1; }\n"
+                // The web page is the reskin's own app: its title is the app's name.
+                "python3 -c 'import glob, sys, zipfile; z = "
+                "zipfile.ZipFile(glob.glob(\"line/out/meadow/apks/*-web.zip\")[0]); "
+                "page = z.read(\"index.html\").decode(); "
+                "sys.exit(0 if \"<title>Memory Meadow</title>\" in page else \"title: \" + "
+                "page[page.find(\"<title>\"):][:60])'\n");
     const test_programs::run_result run = run_steps();
     ASSERT_EQ(run.status, 0) << run.err.substr(run.err.size() > 20000 ? run.err.size() - 20000 : 0);
     std::istringstream lines(run.out);
