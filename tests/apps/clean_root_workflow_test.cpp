@@ -226,7 +226,7 @@ class clean_root_end_to_end : public ::testing::Test {
     /// Runs the written steps in a fresh root; the packages apt downloads are kept between runs
     /// in the machine's cache folder (apt checks each against the signed index it fetches).
     test_programs::run_result run_steps() {
-        const test_programs::run_result run =
+        test_programs::run_result run =
             test_programs::spawn(
                 (source_dir / "tests" / "apps" / "clean_root" / "run-steps.sh").string(),
                 {(scratch / "steps").string(), (scratch / "work").string()}, scratch, {},
