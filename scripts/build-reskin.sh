@@ -8,7 +8,8 @@
 set -uo pipefail
 
 usage="Usage: scripts/build-reskin.sh RESKIN_DIR [--builds-dir DIR] [--out DIR] [--build-dir DIR] [--web]
-       scripts/build-reskin.sh --preflight [--web]"
+       scripts/build-reskin.sh --preflight [--web]
+       scripts/build-reskin.sh --keystore-secret NAME"
 help_text="$usage
 
 Builds the reskin folder RESKIN_DIR in a fresh git worktree of the project's HEAD, made in a
@@ -27,7 +28,15 @@ private temporary folder and removed at the end (also on failure and on SIGINT o
   --preflight       only check that every program the job's steps run is present (with --web,
                     the web step's too) and exit: a CI job runs this before it reserves a
                     build number; a job checks the same first of all
+  --keystore-secret NAME
+                    only print the name of the CI secret that holds the key store data of
+                    the reskin NAME: KEYSTORE_ and the name, upper case, '-' as '_'
   -h, --help        show this text
+
+When RESKIN_DIR/key_stroe_data.js holds no password (or is missing) and RESKIN_KEYSTORE_DATA
+is set, that variable's text (the same JSON record: keystore_pass, keyalias_pass, alias_name)
+stands in for the file, in a private copy of the reskin folder that the job removes; the
+passwords are never printed.
 
 A missing program is one line naming it and the package list that installs it
 (scripts/packages-LIST.txt, installed by scripts/install-deps.sh LIST, or scripts/web/install.sh
@@ -40,6 +49,14 @@ die_usage() {
   echo "build-reskin.sh: $1" >&2
   echo "$usage" >&2
   exit 2
+}
+
+# The CI secret of a reskin's key store data: secret names are upper case letters, digits and
+# '_', so the name rule's '-' becomes '_' (two reskins apart only so share the secret).
+keystore_secret() {
+  local upper
+  upper=$(printf '%s' "$1" | tr 'a-z-' 'A-Z_')
+  printf 'KEYSTORE_%s\n' "$upper"
 }
 
 reskin=""
@@ -61,6 +78,13 @@ while (($# > 0)); do
     --preflight)
       preflight_only=yes
       shift
+      ;;
+    --keystore-secret)
+      (($# == 2)) || die_usage "--keystore-secret takes one reskin NAME and nothing else"
+      [[ "$2" =~ ^[A-Za-z0-9_][A-Za-z0-9_-]*$ ]] ||
+        die_usage "a reskin's name is letters, digits, '_' and '-', not starting with '-'; not '$2'"
+      keystore_secret "$2"
+      exit 0
       ;;
     --builds-dir | --out | --build-dir)
       (($# >= 2)) && [[ -n "$2" ]] || die_usage "$1 needs a folder"
@@ -184,6 +208,24 @@ owns_tree=no
 step_tmp="$job/tmp"
 mkdir -m 700 "$step_tmp" || exit 1
 sweep_dead_jobs
+
+# A key store data file that holds no password: the CI hands the record in
+# RESKIN_KEYSTORE_DATA (from the reskin's secret), and the steps read it from a private copy
+# of the reskin folder inside the job's folder, which the load step empties of it again.
+holds_password() {
+  [[ -f "$1" ]] && grep -Eq '"(keystore_pass|keyalias_pass)"[[:space:]]*:[[:space:]]*"[^"]' "$1"
+}
+keystore_from_environment=no
+if ! holds_password "$reskin/key_stroe_data.js" && [[ -n "${RESKIN_KEYSTORE_DATA:-}" ]]; then
+  mkdir -m 700 "$job/reskin" && cp -R "$reskin" "$job/reskin/$name" || exit 1
+  rm -f "$job/reskin/$name/key_stroe_data.js"
+  (umask 077 && printf '%s\n' "$RESKIN_KEYSTORE_DATA" >"$job/reskin/$name/key_stroe_data.js") || exit 1
+  reskin="$job/reskin/$name"
+  keystore_from_environment=yes
+  echo "build-reskin.sh: $name's key_stroe_data.js holds no password: the key store data comes from RESKIN_KEYSTORE_DATA (the secret $(keystore_secret "$name"))" >&2
+elif ! holds_password "$reskin/key_stroe_data.js"; then
+  echo "build-reskin.sh: $name's key_stroe_data.js holds no password, and RESKIN_KEYSTORE_DATA (the secret $(keystore_secret "$name")) is not set" >&2
+fi
 
 # --- the summary --------------------------------------------------------------------------
 
@@ -417,6 +459,8 @@ load() {
   # The passwords stay out of the job: nothing of the desktop line signs, and what it prints
   # shows them as "***". A signing step writes them with load --secrets-file for itself alone.
   run_tool load "$reskin" --build-number "$build_id" >"$job/build-config.json" || return
+  # Read: the passwords handed in by the environment go from the disk at once.
+  [[ "$keystore_from_environment" != yes ]] || rm -f "$reskin/key_stroe_data.js"
   app_name=$(field_of app_name)
   local loaded_version loaded_id
   loaded_version=$(field_of version)

@@ -13,7 +13,8 @@ export LC_ALL=C
 usage="Usage: scripts/reserve-build-number.sh NAME --remote URL_OR_PATH --builds-dir DIR [--branch BRANCH] [--repo DIR] [--tries N]
        scripts/reserve-build-number.sh --chunk FILE --remote URL_OR_PATH [--branch BRANCH] [--repo DIR] [--tries N]
        scripts/reserve-build-number.sh NAME --number N --builds-dir DIR
-       scripts/reserve-build-number.sh NAME --numbers JSON --builds-dir DIR [--remote ... as above]"
+       scripts/reserve-build-number.sh NAME --numbers JSON --builds-dir DIR [--remote ... as above]
+       scripts/reserve-build-number.sh NAME --succeeded COMMIT --remote URL_OR_PATH [--branch BRANCH] [--repo DIR] [--tries N]"
 help_text="$usage
 
 Reserves the next build number of the reskin NAME in BRANCH (default reskin-builds) of the
@@ -37,7 +38,14 @@ standard output and writes one less into DIR/reskins_builds/NAME/data.json.
   --numbers JSON        what --chunk printed: NAME's number there is handed over as with
                         --number; when JSON is empty or lacks NAME (the chunk's reservation
                         failed, or a run by hand), NAME's own number is reserved at --remote
+  --succeeded COMMIT    record in NAME's record that a build of COMMIT (a commit id, or a
+                        revision of --repo such as HEAD) passed, keeping its number: the
+                        listing builds a reskin again until a build of it passes
+                        ({\"last_build_number\":N,\"last_success\":\"COMMIT\"})
   -h, --help            show this text
+
+With GITHUB_TOKEN set (a CI step's token), an https remote is given it as git's HTTP header
+through the environment alone: it is never written into a repository's configuration.
 
 Exit status: 0 with the number reserved, 2 for a usage error, 1 for any other failure."
 
@@ -77,6 +85,7 @@ else
   shift
 fi
 given_number=""
+succeeded=""
 chunk_numbers=""
 remote=""
 builds_dir=""
@@ -85,7 +94,7 @@ work_repo=""
 tries=100
 while (($# > 0)); do
   case "$1" in
-    --remote | --builds-dir | --branch | --repo | --tries | --number)
+    --remote | --builds-dir | --branch | --repo | --tries | --number | --succeeded)
       if (($# < 2)) || [[ -z "$2" ]]; then
         die_usage "$1 needs a value"
       fi
@@ -96,6 +105,7 @@ while (($# > 0)); do
         --repo) work_repo=$2 ;;
         --tries) tries=$2 ;;
         --number) given_number=$2 ;;
+        --succeeded) succeeded=$2 ;;
       esac
       shift 2
       ;;
@@ -135,6 +145,11 @@ if [[ -n "$chunk_file" ]]; then
     listed_once[$entry]=1
     names+=("$entry")
   done <<<"$listed"
+elif [[ -n "$succeeded" ]]; then
+  check_name "$name"
+  names=("$name")
+  [[ -z "$builds_dir" && -z "$given_number" && -z "$chunk_numbers" ]] ||
+    die_usage "--succeeded records a build that passed; it takes no --builds-dir, --number or --numbers"
 else
   check_name "$name"
   names=("$name")
@@ -162,6 +177,15 @@ if [[ "$branch" == -* ]] || ! git check-ref-format --branch "$branch" >/dev/null
   die_usage "not a branch name: $branch"
 fi
 [[ -d "$remote" ]] && remote=$(realpath "$remote")
+# The commit a passed build was made of: an id as it is, else a revision of the given repository.
+if [[ -n "$succeeded" ]]; then
+  if [[ ! "$succeeded" =~ ^[0-9a-f]{40}$ ]]; then
+    [[ "$succeeded" != -* ]] || die_usage "not a commit: $succeeded"
+    resolved=$(git -C "${work_repo:-.}" rev-parse --verify -q "$succeeded^{commit}" 2>/dev/null) ||
+      die_usage "not a commit of ${work_repo:-.}: $succeeded"
+    succeeded=$resolved
+  fi
+fi
 [[ -z "$builds_dir" ]] || builds_dir=$(realpath -m "$builds_dir")
 
 # The job's update-version advances the builds folder's record by one: leave it one short.
@@ -208,6 +232,25 @@ if [[ -n "$given_config" ]]; then
     die "can't read the configuration of $given_config"
 fi
 
+# A CI hands the write token to this step alone, in GITHUB_TOKEN (its checkout keeps no
+# credentials): it goes to git as the HTTP header the remote's host takes, through git's
+# environment, so it is never written into a repository's configuration nor shown in a
+# command line. Only over https: a token never travels in clear text.
+if [[ -n "${GITHUB_TOKEN:-}" ]]; then
+  remote_url=$remote
+  if [[ "$remote" != *://* && "$remote" != /* ]]; then
+    remote_url=$(git -C "$work_repo" config --get "remote.$remote.url" 2>/dev/null) || remote_url=""
+  fi
+  if [[ "$remote_url" =~ ^(https://[^/@]+)/ ]]; then
+    config_index=${GIT_CONFIG_COUNT:-0}
+    export "GIT_CONFIG_KEY_$config_index=http.${BASH_REMATCH[1]}/.extraheader"
+    export "GIT_CONFIG_VALUE_$config_index=AUTHORIZATION: basic $(printf 'x-access-token:%s' "$GITHUB_TOKEN" | base64 -w 0)"
+    export GIT_CONFIG_COUNT=$((config_index + 1))
+  else
+    echo "$me: GITHUB_TOKEN is given, but $remote is no https remote: the token is not used" >&2
+  fi
+fi
+
 fetched="refs/reserve-build-number/fetched"
 export GIT_INDEX_FILE="$scratch/index"
 export GIT_AUTHOR_NAME="${GIT_AUTHOR_NAME:-reskin build numbers}"
@@ -226,13 +269,23 @@ remote_tip() {
   echo "${listing%%[[:space:]]*}"
 }
 
-# The number stored in the record text, or a failure when the text is not a record.
+# The number stored in the record text and the commit of its last passed build (or "-"), or a
+# failure when the text is not a record.
 stored_number() {
-  local text=$1 pattern='^[[:space:]]*\{[[:space:]]*"last_build_number"[[:space:]]*:[[:space:]]*([0-9]{1,10})[[:space:]]*\}[[:space:]]*$'
+  local text=$1 pattern='^[[:space:]]*\{[[:space:]]*"last_build_number"[[:space:]]*:[[:space:]]*([0-9]{1,10})[[:space:]]*(,[[:space:]]*"last_success"[[:space:]]*:[[:space:]]*"([0-9a-f]{40})"[[:space:]]*)?\}[[:space:]]*$'
   [[ "$text" =~ $pattern ]] || return 1
   local n=$((10#${BASH_REMATCH[1]}))
   ((n < 2147483647)) || return 1
-  echo "$n"
+  echo "$n ${BASH_REMATCH[3]:--}"
+}
+
+# The record of number $1 and last passed build $2 ("-" for none), in the builds folder's format.
+record_text() {
+  if [[ "$2" == - ]]; then
+    printf '{"last_build_number":%d}' "$1"
+  else
+    printf '{"last_build_number":%d,"last_success":"%s"}' "$1" "$2"
+  fi
 }
 
 # What the commit holds at NAME, in `shape`: "none", "record" (a file NAME/data.json), else
@@ -275,7 +328,7 @@ describe_entry() {
 # Returns 0 when pushed, 3 when another job moved the branch in between, 1 on anything else.
 declare -A number=()
 try_reserve() {
-  local base="" record parent=() blob tree commit now n last
+  local base="" record parent=() blob tree commit now n last success stored
   number=()
   g read-tree --empty || return 1
   if g fetch -q --no-tags --no-write-fetch-head --depth=1 -- "$remote" \
@@ -295,22 +348,29 @@ try_reserve() {
   local cacheinfo=() broken=0
   for n in "${names[@]}"; do
     last=0
+    success=-
     shape=none
     if [[ -n "$base" ]]; then
       record_shape "$base" "$n" || return 1
     fi
     if [[ "$shape" == record ]]; then
       record=$(g cat-file blob "$base:$n/data.json") || return 1
-      last=$(stored_number "$record") || shape="not a build record ({\"last_build_number\":N})"
+      stored=$(stored_number "$record") || shape="not a build record ({\"last_build_number\":N})"
+      read -r last success <<<"${stored:-0 -}"
     fi
     if [[ "$shape" != record && "$shape" != none ]]; then
       echo "$me: $n/data.json of $branch in $remote is $shape; left as it is" >&2
       broken=$((broken + 1))
       continue
     fi
-    number[$n]=$((last + 1))
-    blob=$(printf '{"last_build_number":%d}' "${number[$n]}" | g hash-object -w --stdin) ||
-      return 1
+    if [[ -n "$succeeded" ]]; then
+      # A passed build keeps its number, and the record names its commit.
+      number[$n]=$last
+      success=$succeeded
+    else
+      number[$n]=$((last + 1))
+    fi
+    blob=$(record_text "${number[$n]}" "$success" | g hash-object -w --stdin) || return 1
     cacheinfo+=(--cacheinfo "100644,$blob,$n/data.json")
   done
   if [[ -z "$chunk_file" ]] && ((broken)); then
@@ -319,6 +379,7 @@ try_reserve() {
   ((${#number[@]} > 0)) || return 4
   local subject="builds of ${#number[@]} reskins reserved"
   [[ -n "$chunk_file" ]] || subject="$name: build ${number[$name]}"
+  [[ -z "$succeeded" ]] || subject="$name: build ${number[$name]} of $succeeded passed"
   g update-index --add "${cacheinfo[@]}" &&
     tree=$(g write-tree) &&
     commit=$(g commit-tree "${parent[@]}" -m "$subject" -m "$stamp" "$tree") ||
@@ -364,6 +425,7 @@ refusal_reason() {
 stamp="reserved by $(uname -n) pid $$ at $(date -u +%Y-%m-%dT%H:%M:%S.%NZ), $RANDOM$RANDOM"
 pushes=0
 what="$name's number"
+[[ -z "$succeeded" ]] || what="$name's passed build"
 [[ -z "$chunk_file" ]] || what="the numbers of ${#names[@]} reskins"
 for ((attempt = 1; attempt <= tries; attempt++)); do
   try_reserve
@@ -399,6 +461,10 @@ if [[ -n "$chunk_file" ]]; then
   # A chunk with a broken record leaves that reskin out: its job fails alone, with the line.
   ((${#number[@]} == ${#names[@]}))
   exit
+fi
+if [[ -n "$succeeded" ]]; then
+  echo "$me: recorded in $branch that build ${number[$name]} of $name, from $succeeded, passed" >&2
+  exit 0
 fi
 hand_over "${number[$name]}"
 echo "$me: reserved build ${number[$name]} of $name in $branch" >&2

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "engine/core/log.hpp"
 #include "engine/io/file_io.hpp"
 #include "reskin/build/console_config.hpp"
+#include "reskin/store/icon_renderer.hpp"
+#include "reskin/store/icon_set.hpp"
 #include "reskin/store/image_renderer.hpp"
 #include "reskin/store/image_steps.hpp"
 
@@ -58,6 +61,35 @@ bool frame_shots(const Core::ConsoleConfig::Configuration& config,
     return true;
 }
 
+// The icon form's choices of the reskin's icon package, in the work folder.
+constexpr const char* ICON_CHOICES_FILE = "icon-choices.sqlite3";
+
+/// Gives the icon preview's shots the reskin's own icon: the icon package that the icons step
+/// draws the launcher's icons from (the newest `.icon` in the reskin's `icons/`), so that the
+/// store's icon is the app's. False (an error line says why) for a package that is refused.
+bool choose_icon(const Core::ConsoleConfig::Configuration& config, const fs::path& work,
+                 std::vector<Core::ImageShot>& shots) {
+    const bool wanted = std::any_of(shots.begin(), shots.end(), [](const Core::ImageShot& shot) {
+        return Core::ImageSteps::captureButtonOf(shot.scene).has_value();
+    });
+    if (!wanted) {
+        return true;
+    }
+    const fs::path folder = fs::path(config.current_reskin) / "icons";
+    const std::optional<fs::path> package = Core::IconSet::NewestPackage(folder);
+    if (!package) {
+        // The data path's own icon, as the icons step draws it then (and says so).
+        return true;
+    }
+    std::string error;
+    if (!Core::IconRenderer::WriteFormChoices(*package, work, work / ICON_CHOICES_FILE, error)) {
+        engine::log_error(error);
+        return false;
+    }
+    Core::ImageSteps::chooseIcon(shots, ICON_CHOICES_FILE);
+    return true;
+}
+
 }  // namespace
 
 bool images(const std::vector<std::string>& args, const std::string& flag) {
@@ -82,6 +114,9 @@ bool images(const std::vector<std::string>& args, const std::string& flag) {
     const work_folder work("reskin-images-");
     if (work.path().empty()) {
         engine::log_error(work.error());
+        return false;
+    }
+    if (!choose_icon(*config, work.path(), *shots)) {
         return false;
     }
     Core::ImageRenderer renderer(program, work.path(), IMAGES_SEED);

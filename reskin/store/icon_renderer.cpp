@@ -288,6 +288,13 @@ std::optional<IconArt> IconRenderer::Render(const fs::path& game,
                    true};
 }
 
+bool IconRenderer::WriteFormChoices(const fs::path& package, const fs::path& work,
+                                    const fs::path& prefs, std::string& error) {
+    drawing chosen;
+    return read_package(package, work, chosen.quarters, error) &&
+           write_choices(prefs, chosen, error);
+}
+
 engine::picture IconRenderer::RecoverAlpha(const engine::picture& over_black,
                                            const engine::picture& over_white) {
     engine::picture out{over_black.width, over_black.height,

@@ -291,11 +291,31 @@ ImageDrawing ImageSteps::drawingOf(const ImageShot& shot,
         drawing.caption = shot.caption;
         drawing.band = bandHeightOf(shot.height);
     }
+    if (captureButtonOf(shot.scene)) {
+        drawing.icon_choices = shot.icon_choices;
+    }
     return drawing;
+}
+
+void ImageSteps::chooseIcon(std::vector<ImageShot>& shots, std::string_view prefs) {
+    for (ImageShot& shot : shots) {
+        if (captureButtonOf(shot.scene)) {
+            shot.icon_choices = std::string(prefs);
+        }
+    }
 }
 
 std::string ImageSteps::launchScript(const ImageDrawing& drawing, std::string_view prefs,
                                      std::uint64_t seed) {
+    if (!drawing.icon_choices.empty()) {
+        // The form at the game's own first window, whose Play the preview then holds at its
+        // size: the form lays its buttons out for a window of that shape.
+        return fmt::format(
+            "size {} {}\nlanguage {}\nprefs {}\nseed {}\nscene GameIconGenerator\nframes "
+            "2\nclick {}\nframes 2\nsize {} {}\n",
+            FORM_WIDTH, FORM_HEIGHT, drawing.language, drawing.icon_choices, seed, ICON_FORM_PLAY,
+            drawing.width, drawing.height);
+    }
     const std::string_view scene =
         menuButtonOf(drawing.scene) ? std::string_view("start_scene") : drawing.scene;
     return fmt::format("size {} {}\nlanguage {}\nprefs {}\nseed {}\nscene {}\n", drawing.width,

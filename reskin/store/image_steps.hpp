@@ -25,6 +25,10 @@ struct ImageShot {
     bool turn_a_pair = false;  // a level is shown dealt with one pair turned face up
     /// Drawn in a band across the top of the picture; empty for a picture without one.
     std::string caption;
+    /// For the icon preview: the preferences file (in the game's working folder) holding the
+    /// icon form's choices of the reskin's icon package, through whose Play the scene is
+    /// opened; empty for the scene as the data path builds it.
+    std::string icon_choices;
 };
 
 /// What decides the pixels of a picture: two shots with equal drawings are the same picture,
@@ -40,6 +44,8 @@ struct ImageDrawing {
     /// the scene is drawn in the height below it.
     std::string caption;
     int band = 0;
+    /// The icon form's choices the icon preview is opened with (ImageShot::icon_choices).
+    std::string icon_choices;
 
     bool operator==(const ImageDrawing&) const = default;
 };
@@ -59,6 +65,11 @@ class ImageSteps {
     static constexpr double MENU_SECONDS = 1.0;
     /// The list whose pictures are the store screenshots, the ones that may have a caption.
     static constexpr const char* STORE_LIST = "scenes_for_cp_image";
+    /// The icon form's button that opens the icon preview with the form's choices.
+    static constexpr const char* ICON_FORM_PLAY = "reskin_canvas/actions/Play";
+    /// The window, in pixels, the icon form is laid out in before its Play (the game's own).
+    static constexpr int FORM_WIDTH = 1280;
+    static constexpr int FORM_HEIGHT = 720;
     /// A caption band's height as a share of its picture's height.
     static constexpr double BAND_SHARE = 0.15;
 
@@ -109,10 +120,16 @@ class ImageSteps {
     static ImageDrawing drawingOf(const ImageShot& shot,
                                   const std::optional<std::pair<std::string, std::string>>& pair);
 
+    /// Gives each icon preview shot (a scene with a capture button) the icon form's choices
+    /// kept in the preferences file `prefs`, so that it shows the reskin's own icon.
+    static void chooseIcon(std::vector<ImageShot>& shots, std::string_view prefs);
+
     /// The lines that start a picture of `drawing` in a game that has drawn others before, as a
     /// new launch of it with `--window`, `--lang`, `--prefs PREFS`, `--seed SEED` and
     /// `--scene` would: the scene is the start menu for a level, which the script then opens.
-    /// The window leaves out the height of the drawing's band.
+    /// The window leaves out the height of the drawing's band. An icon preview with the icon
+    /// form's choices is opened from the form, launched with those choices in place of PREFS,
+    /// by its Play, as a designer opens it.
     static std::string launchScript(const ImageDrawing& drawing, std::string_view prefs,
                                     std::uint64_t seed);
     /// The script that (through `menu_button` when given) waits for the scene to settle and

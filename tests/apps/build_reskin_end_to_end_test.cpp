@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/formats/picture.hpp"
+#include "engine/formats/zip_archive.hpp"
 #include "engine/testing/program_runner.hpp"
 
 namespace {
@@ -22,6 +24,44 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path source_dir = fs::path(MEMORY_SOURCE_ASSETS).parent_path();
+
+/// An icon package as the icon form exports it: each quarter (top left, top right, bottom
+/// right, bottom left) a dark disc over the colour given for it.
+void write_icon_package(const fs::path& path, const std::vector<std::vector<int>>& colours) {
+    const char* const props[4] = {"TopLeftColor", "RightLeftColor", "BottomRightColor",
+                                  "BottomLeftColor"};
+    const char* const pictures[4] = {"TopLeftdSprite.png", "TopRightSprite.png",
+                                     "BottomRightSprite.png", "BottomLeftSprite.png"};
+    engine::picture disc{300, 300, {}};
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const bool in = (x - 150) * (x - 150) + (y - 150) * (y - 150) < 120 * 120;
+            disc.rgba.insert(disc.rgba.end(),
+                             {40, 40, 40, static_cast<unsigned char>(in ? 255 : 0)});
+        }
+    }
+    std::vector<unsigned char> png;
+    std::string error;
+    ASSERT_TRUE(engine::encode_png(disc, png, error)) << error;
+    fs::create_directories(path.parent_path());
+    engine::zip_writer zip;
+    ASSERT_TRUE(zip.open(path, error)) << error;
+    std::string list;
+    for (int q = 0; q < 4; ++q) {
+        ASSERT_TRUE(zip.add_bytes(std::string("Assets/GameIcon/Pics/") + pictures[q], png, error))
+            << error;
+        char colour[16];
+        std::snprintf(colour, sizeof colour, "#%02X%02X%02XFF", colours[q][0], colours[q][1],
+                      colours[q][2]);
+        list += std::string(q ? "," : "") + R"({"prop_name":")" + props[q] + R"(","value":")" +
+                colour + R"("})";
+    }
+    const std::string text = R"({"string_props":[)" + list + "]}";
+    ASSERT_TRUE(
+        zip.add_bytes("props.json", std::vector<unsigned char>(text.begin(), text.end()), error))
+        << error;
+    ASSERT_TRUE(zip.close(error)) << error;
+}
 
 class build_reskin_end_to_end : public ::testing::Test {
   protected:
@@ -67,6 +107,11 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
          (root / "reskins").string()},
         root);
     ASSERT_EQ(folder.status, 0) << folder.err;
+    // The reskin's icon, as the icon form exports it: four quarters of colours of its own, each
+    // with a disc; the store icon and the launcher's come from it.
+    const std::vector<std::vector<int>> quarter_colours = {
+        {0x1B, 0x7A, 0x3E}, {0xE8, 0xC5, 0x47}, {0x5B, 0x3A, 0x8C}, {0xD9, 0x5D, 0x39}};
+    write_icon_package(root / "reskins" / "meadow" / "icons" / "meadow.icon", quarter_colours);
 
     const test_programs::run_result job = start_job().wait(std::chrono::minutes(14));
     ASSERT_EQ(job.status, 0) << job.err;
@@ -100,6 +145,26 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
     EXPECT_EQ(top_left("cp_image/6_cards_ar_1080x1920.png"), title_colour);
     EXPECT_EQ(top_left("cp_image/6_cards_ru_1920x1080.png"), title_colour);
     EXPECT_NE(top_left("cp_image/12_cards_en_1080x1920.png"), title_colour);
+
+    // The store icon is the reskin's own: each quarter's colour beside its picture (top left,
+    // top right, bottom right, bottom left), its corners cut out, the same in every language.
+    const std::string icon_bytes = test_programs::read_all(out / "icons/GameIcon_en_512x512.png");
+    std::string icon_error;
+    const auto icon = engine::decode_picture(
+        {reinterpret_cast<const unsigned char*>(icon_bytes.data()), icon_bytes.size()}, icon_error);
+    ASSERT_TRUE(icon.has_value()) << icon_error;
+    const auto pixel = [&](int x, int y) {
+        const unsigned char* p = &icon->rgba[(static_cast<std::size_t>(y) * icon->width + x) * 4];
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    const std::pair<int, int> beside[4] = {{14, 128}, {497, 128}, {497, 384}, {14, 384}};
+    for (std::size_t q = 0; q < 4; ++q) {
+        std::vector<int> expected = quarter_colours[q];
+        expected.push_back(255);
+        EXPECT_EQ(pixel(beside[q].first, beside[q].second), expected) << "quarter " << q;
+    }
+    EXPECT_EQ(pixel(0, 0)[3], 0);
+    EXPECT_EQ(test_programs::read_all(out / "icons/GameIcon_ar_512x512.png"), icon_bytes);
 
     // The archive carries exactly the reskin's own cards and pictures, not the shipped game's.
     std::vector<fs::path> archives;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ const fs::path source_dir = fs::path(MEMORY_SOURCE_ASSETS).parent_path();
 const std::string script = (source_dir / "scripts" / "build-reskin.sh").string();
 
 // The stand-in tool does for each command what the job reads from it; FAKE_FAIL names a command
-// that fails, FAKE_FETCH is shell text that fetch-files runs (with $data the data path).
+// that fails, FAKE_FETCH is shell text that fetch-files runs (with $data the data path); with
+// FAKE_SAW, check and load append the reskin's key_stroe_data.js they were given to FAKE_SAW.check
+// and FAKE_SAW.load.
 // update-version advances the number in the builds folder (pausing FAKE_BUMP_PAUSE seconds after,
 // so that two jobs' steps interleave); load prints the stored number unless given one.
 constexpr const char* fake_tool = R"(#!/bin/sh
@@ -42,6 +45,9 @@ if [ "${FAKE_FAIL:-}" = "$command" ]; then
   exit 3
 fi
 out="$data/../output/zoo"
+if [ -n "${FAKE_SAW:-}" ] && { [ "$command" = check ] || [ "$command" = load ]; }; then
+  cat "$2/key_stroe_data.js" >>"$FAKE_SAW.$command" 2>/dev/null
+fi
 case $command in
   update-version)
     mkdir -p "$builds"
@@ -291,6 +297,59 @@ TEST_F(build_reskin_line, a_fetch_list_that_writes_outside_the_data_path_fails_t
         EXPECT_NE(run.err.find(c.outside + "\n"), std::string::npos) << c.writes << "\n" << run.err;
         EXPECT_TRUE(fs::is_empty(root / "tmp"));
     }
+}
+
+TEST_F(build_reskin_line, key_store_data_comes_from_the_environment_when_the_reskin_holds_none) {
+    make_repository();
+    const std::string secret =
+        R"({"keystore_pass":"env-store-secret","keyalias_pass":"env-alias-secret","alias_name":"zoo"})";
+    const std::string own =
+        R"({"keystore_pass":"own-store-secret","keyalias_pass":"","alias_name":"zoo"})";
+    const fs::path file = root / "reskins" / "zoo" / "key_stroe_data.js";
+    struct case_t {
+        std::string what;
+        std::optional<std::string> in_folder;  // the reskin's own file, or none
+        std::string read;                      // what check and load are given
+    };
+    const std::vector<case_t> cases = {
+        {"no file", std::nullopt, secret + "\n"},
+        {"a file without passwords",
+         R"({"keystore_pass": "", "keyalias_pass": "", "alias_name": "zoo"})", secret + "\n"},
+        {"a file with its own password", own, own},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        if (c.in_folder) {
+            std::ofstream(file) << *c.in_folder;
+        }
+        const fs::path saw = root / ("saw-" + std::to_string(&c - cases.data()));
+        const test_programs::run_result run =
+            job({"RESKIN_KEYSTORE_DATA=" + secret, "FAKE_SAW=" + saw.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(test_programs::read_all(saw.string() + ".check"), c.read);
+        EXPECT_EQ(test_programs::read_all(saw.string() + ".load"), c.read);
+        // The reskin's folder is left as it was; the passwords are never printed, and the
+        // private copy goes with the job.
+        if (c.in_folder) {
+            EXPECT_EQ(test_programs::read_all(file), *c.in_folder);
+        } else {
+            EXPECT_FALSE(fs::exists(file)) << "no file is made in the reskin's folder";
+        }
+        for (const std::string& shown : {run.out, run.err}) {
+            EXPECT_EQ(shown.find("env-store-secret"), std::string::npos) << shown;
+        }
+        EXPECT_TRUE(fs::is_empty(root / "tmp"));
+    }
+    // The secret a CI keeps a reskin's key store data under: its name upper case, '-' as '_'.
+    for (const auto& [name, secret_name] :
+         {std::pair{"zoo", "KEYSTORE_ZOO"}, {"Meadow-2_b", "KEYSTORE_MEADOW_2_B"}}) {
+        const test_programs::run_result named =
+            test_programs::run(script, {"--keystore-secret", name}, root);
+        EXPECT_EQ(named.status, 0) << named.err;
+        EXPECT_EQ(named.out, std::string(secret_name) + "\n");
+    }
+    EXPECT_EQ(test_programs::run(script, {"--keystore-secret", "-h"}, root).status, 2);
 }
 
 TEST_F(build_reskin_line, a_missing_program_is_one_line_naming_it_and_its_package_list) {

@@ -203,6 +203,12 @@ class clean_root_end_to_end : public ::testing::Test {
                     if (text == chunk_numbers) {
                         text.clear();
                     }
+                    // No token and no secret here: a runner without them leaves the variable
+                    // out (the remote is a path, which takes none; a reskin's key store data
+                    // is its own file).
+                    if (text == "${{ github.token }}" || text.starts_with("${{ secrets")) {
+                        continue;
+                    }
                     ASSERT_EQ(text.find("${{"), std::string::npos) << key << ": " << text;
                     // The compile cache is this machine's: its own size limit stays.
                     env << key << "=" << (key == "CCACHE_MAXSIZE" ? max_size : text) << "\n";
@@ -220,7 +226,7 @@ class clean_root_end_to_end : public ::testing::Test {
     /// Runs the written steps in a fresh root; the packages apt downloads are kept between runs
     /// in the machine's cache folder (apt checks each against the signed index it fetches).
     test_programs::run_result run_steps() {
-        const test_programs::run_result run =
+        test_programs::run_result run =
             test_programs::spawn(
                 (source_dir / "tests" / "apps" / "clean_root" / "run-steps.sh").string(),
                 {(scratch / "steps").string(), (scratch / "work").string()}, scratch, {},
@@ -240,7 +246,20 @@ TEST_F(clean_root_end_to_end, a_reskin_job_passes_from_its_install_steps_on_in_a
     make_origin();
     const json workflow = test_workflows::workflow("reskin-chunk.yml");
     ASSERT_TRUE(workflow.is_object());
-    write_steps(workflow["jobs"]["reskin"], {{"reskin", "meadow"}}, "", "");
+    // After the job's own steps: the passed build is recorded in origin's numbers, at the
+    // commit the job built, and the web bundle's page carries the reskin's name.
+    write_steps(workflow["jobs"]["reskin"], {{"reskin", "meadow"}}, "",
+                "record=$(git --git-dir=/origin.git show reskin-builds:meadow/data.json)\n"
+                "built=$(git rev-parse HEAD)\n"
+                "[ \"$record\" = "
+                "\"{\\\"last_build_number\\\":1,\\\"last_success\\\":\\\"$built\\\"}\" ] || "
+                "{ echo \"the record is $record\" >&2; exit 1; }\n"
+                // The web page is the reskin's own app: its title is the app's name.
+                "python3 -c 'import glob, sys, zipfile; z = "
+                "zipfile.ZipFile(glob.glob(\"line/out/meadow/apks/*-web.zip\")[0]); "
+                "page = z.read(\"index.html\").decode(); "
+                "sys.exit(0 if \"<title>Memory Meadow</title>\" in page else \"title: \" + "
+                "page[page.find(\"<title>\"):][:60])'\n");
     const test_programs::run_result run = run_steps();
     ASSERT_EQ(run.status, 0) << run.err.substr(run.err.size() > 20000 ? run.err.size() - 20000 : 0);
     std::istringstream lines(run.out);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -114,14 +115,17 @@ TEST(list_reskins, the_reskins_come_in_chunks_a_job_matrix_holds) {
 
 TEST(list_reskins, a_folder_not_named_as_a_reskin_is_skipped_and_a_chunk_over_256_refused) {
     const test_git::scratch_folder root;
-    // A name that reads as an option would reach the reservation as its help.
-    for (const char* folder : {"good", "bad name", "caf\xc3\xa9", "x;y", "-h", "--help", "a.b"}) {
+    // A name that reads as an option would reach the reservation as its help; a hidden one
+    // is skipped with its line as any other; a closing line break is no part to drop.
+    for (const char* folder :
+         {"good", "bad name", "caf\xc3\xa9", "x;y", "-h", "--help", "a.b", ".hidden", "good\n"}) {
         fs::create_directories(root.path() / "reskins" / folder);
     }
     const listing l = list({"--repo", root.path().string()}, root.out());
     ASSERT_EQ(l.status, 0) << l.err;
     EXPECT_EQ(l.names(), std::vector<std::string>{"good"});
-    for (const char* folder : {"bad name", "caf\xc3\xa9", "x;y", "-h", "--help", "a.b"}) {
+    for (const char* folder :
+         {"bad name", "caf\xc3\xa9", "x;y", "-h", "--help", "a.b", ".hidden", "$'good\\n'"}) {
         EXPECT_NE(l.err.find(std::string("skipping reskins/") + folder + ": "), std::string::npos)
             << l.err;
     }
@@ -216,6 +220,159 @@ TEST_F(list_reskins_changes, a_push_builds_the_reskins_it_changed_or_all_when_co
         EXPECT_EQ(l.names(), c.built);
         EXPECT_EQ(l.count, static_cast<int>(c.built.size()));
         EXPECT_NE(l.err.find(c.says), std::string::npos) << l.err;
+    }
+}
+
+TEST_F(list_reskins_changes, a_path_holding_a_line_break_is_one_path) {
+    struct case_t {
+        std::string what;
+        std::string file;
+        std::vector<std::string> built;
+        std::string says;
+    };
+    // Split at its line break, each path would read as a change outside reskins/.
+    const std::vector<case_t> cases = {
+        {"a picture of one reskin", "reskins/a/x\nsrc/y.png", {"a"}, "1 of 3"},
+        {"a folder named against the rule",
+         "reskins/b\nsrc/props.json",
+         {},
+         "skipping reskins/$'b\\nsrc': "},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = head();
+        write(c.file, "new");
+        commit();
+        const listing l = list({"--repo", repo().string(), "--since", before}, root.out());
+        ASSERT_EQ(l.status, 0) << l.err;
+        EXPECT_EQ(l.names(), c.built);
+        EXPECT_NE(l.err.find(c.says), std::string::npos) << l.err;
+        EXPECT_EQ(l.err.find("outside reskins/"), std::string::npos) << l.err;
+    }
+}
+
+TEST_F(list_reskins_changes, a_linked_reskin_is_built_when_what_it_links_to_changes) {
+    write("reskins/.shared/look/props.json", "{}");
+    write("reskins/.shared/other/props.json", "{}");
+    fs::create_directory_symlink(".shared/look", repo() / "reskins" / "f");
+    fs::create_directory_symlink("a", repo() / "reskins" / "g");
+    commit();
+    const fs::path elsewhere = root.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    struct change {
+        std::string what;
+        std::function<void()> make;
+        std::vector<std::string> built;
+        std::string says;
+    };
+    const std::vector<change> story = {
+        {"what the link points at",
+         [&] { write("reskins/.shared/look/props.json", "{\"x\":1}"); },
+         {"f"},
+         "1 of 5"},
+        {"the link itself, to another folder",
+         [&] {
+             fs::remove(repo() / "reskins" / "f");
+             fs::create_directory_symlink(".shared/other", repo() / "reskins" / "f");
+         },
+         {"f"},
+         "1 of 5"},
+        {"the reskin a link points at",
+         [&] { write("reskins/a/props.json", "{\"y\":2}"); },
+         {"a", "g"},
+         "2 of 5"},
+        {"a link out of the repository, with another reskin",
+         [&] {
+             fs::create_directory_symlink(elsewhere, repo() / "reskins" / "h");
+             write("reskins/b/props.json", "{\"z\":3}");
+         },
+         {"b", "h"},
+         "reskins/h links out of the repository"},
+        {"nothing of it, but no commit shows what is behind h",
+         [&] { write("reskins/c/props.json", "{\"w\":4}"); },
+         {"c", "h"},
+         "2 of 6"},
+    };
+    for (const change& c : story) {
+        SCOPED_TRACE(c.what);
+        const std::string before = head();
+        c.make();
+        commit();
+        const listing l = list({"--repo", repo().string(), "--since", before}, root.out());
+        ASSERT_EQ(l.status, 0) << l.err;
+        EXPECT_EQ(l.names(), c.built);
+        EXPECT_NE(l.err.find(c.says), std::string::npos) << l.err;
+    }
+}
+
+TEST_F(list_reskins_changes, a_reskin_whose_last_build_did_not_pass_is_built_again) {
+    // The numbers' branch lives in the remote, as in CI; a passed build is recorded there by the
+    // reservation script, as the reskin job's last step does.
+    const fs::path numbers = root.path() / "numbers.git";
+    ASSERT_EQ(git({"init", "-q", "--bare", numbers.string()}).status, 0);
+    ASSERT_EQ(git({"remote", "add", "origin", numbers.string()}).status, 0);
+    const std::string reserve =
+        (test_git::source_dir / "scripts" / "reserve-build-number.sh").string();
+    const auto passed = [&](const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            const test_programs::run_result r = test_programs::run(
+                reserve,
+                {name, "--succeeded", "HEAD", "--repo", repo().string(), "--remote", "origin"},
+                root.out());
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+    };
+    struct push {
+        std::string what;
+        std::string file;
+        std::vector<std::string> built;
+        std::vector<std::string> passed;  // the builds of this push that pass
+        std::string says;
+    };
+    // Each push is a commit on the one before; its listing compares it with the one before,
+    // and with each reskin's last passed build.
+    const std::vector<push> story = {
+        {"no records yet",
+         "reskins/b/props.json",
+         {"a", "b", "c"},
+         {"a", "b"},
+         "no build records in reskin-builds"},
+        {"c never passed",
+         "reskins/a/props.json",
+         {"a", "c"},
+         {"a", "c"},
+         "1 more whose last build did not pass or that changed since: c"},
+        {"b changed and failed", "reskins/b/props.json", {"b"}, {}, "1 of 3"},
+        {"b changed since it last passed",
+         "reskins/c/props.json",
+         {"b", "c"},
+         {"b", "c"},
+         "1 more whose last build did not pass or that changed since: b"},
+        {"the code changed and a failed",
+         "src/main.cpp",
+         {"a", "b", "c"},
+         {"b", "c"},
+         "outside reskins/: every reskin"},
+        {"the code changed since a last passed",
+         "reskins/c/props.json",
+         {"a", "c"},
+         {"a", "c"},
+         "1 more whose last build did not pass or that changed since: a"},
+        {"everything passed", "reskins/b/props.json", {"b"}, {"b"}, "1 of 3"},
+    };
+    int n = 0;
+    for (const push& p : story) {
+        SCOPED_TRACE(p.what);
+        const std::string before = head();
+        write(p.file, "change " + std::to_string(++n));
+        commit();
+        const listing l = list({"--repo", repo().string(), "--since", before, "--fetch", "origin",
+                                "--builds-branch", "reskin-builds"},
+                               root.out());
+        ASSERT_EQ(l.status, 0) << l.err;
+        EXPECT_EQ(l.names(), p.built);
+        EXPECT_NE(l.err.find(p.says), std::string::npos) << l.err;
+        passed(p.passed);
     }
 }
 

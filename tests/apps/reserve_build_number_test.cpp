@@ -3,6 +3,7 @@
 // left one short so that update-version advances it to exactly the reserved number.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -355,6 +356,132 @@ TEST_F(reserve_build_number, runs_sharing_a_repo_take_turns_and_leave_it_as_it_w
     EXPECT_EQ(stored("zoo"), record(11));
     EXPECT_FALSE(fs::exists(project / ".git" / "shallow"));
     EXPECT_EQ(state(), before);
+}
+
+// An https remote on 127.0.0.1 that notes the Authorization header of every request it gets
+// and turns each down; its port goes into a file once it listens.
+constexpr const char* NOTING_SERVER = R"(import http.server, os, ssl, sys
+log, cert, key, port_file = sys.argv[1:5]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        with open(log, "a") as f:
+            f.write(self.headers.get("Authorization", "-") + "\n")
+        self.send_response(403)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+    do_GET = answer
+    do_POST = answer
+    def log_message(self, *args):
+        pass
+server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(cert, key)
+server.socket = context.wrap_socket(server.socket, server_side=True)
+with open(port_file + ".new", "w") as f:
+    f.write(str(server.server_port))
+os.rename(port_file + ".new", port_file)
+server.serve_forever()
+)";
+
+TEST_F(reserve_build_number, a_token_goes_to_the_https_remote_as_a_header_and_nowhere_else) {
+    const fs::path dir = root.path() / "https";
+    fs::create_directories(dir);
+    const test_programs::run_result cert = test_programs::run(
+        "/usr/bin/openssl",
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-keyout", (dir / "key.pem").string(), "-out", (dir / "cert.pem").string(), "-days", "1",
+         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+        root.out());
+    ASSERT_EQ(cert.status, 0) << cert.err;
+    test_git::write_file(dir / "server.py", NOTING_SERVER);
+    test_programs::child server = test_programs::spawn(
+        "/usr/bin/python3",
+        {(dir / "server.py").string(), (dir / "requests.txt").string(), (dir / "cert.pem").string(),
+         (dir / "key.pem").string(), (dir / "port").string()},
+        root.out(), {}, {}, "server-");
+    for (int i = 0; i < 1000 && !fs::exists(dir / "port"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(dir / "port")) << test_programs::read_all(server.err_path);
+    const std::string url =
+        "https://127.0.0.1:" + test_programs::read_all(dir / "port") + "/numbers.git";
+    // The CI checkout, which keeps no credentials: its remote "origin" is the https remote.
+    const fs::path checkout = root.path() / "checkout";
+    ASSERT_EQ(test_git::git(root.path(), {"init", "-q", checkout.string()}, root.out()).status, 0);
+    ASSERT_EQ(test_git::git(checkout, {"remote", "add", "origin", url}, root.out()).status, 0);
+    const std::string config_before = test_programs::read_all(checkout / ".git" / "config");
+
+    const std::string token = "ghs_test-token-4711";
+    const struct {
+        std::string what;
+        std::vector<std::string> env;
+        std::string header;
+    } cases[] = {
+        {"with the step's token",
+         {"GITHUB_TOKEN=" + token},
+         // base64 of "x-access-token:" and the token
+         "basic eC1hY2Nlc3MtdG9rZW46Z2hzX3Rlc3QtdG9rZW4tNDcxMQ=="},
+        {"without one", {}, "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "requests.txt");
+        std::vector<std::string> env = c.env;
+        env.insert(env.end(),
+                   {"GIT_SSL_CAINFO=" + (dir / "cert.pem").string(), "GIT_TERMINAL_PROMPT=0"});
+        const test_programs::run_result r =
+            test_programs::spawn(script,
+                                 {"zoo", "--remote", "origin", "--repo", checkout.string(),
+                                  "--builds-dir", builds().string()},
+                                 root.out(), {"GITHUB_TOKEN", "GH_TOKEN"}, env, "token-")
+                .wait();
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("can't read origin: "), std::string::npos) << r.err;
+        const std::string requests = test_programs::read_all(dir / "requests.txt");
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.substr(0, requests.find('\n')), c.header);
+        // Never in the checkout's configuration, nor in what the script says.
+        EXPECT_EQ(test_programs::read_all(checkout / ".git" / "config"), config_before);
+        EXPECT_EQ(r.err.find(token), std::string::npos) << r.err;
+    }
+    server.process.send(SIGTERM);
+    server.wait(std::chrono::seconds(10));
+}
+
+TEST_F(reserve_build_number, a_passed_build_is_recorded_with_its_commit_and_kept_by_reservations) {
+    const fs::path project = root.path() / "project";
+    ASSERT_EQ(test_git::git(root.path(), {"init", "-q", project.string()}, root.out()).status, 0);
+    ASSERT_EQ(
+        test_git::git(project, {"commit", "-q", "--allow-empty", "-m", "c"}, root.out()).status, 0);
+    std::string built = test_git::git(project, {"rev-parse", "HEAD"}, root.out()).out;
+    built = built.substr(0, built.find('\n'));
+    ASSERT_EQ(reserve("zoo").status, 0);
+    ASSERT_EQ(reserve("zoo").status, 0);
+    const auto passed = [&](const std::string& commit) {
+        return test_programs::run(script,
+                                  {"zoo", "--succeeded", commit, "--repo", project.string(),
+                                   "--remote", remote().string()},
+                                  root.out());
+    };
+    const test_programs::run_result marked = passed("HEAD");
+    ASSERT_EQ(marked.status, 0) << marked.err;
+    EXPECT_EQ(marked.out, "");
+    const std::string with_success = "{\"last_build_number\":2,\"last_success\":\"" + built + "\"}";
+    EXPECT_EQ(stored("zoo"), with_success) << "the number stays";
+    // The next reservation advances the number and keeps the passed build's commit.
+    const test_programs::run_result next = reserve("zoo");
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out, "3\n");
+    EXPECT_EQ(stored("zoo"), "{\"last_build_number\":3,\"last_success\":\"" + built + "\"}");
+    EXPECT_EQ(handed("zoo"), record(2));
+    // What is no commit is a usage error, and nothing is recorded.
+    const std::string before = tip();
+    for (const std::string bad : {"no-such-revision", "--help"}) {
+        const test_programs::run_result refused = passed(bad);
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.err.find("not a commit"), std::string::npos) << refused.err;
+    }
+    EXPECT_EQ(tip(), before);
 }
 
 TEST_F(reserve_build_number, a_chunk_reserves_every_reskins_number_in_one_push_on_a_slow_remote) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/formats/picture.hpp"
+#include "engine/formats/zip_archive.hpp"
 #include "engine/testing/program_runner.hpp"
 #include "engine/testing/small_disk.hpp"
 
@@ -400,6 +401,87 @@ TEST_F(reskin_tool_images, frame_refuses_a_missing_or_wrong_captions_file_before
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(fs::is_empty(output("cp_image"))) << c.line;
     }
+}
+
+/// An icon package as the icon form exports it: each quarter a dark disc over a colour.
+void write_icon_package(const fs::path& path, const std::vector<std::string>& colours) {
+    const char* const props[4] = {"TopLeftColor", "RightLeftColor", "BottomRightColor",
+                                  "BottomLeftColor"};
+    const char* const pictures[4] = {"TopLeftdSprite.png", "TopRightSprite.png",
+                                     "BottomRightSprite.png", "BottomLeftSprite.png"};
+    engine::picture disc{300, 300, {}};
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const bool in = (x - 150) * (x - 150) + (y - 150) * (y - 150) < 120 * 120;
+            disc.rgba.insert(disc.rgba.end(),
+                             {40, 40, 40, static_cast<unsigned char>(in ? 255 : 0)});
+        }
+    }
+    std::vector<unsigned char> png;
+    std::string error;
+    ASSERT_TRUE(engine::encode_png(disc, png, error)) << error;
+    fs::create_directories(path.parent_path());
+    engine::zip_writer zip;
+    ASSERT_TRUE(zip.open(path, error)) << error;
+    nlohmann::json list = nlohmann::json::array();
+    for (int q = 0; q < 4; ++q) {
+        ASSERT_TRUE(zip.add_bytes(std::string("Assets/GameIcon/Pics/") + pictures[q], png, error))
+            << error;
+        list.push_back({{"prop_name", props[q]}, {"value", colours[q]}});
+    }
+    const std::string text = nlohmann::json{{"string_props", list}}.dump();
+    ASSERT_TRUE(
+        zip.add_bytes("props.json", std::vector<unsigned char>(text.begin(), text.end()), error))
+        << error;
+    ASSERT_TRUE(zip.close(error)) << error;
+}
+
+TEST_F(reskin_tool_images, the_store_icon_is_the_reskins_own_icon_package) {
+    configure({{"scenes_for_feature", {"start_scene"}},
+               {"scenes_for_cp_image", {"start_scene"}},
+               {"scenes_for_splash_screen", {"start_scene"}},
+               {"scenes_for_icon", {"GameIcon"}}});
+    // Top left, top right, bottom right, bottom left, as the package names its quarters.
+    write_icon_package(root / "reskins" / "zoo" / "icons" / "zoo.icon",
+                       {"#E02020FF", "#20C040FF", "#2040E0FF", "#F0D020FF"});
+    const test_programs::run_result run = images({"--game", MEMORY_GAME_EXE});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::string icon_bytes = test_programs::read_all(output("icons/GameIcon_en_512x512.png"));
+    EXPECT_EQ(png_colour_type(output("icons/GameIcon_en_512x512.png")), 6);
+    const auto icon = decoded(icon_bytes);
+    ASSERT_TRUE(icon.has_value());
+    ASSERT_EQ(std::make_pair(icon->width, icon->height), std::make_pair(512, 512));
+    const auto pixel = [&](int x, int y) {
+        const unsigned char* p = &icon->rgba[(static_cast<std::size_t>(y) * 512 + x) * 4];
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    // Each quarter's colour beside its picture, and its disc in the middle; the key colour's
+    // corners are cut out as in the data path's icon.
+    EXPECT_EQ(pixel(14, 128), (std::vector<int>{0xE0, 0x20, 0x20, 255}));
+    EXPECT_EQ(pixel(497, 128), (std::vector<int>{0x20, 0xC0, 0x40, 255}));
+    EXPECT_EQ(pixel(497, 384), (std::vector<int>{0x20, 0x40, 0xE0, 255}));
+    EXPECT_EQ(pixel(14, 384), (std::vector<int>{0xF0, 0xD0, 0x20, 255}));
+    EXPECT_EQ(pixel(128, 128), (std::vector<int>{40, 40, 40, 255}));
+    EXPECT_EQ(pixel(0, 0)[3], 0);
+    EXPECT_EQ(pixel(511, 511)[3], 0);
+    for (const char* lang : {"ru", "ar"}) {
+        EXPECT_EQ(
+            test_programs::read_all(output(std::string("icons/GameIcon_") + lang + "_512x512.png")),
+            icon_bytes)
+            << lang;
+    }
+
+    // A package the icons step would refuse stops this step too, before anything is drawn.
+    fs::remove_all(root / "project" / "output");
+    std::ofstream(root / "reskins" / "zoo" / "icons" / "zoo.icon", std::ios::trunc) << "no zip";
+    const test_programs::run_result refused = images({"--game", MEMORY_GAME_EXE});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("can't read the icon package " +
+                               (root / "reskins" / "zoo" / "icons" / "zoo.icon").string()),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "");
 }
 
 TEST_F(reskin_tool_images, a_game_that_fails_names_the_picture_it_was_drawing) {

@@ -67,6 +67,9 @@ TEST(reskins_workflow, the_listing_script_chunks_the_reskins_and_each_chunk_call
     const std::string chunk_size = option_value(command, "--chunk-size");
     ASSERT_FALSE(chunk_size.empty()) << run;
     EXPECT_LE(std::stoi(chunk_size), 256) << "a job matrix holds at most 256 jobs";
+    // A reskin whose last build did not pass is listed again: the records are the numbers'.
+    EXPECT_EQ(option_value(command, "--builds-branch"), "reskin-builds") << run;
+    EXPECT_EQ(option_value(command, "--fetch"), "origin") << run;
     for (const char* output : {"count", "chunks", "chunk_indexes"}) {
         EXPECT_EQ(list["outputs"][output], std::string("${{ steps.list.outputs.") + output + " }}");
     }
@@ -79,6 +82,8 @@ TEST(reskins_workflow, the_listing_script_chunks_the_reskins_and_each_chunk_call
               "${{ fromJSON(needs.list.outputs.chunk_indexes) }}");
     EXPECT_EQ(reskins["strategy"]["fail-fast"], false);
     EXPECT_EQ(reskins["uses"], "./.github/workflows/reskin-chunk.yml");
+    // The reskins' key store secrets reach the called workflow.
+    EXPECT_EQ(reskins.value("secrets", ""), "inherit");
     EXPECT_EQ(reskins["with"]["reskins"],
               "${{ toJSON(fromJSON(needs.list.outputs.chunks)[matrix.chunk]) }}");
     // The called job pushes the build numbers: the call grants it.
@@ -138,7 +143,9 @@ TEST(reskins_workflow, the_build_number_is_reserved_in_the_repository_before_the
     std::ptrdiff_t install_at = -1;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const std::string run = steps[i].value("run", "");
-        if (run.find("reserve-build-number.sh") != std::string::npos) {
+        // Recording a passed build, after it, reserves nothing.
+        if (run.find("reserve-build-number.sh") != std::string::npos &&
+            run.find("--succeeded") == std::string::npos) {
             EXPECT_EQ(reserve_at, -1) << "one reservation a job";
             reserve_at = static_cast<std::ptrdiff_t>(i);
         }
@@ -212,6 +219,92 @@ TEST(reskins_workflow, the_chunk_reserves_every_number_in_one_push_before_its_jo
     EXPECT_NE(run.find("echo \"numbers=$numbers\" >> \"$GITHUB_OUTPUT\""), std::string::npos)
         << run;
     EXPECT_TRUE(test_workflows::installs(numbers, "git"));
+}
+
+TEST(reskins_workflow, no_checkout_keeps_a_token_and_only_the_numbers_steps_are_given_one) {
+    const std::string token = "${{ github.token }}";
+    for (const char* file : {"reskins.yml", "reskin-chunk.yml", "tests.yml"}) {
+        SCOPED_TRACE(file);
+        const json root = test_workflows::workflow(file);
+        ASSERT_TRUE(root.is_object());
+        for (const auto& [job_name, job] : root["jobs"].items()) {
+            SCOPED_TRACE(job_name);
+            for (const json& checkout : steps_using(job, "actions/checkout@v4")) {
+                EXPECT_EQ(checkout.value("with", json::object()).value("persist-credentials", true),
+                          false);
+            }
+            for (const json& step : job.value("steps", json::array())) {
+                const std::string run = step.value("run", "");
+                const json env = step.value("env", json::object());
+                // A token or a secret reaches a step by its environment, never by its text.
+                EXPECT_EQ(run.find("github.token"), std::string::npos) << run;
+                EXPECT_EQ(run.find("secrets."), std::string::npos) << run;
+                for (const auto& [key, value] : env.items()) {
+                    const std::string text = value.is_string() ? value.get<std::string>() : "";
+                    if (text.find("token") == std::string::npos &&
+                        text.find("secrets") == std::string::npos) {
+                        continue;
+                    }
+                    // The write token goes to the steps of the build numbers alone (and the
+                    // listing's read token to the listing); a key store secret to the build.
+                    if (key == "GITHUB_TOKEN") {
+                        EXPECT_EQ(text, token);
+                        const bool numbers = run.starts_with("scripts/reserve-build-number.sh ") ||
+                                             run.find("scripts/reserve-build-number.sh --chunk") !=
+                                                 std::string::npos;
+                        const bool listing = run.starts_with("scripts/list-reskins.sh ") &&
+                                             !job.contains("permissions");
+                        EXPECT_TRUE(numbers || listing) << run;
+                    } else {
+                        EXPECT_EQ(key, "RESKIN_KEYSTORE_DATA") << text;
+                        EXPECT_EQ(text, "${{ secrets[steps.keystore.outputs.name] }}");
+                        EXPECT_TRUE(run.starts_with("scripts/build-reskin.sh \"reskins/")) << run;
+                    }
+                }
+            }
+        }
+    }
+    // The listing's job reads the repository only.
+    EXPECT_EQ(test_workflows::workflow("reskins.yml")["permissions"]["contents"], "read");
+}
+
+TEST(reskins_workflow, a_passed_build_is_recorded_and_the_key_store_secret_named_by_the_job) {
+    const json root = test_workflows::workflow("reskin-chunk.yml");
+    ASSERT_TRUE(root.is_object());
+    const json& steps = root["jobs"]["reskin"]["steps"];
+    std::ptrdiff_t keystore_at = -1, build_at = -1, upload_at = -1, passed_at = -1;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string run = steps[i].value("run", "");
+        const auto at = static_cast<std::ptrdiff_t>(i);
+        if (steps[i].value("id", "") == "keystore") {
+            keystore_at = at;
+            EXPECT_EQ(steps[i]["env"]["RESKIN"], "${{ matrix.reskin }}");
+            EXPECT_EQ(run,
+                      "echo \"name=$(scripts/build-reskin.sh --keystore-secret \"$RESKIN\")\" "
+                      ">> \"$GITHUB_OUTPUT\"");
+        }
+        if (run.starts_with("scripts/build-reskin.sh \"reskins/")) {
+            build_at = at;
+            EXPECT_EQ(steps[i].value("env", json::object()).value("RESKIN_KEYSTORE_DATA", ""),
+                      "${{ secrets[steps.keystore.outputs.name] }}");
+        }
+        if (steps[i].value("uses", "") == "actions/upload-artifact@v4") {
+            upload_at = at;
+        }
+        if (run.find("--succeeded") != std::string::npos) {
+            passed_at = at;
+            EXPECT_EQ(run,
+                      "scripts/reserve-build-number.sh \"$RESKIN\" --succeeded HEAD --repo . "
+                      "--remote origin --branch reskin-builds");
+            EXPECT_EQ(steps[i]["env"]["RESKIN"], "${{ matrix.reskin }}");
+            // Only when everything before it passed, the default.
+            EXPECT_FALSE(steps[i].contains("if"));
+        }
+    }
+    ASSERT_GE(keystore_at, 0);
+    EXPECT_LT(keystore_at, build_at);
+    EXPECT_LT(build_at, upload_at);
+    EXPECT_LT(upload_at, passed_at) << "a build passes once its output is kept";
 }
 
 TEST(reskins_workflow, one_compile_cache_serves_every_reskin_and_job) {
