@@ -24,7 +24,7 @@ void object::set_active(bool active) {
         return;
     }
     _active = active;
-    _world->mark_draw_order_dirty();  // the subtree's drawables join or leave the list
+    _world->note_tree_changed();  // the subtree's drawables and colliders join or leave
     if (active && _live && active_in_hierarchy()) {
         _world->wake_subtree(*this);
         // Components that woke earlier but were hidden before they started start now.
@@ -84,7 +84,7 @@ object& object::add_child(std::string name) {
     ref._parent = this;
     ref._live = _live;
     _children.push_back(std::move(owned));
-    _world->mark_draw_order_dirty();
+    _world->note_tree_changed();
     return ref;
 }
 
@@ -94,7 +94,7 @@ void object::attach(std::unique_ptr<component> c) {
     _components.push_back(std::move(c));
     if (_live && active_in_hierarchy()) {
         ref._awoken = true;
-        _world->mark_draw_order_dirty();
+        _world->note_tree_changed();
         ref.awake();
         _world->note_woken();
     }

@@ -135,7 +135,7 @@ bool world::load_scene_now(const std::string& name) {
 void world::do_load(const std::string& name) {
     g_current = this;
     const busy_pass pass(*this);
-    _draw_order_dirty = true;  // survivors move, the scene's drawables go and new ones come
+    note_tree_changed();  // survivors move, the scene's objects go and new ones come
     // A scene puts components on the root too (a level's game and layout): they belong to the
     // scene that goes, and would otherwise keep running on its freed objects. They hear of it
     // first, while every object they know still exists.
@@ -199,7 +199,7 @@ object& world::instantiate(const template_builder& builder, object& parent) {
     }
     staging._children.clear();
     object* result = nullptr;
-    _draw_order_dirty = true;  // the copies join the tree after the parent's children
+    note_tree_changed();  // the copies join the tree after the parent's children
     for (auto& c : moved) {
         c->_parent = &parent;
         if (c.get() == &made) {
@@ -227,7 +227,7 @@ void world::wake_subtree(object& root) {
             component& c = *o._components[i];
             if (!c._awoken && !c._destroyed) {
                 c._awoken = true;
-                _draw_order_dirty = true;
+                note_tree_changed();
                 c.awake();
                 note_woken();
             }
@@ -284,7 +284,7 @@ void world::process_destroys() {
 }
 
 void world::destroy_now(std::vector<object*>& roots) {
-    _draw_order_dirty = true;  // no drawable that goes may stay in the list
+    note_tree_changed();  // no drawable that goes may stay in the list
     // Phase one: every on_destroy runs while all the objects that go still exist.
     auto notify = [this](object& o) {
         for (auto& c : o._components) {
@@ -317,6 +317,8 @@ void world::destroy_now(std::vector<object*>& roots) {
             siblings.erase(it);
         }
     }
+    // A list gathered during phase one (by an on_destroy) would hold the objects just freed.
+    ++_tree_generation;
 }
 
 void world::update_transforms() {

@@ -125,6 +125,9 @@ class world {
     void draw_all(painter& p);
     /// Makes the next draw_all sort its drawables again.
     void mark_draw_order_dirty() { _draw_order_dirty = true; }
+    /// Grows whenever an object is added, freed or switched on or off, or a component wakes:
+    /// a list of objects or components gathered from the tree is current while it stays equal.
+    std::uint64_t tree_generation() const { return _tree_generation; }
     /// How many times the drawables were collected and sorted (for tests).
     std::uint64_t draw_list_sorts() const { return _draw_list_sorts; }
 
@@ -156,6 +159,11 @@ class world {
     void handle_actions();
     void do_load(const std::string& name);
     void note_woken() { ++_pending_starts; }
+    /// The tree changed: the draw list is sorted again, and lists kept by generation go stale.
+    void note_tree_changed() {
+        _draw_order_dirty = true;
+        ++_tree_generation;
+    }
     void queue_destroy(object& o);
 
     std::unique_ptr<object> _survivors_root;
@@ -195,6 +203,7 @@ class world {
     };
     std::vector<draw_key> _draw_keys;  // reused by each sort
     bool _draw_order_dirty = true;
+    std::uint64_t _tree_generation = 0;
     std::uint64_t _transform_passes = 0;   // update_transforms calls, to do one a drawn frame
     std::uint64_t _sorted_generation = 0;  // draw_order_generation() at the last sort
     std::uint64_t _draw_list_sorts = 0;
