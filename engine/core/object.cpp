@@ -32,6 +32,32 @@ void object::set_active(bool active) {
     }
 }
 
+// Each setter of what places the object tells the world, whose next transform pass then walks.
+void object::set_local_position(vec3 p) {
+    _position = p;
+    _world->note_moved();
+}
+
+void object::set_local_rotation(vec3 euler_degrees) {
+    _rotation = euler_degrees;
+    _world->note_moved();
+}
+
+void object::rotate(vec3 euler_degrees) {
+    _rotation = _rotation + euler_degrees;
+    _world->note_moved();
+}
+
+void object::set_local_scale(vec3 s) {
+    _scale = s;
+    _world->note_moved();
+}
+
+void object::set_view_provider(const view_provider* provider) {
+    _view = provider;
+    _world->note_moved();
+}
+
 object* object::child(std::size_t index) const {
     return index < _children.size() ? _children[index].get() : nullptr;
 }

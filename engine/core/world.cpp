@@ -97,8 +97,13 @@ world* world::current() {
 }
 
 void world::set_screen_size(int width, int height) {
-    _screen_w = std::max(1, width);
-    _screen_h = std::max(1, height);
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (width != _screen_w || height != _screen_h) {
+        _screen_w = width;
+        _screen_h = height;
+        _transforms_current = false;  // every view, and so every pixel map, follows the window
+    }
 }
 
 affine2d world::design_to_pixels() const {
@@ -349,6 +354,11 @@ void world::update_transforms() {
         }
     };
     ++_transform_passes;
+    if (_transforms_current) {
+        return;  // a board at rest keeps its maps: no setter, resize or tree change came since
+    }
+    _transforms_current = true;
+    ++_transform_walks;
     walker wk{*this, design_to_pixels()};
     for (auto& c : _survivors_root->_children) {
         wk.walk(*c, wk.base, true, 0.0f);
