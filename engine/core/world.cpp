@@ -35,17 +35,20 @@ void visit_active(object& o, F& f) {
         return;
     }
     f(o);
-    // Index-based: objects copied in during the walk are appended and visited too.
-    for (std::size_t i = 0; i < o.child_count(); ++i) {
-        visit_active(*o.child(i), f);
+    // Index-based: objects copied in during the walk are appended and visited too. Read through
+    // the inline list, as object::child is a call of its own for every child of every pass.
+    const auto& children = o.children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        visit_active(*children[i], f);
     }
 }
 
 template <class F>
 void visit_all(object& o, F& f) {
     f(o);
-    for (std::size_t i = 0; i < o.child_count(); ++i) {
-        visit_all(*o.child(i), f);
+    const auto& children = o.children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        visit_all(*children[i], f);
     }
 }
 
