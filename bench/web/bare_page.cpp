@@ -11,7 +11,11 @@
 //                    focus ring moving between two cards as the game's does under the arrow keys.
 //                    Each picture is decoded once and drawn with SDL_RenderCopy in the game's
 //                    layer order, so the renderer batches it as it batches the game's: the fair
-//                    floor of a frame of that board.
+//                    floor of a frame of that board. It opens an SDL audio device of the game's
+//                    kind (44100 Hz, 16-bit stereo, 1024 frames a buffer) that plays silence, as
+//                    the game's device plays silence between its sounds: the browser calls both
+//                    pages' audio callbacks on the same thread as their frames, and the
+//                    benchmark counts that time on both sides.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -203,6 +207,32 @@ void draw_ring(SDL_Renderer* r, SDL_Texture* ring, const SDL_FRect& at) {
     }
 }
 
+// What a page that has sound and plays none right now hands the device each buffer.
+void play_silence(void*, Uint8* stream, int len) {
+    std::memset(stream, 0, static_cast<std::size_t>(len));
+}
+
+/// Opens the sound device as the game's mixer does; the browser starts it at the first click.
+void open_silence() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "bare_page: no sound device: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = play_silence;
+    SDL_AudioSpec got{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+    if (device == 0) {
+        std::fprintf(stderr, "bare_page: no sound device: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_PauseAudioDevice(device, 0);
+}
+
 void board_frame() {
     board& b = the_board();
     SDL_Event event;
@@ -274,6 +304,7 @@ int show_board() {
         }
     }
     std::fclose(in);
+    open_silence();
     tell_first_frame();
     emscripten_set_main_loop(board_frame, 0, 0);
     return 0;

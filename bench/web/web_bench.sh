@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The web build's benchmarks, in one headless Chromium run: the transfer size of the game's page
 # (gzip, by kind) and its requests on load; page load to first frame against a bare SDL page;
-# a frame of the 20-card level in play against a bare SDL page drawing the same quads.
+# a frame of the 20-card level in play against a bare SDL page drawing the same quads, with
+# SDL's audio callback counted on both sides (the bare page plays silence through an SDL audio
+# device of the game's kind; the callback runs on the page's thread between the frames).
 # Usage: bench/web/web_bench.sh [ROUNDS]   (ROUNDS alternating rounds, 9 unless given)
 # Builds the game through scripts/web/build.sh (build-web/) and the bare pages, with the same
 # Emscripten, cached libraries and optimisation, into build-web-bench/ (BENCH_WEB_DIR overrides).
@@ -55,8 +57,9 @@ mkdir -p "$site/game" "$site/bare-menu" "$site/bare-board"
 for kind in menu board; do
   em++ "${flags[@]}" "$bench/bare_page.o" -o "$site/bare-$kind/bare-page.js" \
     "$libs/lib/libSDL2_ttf.a" "$libs/lib/libfreetype.a" "$libs/lib/libSDL2_image.a" \
-    "$libs/lib/libSDL2.a" --preload-file "$bench/stage-$kind@/share/memory-game" \
-    -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+    "$libs/lib/libSDL2.a" "$libs/lib/libz.a" --preload-file "$bench/stage-$kind@/share/memory-game" \
+    -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web \
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['\$autoResumeAudioContext','\$dynCall']"
   cp "$here/bare.html" "$site/bare-$kind/index.html"
 done
 # The server wants a page at the root: one that links the three.

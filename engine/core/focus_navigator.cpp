@@ -86,28 +86,69 @@ std::optional<rect> focus_navigator::ring_bounds() const {
     return place->bounds;
 }
 
-std::vector<focus_navigator::candidate>& focus_navigator::collect(world& w) {
-    _candidates.clear();
-    std::vector<focus_place> places;
-    int top_ui_layer = std::numeric_limits<int>::min();
-    bool any_ui = false;
+void focus_navigator::gather_sources(world& w) {
+    ++_collections;
+    _sources.clear();
     w.for_each_object(
-        [&](object& o) {
-            if (auto place = focus_place_of(o); place && on_screen(place->bounds)) {
-                _candidates.push_back({&o, place->bounds});
-                places.push_back(*place);
-                if (place->ui) {
-                    any_ui = true;
-                    top_ui_layer = std::max(top_ui_layer, place->layer);
+        [this](object& o) {
+            // Only the first collider counts, as for presses; a press target is a component of
+            // its own kind, so the types are told apart here, once per change of the tree.
+            if (auto* col = o.get_component<box_collider>(); col != nullptr && col->has_woken()) {
+                _sources.push_back({&o, col, nullptr});
+            }
+            for (const auto& c : o.components()) {
+                if (const auto* target = dynamic_cast<const press_target*>(c.get());
+                    target != nullptr && c->has_woken()) {
+                    _sources.push_back({&o, nullptr, target});
                 }
             }
         },
         false);
+    _sources_generation = w.tree_generation();
+}
+
+std::vector<focus_navigator::candidate>& focus_navigator::collect(world& w) {
+    if (_sources_generation != w.tree_generation()) {
+        gather_sources(w);
+    }
+    // Which sources take focus now, and where, is read afresh: a collider switched off, a
+    // button made inactive, a card turning all change without a change of the tree.
+    _candidates.clear();
+    int top_ui_layer = std::numeric_limits<int>::min();
+    bool any_ui = false;
+    const object* placed = nullptr;  // the object whose first taking source was found
+    for (const source& s : _sources) {
+        if (s.owner == placed) {
+            continue;
+        }
+        candidate c{s.owner, {}, 0, false};
+        if (s.collider != nullptr) {
+            if (!s.collider->enabled || !s.collider->focusable) {
+                continue;
+            }
+            c.bounds = s.collider->pixel_bounds();
+        } else {
+            auto bounds = s.target->focus_bounds();
+            if (!bounds) {
+                continue;
+            }
+            c = {s.owner, *bounds, s.target->press_order(), true};
+        }
+        placed = s.owner;
+        if (!on_screen(c.bounds)) {
+            continue;
+        }
+        _candidates.push_back(c);
+        if (c.ui) {
+            any_ui = true;
+            top_ui_layer = std::max(top_ui_layer, c.layer);
+        }
+    }
     // A layer raised above the scene's own (a prompt) keeps focus inside it, as it is modal.
     if (any_ui && top_ui_layer > 0) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < _candidates.size(); ++i) {
-            if (places[i].ui && places[i].layer == top_ui_layer) {
+            if (_candidates[i].ui && _candidates[i].layer == top_ui_layer) {
                 _candidates[kept++] = _candidates[i];
             }
         }

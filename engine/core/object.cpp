@@ -24,12 +24,38 @@ void object::set_active(bool active) {
         return;
     }
     _active = active;
-    _world->mark_draw_order_dirty();  // the subtree's drawables join or leave the list
+    _world->note_tree_changed();  // the subtree's drawables and colliders join or leave
     if (active && _live && active_in_hierarchy()) {
         _world->wake_subtree(*this);
         // Components that woke earlier but were hidden before they started start now.
         _world->note_woken();
     }
+}
+
+// Each setter of what places the object tells the world, whose next transform pass then walks.
+void object::set_local_position(vec3 p) {
+    _position = p;
+    _world->note_moved();
+}
+
+void object::set_local_rotation(vec3 euler_degrees) {
+    _rotation = euler_degrees;
+    _world->note_moved();
+}
+
+void object::rotate(vec3 euler_degrees) {
+    _rotation = _rotation + euler_degrees;
+    _world->note_moved();
+}
+
+void object::set_local_scale(vec3 s) {
+    _scale = s;
+    _world->note_moved();
+}
+
+void object::set_view_provider(const view_provider* provider) {
+    _view = provider;
+    _world->note_moved();
 }
 
 object* object::child(std::size_t index) const {
@@ -84,7 +110,7 @@ object& object::add_child(std::string name) {
     ref._parent = this;
     ref._live = _live;
     _children.push_back(std::move(owned));
-    _world->mark_draw_order_dirty();
+    _world->note_tree_changed();
     return ref;
 }
 
@@ -94,7 +120,7 @@ void object::attach(std::unique_ptr<component> c) {
     _components.push_back(std::move(c));
     if (_live && active_in_hierarchy()) {
         ref._awoken = true;
-        _world->mark_draw_order_dirty();
+        _world->note_tree_changed();
         ref.awake();
         _world->note_woken();
     }

@@ -38,15 +38,15 @@ class object {
 
     // Transform: position in its parent's units, rotation as Euler degrees, scale.
     vec3 local_position() const { return _position; }
-    void set_local_position(vec3 p) { _position = p; }
+    void set_local_position(vec3 p);
     vec3 local_rotation() const { return _rotation; }
-    void set_local_rotation(vec3 euler_degrees) { _rotation = euler_degrees; }
+    void set_local_rotation(vec3 euler_degrees);
     /// Rotates by Euler degrees in the object's own space (here: adds them).
-    void rotate(vec3 euler_degrees) { _rotation = _rotation + euler_degrees; }
+    void rotate(vec3 euler_degrees);
     /// Rotation about the vertical axis in degrees, 0 (inclusive) .. 360 (exclusive).
     float rotation_y() const { return normalize_degrees(_rotation.y); }
     vec3 local_scale() const { return _scale; }
-    void set_local_scale(vec3 s) { _scale = s; }
+    void set_local_scale(vec3 s);
 
     object* parent() const { return _parent; }
     std::size_t child_count() const { return _children.size(); }
@@ -128,7 +128,7 @@ class object {
     /// Sum of the z positions from the root: smaller is nearer to the viewer.
     float world_z() const { return _world_z; }
 
-    void set_view_provider(const view_provider* provider) { _view = provider; }
+    void set_view_provider(const view_provider* provider);
     const view_provider* get_view_provider() const { return _view; }
 
     bool is_live() const { return _live; }

@@ -35,17 +35,20 @@ void visit_active(object& o, F& f) {
         return;
     }
     f(o);
-    // Index-based: objects copied in during the walk are appended and visited too.
-    for (std::size_t i = 0; i < o.child_count(); ++i) {
-        visit_active(*o.child(i), f);
+    // Index-based: objects copied in during the walk are appended and visited too. Read through
+    // the inline list, as object::child is a call of its own for every child of every pass.
+    const auto& children = o.children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        visit_active(*children[i], f);
     }
 }
 
 template <class F>
 void visit_all(object& o, F& f) {
     f(o);
-    for (std::size_t i = 0; i < o.child_count(); ++i) {
-        visit_all(*o.child(i), f);
+    const auto& children = o.children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        visit_all(*children[i], f);
     }
 }
 
@@ -97,8 +100,13 @@ world* world::current() {
 }
 
 void world::set_screen_size(int width, int height) {
-    _screen_w = std::max(1, width);
-    _screen_h = std::max(1, height);
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (width != _screen_w || height != _screen_h) {
+        _screen_w = width;
+        _screen_h = height;
+        _transforms_current = false;  // every view, and so every pixel map, follows the window
+    }
 }
 
 affine2d world::design_to_pixels() const {
@@ -135,7 +143,7 @@ bool world::load_scene_now(const std::string& name) {
 void world::do_load(const std::string& name) {
     g_current = this;
     const busy_pass pass(*this);
-    _draw_order_dirty = true;  // survivors move, the scene's drawables go and new ones come
+    note_tree_changed();  // survivors move, the scene's objects go and new ones come
     // A scene puts components on the root too (a level's game and layout): they belong to the
     // scene that goes, and would otherwise keep running on its freed objects. They hear of it
     // first, while every object they know still exists.
@@ -199,7 +207,7 @@ object& world::instantiate(const template_builder& builder, object& parent) {
     }
     staging._children.clear();
     object* result = nullptr;
-    _draw_order_dirty = true;  // the copies join the tree after the parent's children
+    note_tree_changed();  // the copies join the tree after the parent's children
     for (auto& c : moved) {
         c->_parent = &parent;
         if (c.get() == &made) {
@@ -227,7 +235,7 @@ void world::wake_subtree(object& root) {
             component& c = *o._components[i];
             if (!c._awoken && !c._destroyed) {
                 c._awoken = true;
-                _draw_order_dirty = true;
+                note_tree_changed();
                 c.awake();
                 note_woken();
             }
@@ -284,7 +292,7 @@ void world::process_destroys() {
 }
 
 void world::destroy_now(std::vector<object*>& roots) {
-    _draw_order_dirty = true;  // no drawable that goes may stay in the list
+    note_tree_changed();  // no drawable that goes may stay in the list
     // Phase one: every on_destroy runs while all the objects that go still exist.
     auto notify = [this](object& o) {
         for (auto& c : o._components) {
@@ -317,6 +325,8 @@ void world::destroy_now(std::vector<object*>& roots) {
             siblings.erase(it);
         }
     }
+    // A list gathered during phase one (by an on_destroy) would hold the objects just freed.
+    ++_tree_generation;
 }
 
 void world::update_transforms() {
@@ -347,6 +357,11 @@ void world::update_transforms() {
         }
     };
     ++_transform_passes;
+    if (_transforms_current) {
+        return;  // a board at rest keeps its maps: no setter, resize or tree change came since
+    }
+    _transforms_current = true;
+    ++_transform_walks;
     walker wk{*this, design_to_pixels()};
     for (auto& c : _survivors_root->_children) {
         wk.walk(*c, wk.base, true, 0.0f);

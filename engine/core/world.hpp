@@ -80,7 +80,12 @@ class world {
     object& instantiate(const template_builder& builder, object& parent);
 
     // The design canvas of the active scene: width and height in units, origin at the centre.
-    void set_design_size(vec2 size) { _design_size = size; }
+    void set_design_size(vec2 size) {
+        if (size.x != _design_size.x || size.y != _design_size.y) {
+            _design_size = size;
+            _transforms_current = false;
+        }
+    }
     vec2 design_size() const { return _design_size; }
 
     // The window's drawable size in pixels.
@@ -116,8 +121,11 @@ class world {
     /// One frame: input, presses, updates, routines, drawing, end of frame, destroys, loads.
     void step(float raw_dt, frame_output* output);
 
-    /// Recomputes every object's pixel map (done before presses and before drawing).
+    /// Brings every object's pixel map up to date (done before presses and before drawing); a
+    /// pass with nothing moved, resized or changed in the tree since the last walks nothing.
     void update_transforms();
+    /// How many transform passes walked the tree (for tests).
+    std::uint64_t transform_walks() const { return _transform_walks; }
     /// Draws every active drawable, sorted by layer and order, ties in scene-tree order. The
     /// sorted list is kept from frame to frame and made again only when the order may have
     /// changed: a drawable woken or destroyed, an object switched on or off, added or moved,
@@ -125,6 +133,9 @@ class world {
     void draw_all(painter& p);
     /// Makes the next draw_all sort its drawables again.
     void mark_draw_order_dirty() { _draw_order_dirty = true; }
+    /// Grows whenever an object is added, freed or switched on or off, or a component wakes:
+    /// a list of objects or components gathered from the tree is current while it stays equal.
+    std::uint64_t tree_generation() const { return _tree_generation; }
     /// How many times the drawables were collected and sorted (for tests).
     std::uint64_t draw_list_sorts() const { return _draw_list_sorts; }
 
@@ -156,6 +167,14 @@ class world {
     void handle_actions();
     void do_load(const std::string& name);
     void note_woken() { ++_pending_starts; }
+    /// The tree changed: the draw list is sorted again, and lists kept by generation go stale.
+    void note_tree_changed() {
+        _draw_order_dirty = true;
+        ++_tree_generation;
+        _transforms_current = false;
+    }
+    /// An object's position, rotation, scale or view changed: its pixel map is stale.
+    void note_moved() { _transforms_current = false; }
     void queue_destroy(object& o);
 
     std::unique_ptr<object> _survivors_root;
@@ -195,7 +214,10 @@ class world {
     };
     std::vector<draw_key> _draw_keys;  // reused by each sort
     bool _draw_order_dirty = true;
+    std::uint64_t _tree_generation = 0;
     std::uint64_t _transform_passes = 0;   // update_transforms calls, to do one a drawn frame
+    std::uint64_t _transform_walks = 0;    // the passes that walked the tree
+    bool _transforms_current = false;      // nothing moved since the last walk
     std::uint64_t _sorted_generation = 0;  // draw_order_generation() at the last sort
     std::uint64_t _draw_list_sorts = 0;
     std::vector<object*> _destroy_roots;

@@ -24,6 +24,10 @@ struct sdl_backend::impl {
     std::unique_ptr<sdl_painter> painter;
     event_pump pump;
     sprite_ptr focus_ring;
+    // The calls of the frame just signed: a window draws that frame from them when it wants it,
+    // as nothing runs between signing and drawing. Fresh only until that draw or the present.
+    frame_signature signed_frame{0, 0};
+    bool signed_frame_fresh = false;
     bool video_started = false;
     // Phones take touch alone: no keyboard focus and no ring there.
     bool touch_only = false;
@@ -200,11 +204,13 @@ bool sdl_backend::is_fullscreen() const {
 
 std::uint64_t sdl_backend::signature_of(world& w) {
     w.update_transforms();
-    frame_signature signature(_width, _height);
+    frame_signature& signature = _impl->signed_frame;
+    signature.reset(_width, _height, true);
     w.draw_all(signature);
     if (const auto ring = w.focus().ring_bounds()) {
         signature.add(*ring);
     }
+    _impl->signed_frame_fresh = true;
     return signature.value();
 }
 
@@ -224,7 +230,12 @@ void sdl_backend::draw(world& w) {
         _drawn_scene = w.scene_load_count();
     }
     _impl->painter->begin_frame(w.frame_count());
-    w.draw_all(*_impl->painter);
+    if (_impl->signed_frame_fresh) {
+        _impl->signed_frame.replay(*_impl->painter);
+        _impl->signed_frame_fresh = false;
+    } else {
+        w.draw_all(*_impl->painter);
+    }
     draw_focus_ring(w);
     _capture_requested = false;
     _drawn_this_frame = true;
@@ -278,6 +289,7 @@ void sdl_backend::draw_focus_ring(const world& w) {
 }
 
 void sdl_backend::present() {
+    _impl->signed_frame_fresh = false;  // what runs after the present may change the world
     _presented = _drawn_this_frame && !_headless;
     if (_presented) {
         SDL_RenderPresent(_impl->renderer);

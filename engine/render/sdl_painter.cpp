@@ -176,97 +176,129 @@ SDL_Texture* sdl_painter::bake(const texture& tex, int w, int h, SDL_Color tint)
     return out;
 }
 
+sdl_painter::local_quad sdl_painter::quad_around_pivot(vec2 size, vec2 pivot) {
+    const float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
+    return {x0, x0 + size.x, y0, y0 + size.y};
+}
+
+SDL_Color sdl_painter::tint_bytes(color tint) {
+    return {channel(tint.r), channel(tint.g), channel(tint.b), channel(tint.a)};
+}
+
+sdl_painter::screen_quad sdl_painter::place_on_screen(const affine2d& m, const local_quad& q) {
+    const vec2 p0 = m.apply({q.x0, q.y1});  // the top-left corner when nothing is mirrored
+    const vec2 p1 = m.apply({q.x1, q.y0});
+    screen_quad out{{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                     std::fabs(p1.y - p0.y)},
+                    SDL_FLIP_NONE};
+    if (p1.x < p0.x) {
+        out.flip |= SDL_FLIP_HORIZONTAL;
+    }
+    if (p1.y < p0.y) {
+        out.flip |= SDL_FLIP_VERTICAL;
+    }
+    return out;
+}
+
+sdl_painter::drawn_copy sdl_painter::choose_copy(const texture& tex, SDL_Texture* uploaded,
+                                                 const SDL_Rect& src, screen_quad& quad,
+                                                 SDL_Color tint) {
+    drawn_copy out{uploaded, &src, tint};
+    const bool whole = src.x == 0 && src.y == 0 && src.w == tex.width() && src.h == tex.height();
+    if (!_software || !whole || quad.flip != SDL_FLIP_NONE) {
+        return out;
+    }
+    // Whole pixels, baked or not, so that a picture does not shift when its copy comes.
+    const int w = static_cast<int>(std::lround(quad.dst.w));
+    const int h = static_cast<int>(std::lround(quad.dst.h));
+    quad.dst = {std::round(quad.dst.x), std::round(quad.dst.y), static_cast<float>(w),
+                static_cast<float>(h)};
+    const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    if ((w != tex.width() || h != tex.height() || !plain) && w > 0 && h > 0) {
+        if (SDL_Texture* copy = baked(tex, w, h, pack(tint))) {
+            out = {copy, nullptr, {255, 255, 255, 255}};
+        }
+    }
+    return out;
+}
+
+void sdl_painter::set_copy_state(const texture& tex, SDL_Texture* uploaded, const drawn_copy& copy,
+                                 Uint8 alpha) {
+    // An opaque picture drawn at full alpha needs no blending; a faded one does.
+    if (copy.texture == uploaded) {
+        SDL_SetTextureBlendMode(uploaded, tex.native()->opaque && alpha == 255
+                                              ? SDL_BLENDMODE_NONE
+                                              : SDL_BLENDMODE_BLEND);
+    }
+    SDL_SetTextureColorMod(copy.texture, copy.modulation.r, copy.modulation.g, copy.modulation.b);
+    SDL_SetTextureAlphaMod(copy.texture, copy.modulation.a);
+    if (_software && copy.texture == uploaded) {
+        // A picture on its way (turning, fading) is sampled nearest: SDL's smooth scaling
+        // with blending makes two temporary surfaces a draw. Steady ones are baked smooth.
+        SDL_SetTextureScaleMode(uploaded, SDL_ScaleModeNearest);
+    }
+}
+
+void sdl_painter::copy_to_target(const drawn_copy& copy, const screen_quad& quad) {
+    if (quad.flip == SDL_FLIP_NONE) {
+        // The mirrored copy of SDL's software renderer makes temporary surfaces each draw.
+        SDL_RenderCopyF(_renderer, copy.texture, copy.source, &quad.dst);
+    } else {
+        SDL_RenderCopyExF(_renderer, copy.texture, copy.source, &quad.dst, 0.0, nullptr,
+                          static_cast<SDL_RendererFlip>(quad.flip));
+    }
+}
+
+void sdl_painter::draw_axis_aligned(const texture& tex, SDL_Texture* uploaded, const SDL_Rect& src,
+                                    const local_quad& q, const affine2d& m, SDL_Color tint) {
+    screen_quad quad = place_on_screen(m, q);
+    if (quad.dst.w < 0.5f || quad.dst.h < 0.5f) {
+        return;
+    }
+    const drawn_copy copy = choose_copy(tex, uploaded, src, quad, tint);
+    set_copy_state(tex, uploaded, copy, tint.a);
+    copy_to_target(copy, quad);
+}
+
+void sdl_painter::draw_as_geometry(const texture& tex, SDL_Texture* uploaded, rect source,
+                                   const local_quad& q, const affine2d& m, SDL_Color tint) {
+    const float tw = static_cast<float>(tex.width()), th = static_cast<float>(tex.height());
+    const float u0 = source.x / tw, u1 = (source.x + source.w) / tw;
+    const float v0 = source.y / th, v1 = (source.y + source.h) / th;
+    const vec2 tl = m.apply({q.x0, q.y1}), tr = m.apply({q.x1, q.y1}), br = m.apply({q.x1, q.y0}),
+               bl = m.apply({q.x0, q.y0});
+    const SDL_Vertex verts[4] = {{{tl.x, tl.y}, tint, {u0, v0}},
+                                 {{tr.x, tr.y}, tint, {u1, v0}},
+                                 {{br.x, br.y}, tint, {u1, v1}},
+                                 {{bl.x, bl.y}, tint, {u0, v1}}};
+    static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetTextureBlendMode(
+        uploaded, tex.native()->opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(uploaded, 255, 255, 255);
+    SDL_SetTextureAlphaMod(uploaded, 255);
+    SDL_RenderGeometry(_renderer, uploaded, verts, 4, indices, 6);
+}
+
 void sdl_painter::draw_texture(const texture& tex, rect source, vec2 size, vec2 pivot,
                                const affine2d& m, color tint) {
     if (size.x == 0.0f || size.y == 0.0f) {
         return;
     }
     // An unseen draw still uploads: a picture can be sent ahead of the frame that shows it.
-    SDL_Texture* sdl_tex = upload(tex);
-    if (sdl_tex == nullptr || tint.a <= 0.0f) {
+    SDL_Texture* uploaded = upload(tex);
+    if (uploaded == nullptr || tint.a <= 0.0f) {
         return;
     }
-    const float x0 = -pivot.x * size.x, x1 = x0 + size.x;
-    const float y0 = -pivot.y * size.y, y1 = y0 + size.y;
-    const SDL_Rect src{static_cast<int>(source.x), static_cast<int>(source.y),
-                       static_cast<int>(source.w), static_cast<int>(source.h)};
-    const Uint8 r = channel(tint.r), g = channel(tint.g), b = channel(tint.b), a = channel(tint.a);
-
-    const bool axis_aligned = std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f;
-    if (axis_aligned) {
-        const vec2 p0 = m.apply({x0, y1});  // the top-left corner when nothing is mirrored
-        const vec2 p1 = m.apply({x1, y0});
-        SDL_FRect dst{std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
-                      std::fabs(p1.y - p0.y)};
-        if (dst.w < 0.5f || dst.h < 0.5f) {
-            return;
-        }
-        int flip = SDL_FLIP_NONE;
-        if (p1.x < p0.x) {
-            flip |= SDL_FLIP_HORIZONTAL;
-        }
-        if (p1.y < p0.y) {
-            flip |= SDL_FLIP_VERTICAL;
-        }
-        SDL_Texture* drawn = sdl_tex;
-        const SDL_Rect* drawn_src = &src;
-        Uint8 mod_r = r, mod_g = g, mod_b = b, mod_a = a;
-        const bool whole =
-            src.x == 0 && src.y == 0 && src.w == tex.width() && src.h == tex.height();
-        if (_software && whole && flip == SDL_FLIP_NONE) {
-            // Whole pixels, baked or not, so that a picture does not shift when its copy comes.
-            const int w = static_cast<int>(std::lround(dst.w));
-            const int h = static_cast<int>(std::lround(dst.h));
-            dst = {std::round(dst.x), std::round(dst.y), static_cast<float>(w),
-                   static_cast<float>(h)};
-            const bool plain = r == 255 && g == 255 && b == 255 && a == 255;
-            if ((w != tex.width() || h != tex.height() || !plain) && w > 0 && h > 0) {
-                if (SDL_Texture* copy = baked(tex, w, h, pack({r, g, b, a}))) {
-                    drawn = copy;
-                    drawn_src = nullptr;
-                    mod_r = mod_g = mod_b = mod_a = 255;
-                }
-            }
-        }
-        // An opaque picture drawn at full alpha needs no blending; a faded one does.
-        if (drawn == sdl_tex) {
-            SDL_SetTextureBlendMode(sdl_tex, tex.native()->opaque && a == 255
-                                                 ? SDL_BLENDMODE_NONE
-                                                 : SDL_BLENDMODE_BLEND);
-        }
-        SDL_SetTextureColorMod(drawn, mod_r, mod_g, mod_b);
-        SDL_SetTextureAlphaMod(drawn, mod_a);
-        if (_software && drawn == sdl_tex) {
-            // A picture on its way (turning, fading) is sampled nearest: SDL's smooth scaling
-            // with blending makes two temporary surfaces a draw. Steady ones are baked smooth.
-            SDL_SetTextureScaleMode(sdl_tex, SDL_ScaleModeNearest);
-        }
-        if (flip == SDL_FLIP_NONE) {
-            // The mirrored copy of SDL's software renderer makes temporary surfaces each draw.
-            SDL_RenderCopyF(_renderer, drawn, drawn_src, &dst);
-        } else {
-            SDL_RenderCopyExF(_renderer, drawn, drawn_src, &dst, 0.0, nullptr,
-                              static_cast<SDL_RendererFlip>(flip));
-        }
-        return;
+    const local_quad q = quad_around_pivot(size, pivot);
+    const SDL_Color bytes = tint_bytes(tint);
+    if (std::fabs(m.b) < 1e-4f && std::fabs(m.c) < 1e-4f) {
+        const SDL_Rect src{static_cast<int>(source.x), static_cast<int>(source.y),
+                           static_cast<int>(source.w), static_cast<int>(source.h)};
+        draw_axis_aligned(tex, uploaded, src, q, m, bytes);
+    } else {
+        // Rotated or sheared quads go through the geometry path, exact for any affine map.
+        draw_as_geometry(tex, uploaded, source, q, m, bytes);
     }
-    // Rotated or sheared quads go through the geometry path, exact for any affine map.
-    const float tw = static_cast<float>(tex.width()), th = static_cast<float>(tex.height());
-    const float u0 = source.x / tw, u1 = (source.x + source.w) / tw;
-    const float v0 = source.y / th, v1 = (source.y + source.h) / th;
-    const SDL_Color col{r, g, b, a};
-    const vec2 tl = m.apply({x0, y1}), tr = m.apply({x1, y1}), br = m.apply({x1, y0}),
-               bl = m.apply({x0, y0});
-    const SDL_Vertex verts[4] = {{{tl.x, tl.y}, col, {u0, v0}},
-                                 {{tr.x, tr.y}, col, {u1, v0}},
-                                 {{br.x, br.y}, col, {u1, v1}},
-                                 {{bl.x, bl.y}, col, {u0, v1}}};
-    static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_SetTextureBlendMode(
-        sdl_tex, tex.native()->opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureColorMod(sdl_tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(sdl_tex, 255);
-    SDL_RenderGeometry(_renderer, sdl_tex, verts, 4, indices, 6);
 }
 
 void sdl_painter::fill_rect(vec2 size, vec2 pivot, const affine2d& m, color tint) {

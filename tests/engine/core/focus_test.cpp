@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,66 @@ TEST_F(focus, a_destroyed_or_hidden_object_loses_the_focus_and_keys_start_again)
     EXPECT_FALSE(h.get_world().focus().ring_bounds().has_value());
     act(h, input_action::move_right);
     EXPECT_EQ(focused(h), "c");
+}
+
+TEST_F(focus, keys_gather_the_focusable_objects_again_only_after_the_tree_changed) {
+    const auto& nav = h.get_world().focus();
+    act(h, input_action::move_right);
+    act(h, input_action::move_right);
+    ASSERT_EQ(focused(h), "b");
+    const auto gathered = nav.collections();
+    // Keys, frames and a collider switched off change no object of the tree: nothing is
+    // gathered, yet what takes focus now is read afresh.
+    h.find("c")->get_component<engine::box_collider>()->enabled = false;
+    act(h, input_action::focus_next);
+    EXPECT_EQ(focused(h), "d") << "the switched-off collider takes no focus";
+    h.step();
+    EXPECT_EQ(nav.collections(), gathered);
+
+    struct change {
+        const char* what;
+        std::function<void()> make;
+        input_action key;
+        const char* lands_on;
+    };
+    const change changes[] = {
+        {"a button added below the board",
+         [this] {
+             auto& extra = h.find("ui")->add_child("extra");
+             extra.set_local_position({0, -420, 0});
+             extra.add_component<engine::ui_rect>(engine::vec2{300, 100});
+             extra.add_component<engine::button>();
+             h.find("ui/play")->set_local_position({-500, -420, 0});
+         },
+         input_action::move_down, "extra"},
+        {"the focused button hidden", [this] { h.find("ui/extra")->set_active(false); },
+         input_action::focus_next, "a"},
+        {"a tile destroyed",
+         [this] {
+             h.find("b")->destroy();
+             h.step();
+         },
+         input_action::move_right, "c"},
+        {"the hidden button shown again",
+         [this] {
+             h.find("ui/extra")->set_active(true);
+             h.get_world().focus().focus(h.find("a"));
+         },
+         input_action::focus_previous, "extra"},
+    };
+    h.get_world().focus().focus(h.find("e"));
+    h.find("c")->get_component<engine::box_collider>()->enabled = true;
+    for (const change& c : changes) {
+        c.make();
+        const auto before = nav.collections();
+        act(h, c.key);
+        EXPECT_EQ(focused(h), c.lands_on) << c.what;
+        EXPECT_EQ(nav.collections(), before + 1) << c.what;
+        act(h, c.key == input_action::focus_previous ? input_action::focus_next
+                                                     : input_action::focus_previous);
+        act(h, c.key);
+        EXPECT_EQ(nav.collections(), before + 1) << c.what << ": the keys after it gather nothing";
+    }
 }
 
 TEST_F(focus, a_scene_load_forgets_the_focus) {
