@@ -11,12 +11,13 @@ function(memory_web_site target)
     file(WRITE "${_funcs}" "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
     file(GLOB_RECURSE _assets CONFIGURE_DEPENDS "${MEMORY_SOURCE_ASSETS}/*")
     set(_later "${CMAKE_BINARY_DIR}/web-data-later")
+    set(_arabic "${CMAKE_BINARY_DIR}/web-data-ar")
     find_program(MEMORY_FILE_PACKAGER file_packager
         HINTS "${EMSCRIPTEN_ROOT_PATH}/tools" /usr/share/emscripten/tools REQUIRED)
     add_custom_command(
         OUTPUT "${_stage}.stamp"
         COMMAND ${CMAKE_COMMAND} -DSOURCE=${MEMORY_SOURCE_ASSETS} -DDESTINATION=${_stage}
-                -DLATER=${_later} -P "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
+                -DLATER=${_later} -DARABIC=${_arabic} -P "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
         COMMAND ${CMAKE_COMMAND} -E touch "${_stage}.stamp"
         DEPENDS ${_assets} "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
         COMMENT "Staging the data packages with their folder indexes"
@@ -31,6 +32,16 @@ function(memory_web_site target)
         DEPENDS "${_stage}.stamp"
         COMMENT "Packing the levels' data package"
         VERBATIM)
+    # The Arabic font's package: before the start for a game in Arabic, after the first frame
+    # for the others (web/index.html decides).
+    add_custom_command(
+        OUTPUT "${_site}/memory-game-ar.data" "${_site}/memory-game-ar.js"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${_site}"
+        COMMAND ${MEMORY_FILE_PACKAGER} "${_site}/memory-game-ar.data"
+                --preload "${_arabic}@/share/memory-game" --js-output=${_site}/memory-game-ar.js
+        DEPENDS "${_stage}.stamp"
+        COMMENT "Packing the Arabic font's data package"
+        VERBATIM)
     add_custom_command(
         OUTPUT "${_site}/index.html" "${_site}/probe"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${_site}"
@@ -40,7 +51,7 @@ function(memory_web_site target)
         DEPENDS "${_web}/index.html"
         VERBATIM)
     add_custom_target(${target}-site-files DEPENDS "${_stage}.stamp" "${_site}/index.html"
-        "${_site}/memory-game-later.data")
+        "${_site}/memory-game-later.data" "${_site}/memory-game-ar.data")
     add_dependencies(${target} ${target}-site-files)
     set_target_properties(${target} PROPERTIES
         SUFFIX ".js"

@@ -1,9 +1,12 @@
 # Copies the data path into the web's data package tree and writes each folder's index (one file
 # name a line, in name order): a data package cannot be listed, as an app bundle cannot.
 # With -DLATER=dir2, the files that only the levels need move there: a second package, fetched
-# after the menu's first frame, with a mark (web-later.ready) that says it has all arrived. The
-# indexes stay in the first: they name every file of their folder.
-# Run as `cmake -DSOURCE=assets -DDESTINATION=dir [-DLATER=dir2] [-DSTUDIO=ON] -P web_stage.cmake`.
+# after the menu's first frame, with a mark (web-later.ready) that says it has all arrived. With
+# -DARABIC=dir3, the Arabic texts' font (Fonts/*-ar.ttf) moves to a third, which the page fetches
+# before the start only when the game will speak Arabic, and after the first frame otherwise.
+# The indexes stay in the first: they name every file of their folder.
+# Run as `cmake -DSOURCE=assets -DDESTINATION=dir [-DLATER=dir2] [-DARABIC=dir3] [-DSTUDIO=ON]
+# -P web_stage.cmake`.
 file(REMOVE_RECURSE "${DESTINATION}")
 # The generated defaults are compiled in; the icon folder serves the desktop's window and tools.
 file(COPY "${SOURCE}/" DESTINATION "${DESTINATION}"
@@ -35,11 +38,12 @@ if(DEFINED LATER)
     file(REMOVE_RECURSE "${LATER}")
     file(MAKE_DIRECTORY "${LATER}")
     # What the menu never shows: the levels' cards, their sounds, the win, score and prompt
-    # pictures. The menu's click sound, pictures and every font stay in the first package.
+    # pictures, and the licence texts, which nothing reads. The menu's click sound, pictures and
+    # fonts stay in the first package.
     file(GLOB_RECURSE _later RELATIVE "${DESTINATION}"
         "${DESTINATION}/Resources/cards_front/*" "${DESTINATION}/Resources/card/*"
-        "${DESTINATION}/Resources/sounds/*")
-    list(APPEND _later you_won.png rate_us.png score.png foot_print.png)
+        "${DESTINATION}/Resources/sounds/*" "${DESTINATION}/Resources/Fonts/*.txt")
+    list(APPEND _later you_won.png rate_us.png score.png foot_print.png LICENSES.md)
     foreach(_file IN LISTS _later)
         get_filename_component(_name "${_file}" NAME)
         if(_name STREQUAL "index.txt" OR _file STREQUAL "Resources/sounds/click.wav"
@@ -51,4 +55,13 @@ if(DEFINED LATER)
         file(RENAME "${DESTINATION}/${_file}" "${LATER}/${_file}")
     endforeach()
     file(WRITE "${LATER}/web-later.ready" "")
+endif()
+
+if(DEFINED ARABIC)
+    file(REMOVE_RECURSE "${ARABIC}")
+    file(MAKE_DIRECTORY "${ARABIC}/Resources/Fonts")
+    file(GLOB _arabic RELATIVE "${DESTINATION}" "${DESTINATION}/Resources/Fonts/*-ar.ttf")
+    foreach(_file IN LISTS _arabic)
+        file(RENAME "${DESTINATION}/${_file}" "${ARABIC}/${_file}")
+    endforeach()
 endif()
