@@ -14,10 +14,16 @@ function(memory_web_site target)
     set(_arabic "${CMAKE_BINARY_DIR}/web-data-ar")
     find_program(MEMORY_FILE_PACKAGER file_packager
         HINTS "${EMSCRIPTEN_ROOT_PATH}/tools" /usr/share/emscripten/tools REQUIRED)
+    find_program(MEMORY_ZOPFLIPNG zopflipng)
+    if(NOT MEMORY_ZOPFLIPNG)
+        message(FATAL_ERROR "zopflipng is missing: scripts/web/install.sh installs it (zopfli, "
+            "scripts/packages-web.txt)")
+    endif()
     add_custom_command(
         OUTPUT "${_stage}.stamp"
         COMMAND ${CMAKE_COMMAND} -DSOURCE=${MEMORY_SOURCE_ASSETS} -DDESTINATION=${_stage}
-                -DLATER=${_later} -DARABIC=${_arabic} -P "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
+                -DLATER=${_later} -DARABIC=${_arabic} -DZOPFLIPNG=${MEMORY_ZOPFLIPNG}
+                -P "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
         COMMAND ${CMAKE_COMMAND} -E touch "${_stage}.stamp"
         DEPENDS ${_assets} "${CMAKE_SOURCE_DIR}/cmake/web_stage.cmake"
         COMMENT "Staging the data packages with their folder indexes"
@@ -65,6 +71,9 @@ function(memory_web_site target)
         -sFORCE_FILESYSTEM=1
         -sALLOW_MEMORY_GROWTH=1
         -sENVIRONMENT=web
+        # SDL's WebGL renderer uses no extension: enabling each one the browser offers only
+        # lengthens the start-up's first task.
+        -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
         "-sEXPORTED_FUNCTIONS=['_main','_memory_game_dump','_memory_game_open_audio','_memory_game_close_store','_memory_game_back']"
         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_funcs}")
 endfunction()

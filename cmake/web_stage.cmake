@@ -5,8 +5,10 @@
 # -DARABIC=dir3, the Arabic texts' font (Fonts/*-ar.ttf) moves to a third, which the page fetches
 # before the start only when the game will speak Arabic, and after the first frame otherwise.
 # The indexes stay in the first: they name every file of their folder.
-# Run as `cmake -DSOURCE=assets -DDESTINATION=dir [-DLATER=dir2] [-DARABIC=dir3] [-DSTUDIO=ON]
-# -P web_stage.cmake`.
+# With -DZOPFLIPNG=path, the pictures that stay in the first package (the menu's, which the first
+# frame waits for) are packed again by zopflipng: the same pixels in fewer bytes.
+# Run as `cmake -DSOURCE=assets -DDESTINATION=dir [-DLATER=dir2] [-DARABIC=dir3] [-DZOPFLIPNG=path]
+# [-DSTUDIO=ON] -P web_stage.cmake`.
 file(REMOVE_RECURSE "${DESTINATION}")
 # The generated defaults are compiled in; the icon folder serves the desktop's window and tools.
 file(COPY "${SOURCE}/" DESTINATION "${DESTINATION}"
@@ -63,5 +65,21 @@ if(DEFINED ARABIC)
     file(GLOB _arabic RELATIVE "${DESTINATION}" "${DESTINATION}/Resources/Fonts/*-ar.ttf")
     foreach(_file IN LISTS _arabic)
         file(RENAME "${DESTINATION}/${_file}" "${ARABIC}/${_file}")
+    endforeach()
+endif()
+
+if(DEFINED ZOPFLIPNG)
+    file(GLOB_RECURSE _pictures "${DESTINATION}/*.png")
+    foreach(_picture IN LISTS _pictures)
+        # One iteration: nearly all of its gain at a fraction of the default's time.
+        execute_process(COMMAND "${ZOPFLIPNG}" -y --iterations=1 "${_picture}" "${_picture}.packed"
+            RESULT_VARIABLE _status OUTPUT_QUIET ERROR_VARIABLE _error)
+        if(NOT _status EQUAL 0)
+            message(FATAL_ERROR "zopflipng could not pack ${_picture}: ${_error}")
+        endif()
+        # zopflipng writes no file when it cannot do better.
+        if(EXISTS "${_picture}.packed")
+            file(RENAME "${_picture}.packed" "${_picture}")
+        endif()
     endforeach()
 endif()
