@@ -74,6 +74,9 @@ function(memory_web_site target)
         # SDL's WebGL renderer uses no extension: enabling each one the browser offers only
         # lengthens the start-up's first task.
         -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
+        # A second -Oz round of binaryen's wasm-opt after emcc's own: 1.6 kB less of Brotli
+        # program before the first frame, for a second of linking.
+        -sBINARYEN_EXTRA_PASSES=-Oz
         "-sEXPORTED_FUNCTIONS=['_main','_memory_game_dump','_memory_game_open_audio','_memory_game_close_store','_memory_game_back']"
         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${_funcs}")
 endfunction()

@@ -100,15 +100,21 @@ try {
   });
   await page.evaluateOnNewDocument(() => {
     new MutationObserver(() => {
-      if (document.documentElement.getAttribute('data-memory-game') === 'running') {
+      if (document.documentElement.getAttribute('data-memory-game') === 'running' && !window.__firstFrame) {
         window.__firstFrame = true;
+        window.__firstFrameAt = performance.now();
       }
     }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-memory-game'] });
   });
   await page.goto(server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.__firstFrame === true, { timeout: 60000, polling: 'mutation' });
   frameSeen = true;
-  firstFrameBytes = counted;
+  // The page's own timings say which files had come when the first frame was drawn (the
+  // browser's count would also take files asked for after it that came while it was read).
+  firstFrameBytes = await page.evaluate(() => [...performance.getEntriesByType('navigation'),
+    ...performance.getEntriesByType('resource')]
+    .filter((e) => e.responseEnd > 0 && e.responseEnd <= window.__firstFrameAt)
+    .reduce((sum, e) => sum + e.transferSize, 0));
   // Everything the first visit fetches (the worker's copy of the game included) has come.
   // (A page without a worker has nothing more to fetch.)
   await page.waitForFunction(async () => {
