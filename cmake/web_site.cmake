@@ -38,8 +38,8 @@ function(memory_web_site target)
         DEPENDS "${_stage}.stamp"
         COMMENT "Packing the levels' data package"
         VERBATIM)
-    # The Arabic font's package: before the start for a game in Arabic, after the first frame
-    # for the others (web/index.html decides).
+    # The Arabic font's package: fetched before the start by a game in Arabic, never by the
+    # others (web/index.html decides).
     add_custom_command(
         OUTPUT "${_site}/memory-game-ar.data" "${_site}/memory-game-ar.js"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${_site}"

@@ -3,7 +3,7 @@
 # With -DLATER=dir2, the files that only the levels need move there: a second package, fetched
 # after the menu's first frame, with a mark (web-later.ready) that says it has all arrived. With
 # -DARABIC=dir3, the Arabic texts' font (Fonts/*-ar.ttf) moves to a third, which the page fetches
-# before the start only when the game will speak Arabic, and after the first frame otherwise.
+# before the start when the game will speak Arabic, and never otherwise.
 # The indexes stay in the first: they name every file of their folder.
 # With -DZOPFLIPNG=path, the pictures that stay in the first package (the menu's, which the first
 # frame waits for) are packed again by zopflipng: the same pixels in fewer bytes.

@@ -287,7 +287,7 @@ describe('a light first visit', () => {
     await context.close();
   });
 
-  test('each file comes once, and the Arabic font before the first frame only for a game in Arabic', async () => {
+  test('each file comes once, and the Arabic font only to a game in Arabic, before its first frame', async () => {
     const cases = [
       { what: 'an English browser', query: '', languages: ['en-GB', 'ar'], arabic: false },
       { what: 'an address that asks for Arabic', query: '?lang=ar', languages: ['en-GB'], arabic: true },
@@ -309,10 +309,11 @@ describe('a light first visit', () => {
           }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-memory-game'] });
         }, c.languages),
       });
-      // Everything a first visit fetches has come once the levels' and the font's packages have.
-      await page.waitForFunction(() => ['memory-game-later.data', 'memory-game-ar.data'].every((name) =>
+      // Everything a first visit fetches has come once the levels' package has, and the probe.
+      await page.waitForFunction(() => ['memory-game-later.data', 'probe'].every((name) =>
         performance.getEntriesByType('resource').some((e) => e.name.endsWith(`/${name}`) && e.responseEnd > 0)),
       { timeout: 30000 });
+      await frames(page, 10);
       const { entries, firstFrameAt } = await page.evaluate(() => ({
         entries: performance.getEntriesByType('resource')
           .map((e) => ({ name: new URL(e.name).pathname.slice(1), end: e.responseEnd })),
@@ -326,7 +327,9 @@ describe('a light first visit', () => {
       }
       assert.ok(!before.includes('memory-game-later.data'), `${c.what}: the levels' package came after it`);
       assert.equal(before.includes('memory-game-ar.data'), c.arabic,
-        `${c.what}: the Arabic font came ${c.arabic ? 'before' : 'after'} the first frame`);
+        `${c.what}: the Arabic font ${c.arabic ? 'came before the first frame' : 'did not come before it'}`);
+      assert.equal(names.includes('memory-game-ar.data'), c.arabic,
+        `${c.what}: the Arabic font ${c.arabic ? 'came' : 'never came'}`);
       const title = (await dump(page)).objects
         .find((o) => o.text !== undefined && o.path.endsWith('MemoryGameText'))?.text ?? '';
       assert.equal(/[\uFE70-\uFEFF]/u.test(title), c.arabic, `${c.what}: the menu is in ${c.arabic ? 'Arabic' : 'English'}`);
