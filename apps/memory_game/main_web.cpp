@@ -1,6 +1,8 @@
 // The game in a web page: the same start as on the desktop (options, scenes, settings), then
-// the browser drives the frames. main() returns once they are handed over; the world and the
-// back-end live as long as the page, which is why they are not main()'s locals here.
+// the browser drives the frames. main() returns once the start-up's later steps are queued; the
+// world and the back-end live as long as the page, which is why they are not main()'s locals.
+
+#include <emscripten.h>
 
 #include <cstdio>
 #include <memory>
@@ -22,8 +24,6 @@
 #include "scenes/registry.hpp"
 
 #if MEMORY_STUDIO
-#include <emscripten.h>
-
 // A studio's scene may ask for a window of its own size (the icon preview, captured pixel for
 // pixel): the canvas is held at that size in the middle of the page, and 0 × 0 gives it the
 // whole page again. SDL follows the canvas's size at the page's next resize event.
@@ -51,6 +51,7 @@ constexpr const char* data_path = "/share/memory-game";
 struct running_game {
     std::unique_ptr<engine::sdl_backend> backend;
     std::unique_ptr<engine::world> world;
+    std::string first_scene;
 };
 
 running_game& game() {
@@ -63,6 +64,54 @@ void apply_settings(const app::options& o) {
     app::apply_service_options(o);
 }
 
+// A start-up step that fails after main() has returned ends the program as main() would have:
+// the page hears its status.
+void stop_starting(int status) {
+    app::page_closed();
+    emscripten_force_exit(status);
+}
+
+void load_first_scene(void*) {
+    running_game& g = game();
+    g.world = std::make_unique<engine::world>();
+    engine::world& w = *g.world;
+    engine::sdl_backend& backend = *g.backend;
+    w.set_screen_size(backend.width(), backend.height());
+    backend.on_background = [&w](bool background) {
+        w.set_time_scale(background ? 0.0f : 1.0f);
+        engine::audio::set_paused(background);
+        // The page marks it: a line on the console at every start would only be noise.
+        app::page_paused(background);
+    };
+#if MEMORY_STUDIO
+    engine::set_window_size_handler([](int width, int height) { page_hold_canvas(width, height); });
+#else
+    engine::set_window_size_handler(
+        [&w, &backend](int width, int height) { backend.resize(w, width, height); });
+#endif
+    w.set_app_action_handler([](engine::input_action a) {
+        if (a == engine::input_action::toggle_sound) {
+            sound_switch::toggle();
+        }
+    });
+    sound_switch::apply_stored();
+    if (!w.load_scene_now(g.first_scene)) {
+        stop_starting(1);
+        return;
+    }
+    app::page_started(w, backend);
+    engine::run_window_loop(w, backend);
+}
+
+// The store is opened in a task of its own: the first scene reads it at once.
+void open_store(void*) {
+    engine::preferences::instance();
+    emscripten_async_call(load_first_scene, nullptr, 0);
+}
+
+// The start-up is three of the browser's tasks instead of one (the window and its renderer, the
+// store, the first scene): on a phone's CPU each is long, and between them the page paints and
+// takes input.
 int start(const app::options& o) {
     scenes::register_all();
 #if MEMORY_STUDIO
@@ -94,33 +143,8 @@ int start(const app::options& o) {
         engine::log_error(error);
         return 1;
     }
-    g.world = std::make_unique<engine::world>();
-    engine::world& w = *g.world;
-    engine::sdl_backend& backend = *g.backend;
-    w.set_screen_size(backend.width(), backend.height());
-    backend.on_background = [&w](bool background) {
-        w.set_time_scale(background ? 0.0f : 1.0f);
-        engine::audio::set_paused(background);
-        // The page marks it: a line on the console at every start would only be noise.
-        app::page_paused(background);
-    };
-#if MEMORY_STUDIO
-    engine::set_window_size_handler([](int width, int height) { page_hold_canvas(width, height); });
-#else
-    engine::set_window_size_handler(
-        [&w, &backend](int width, int height) { backend.resize(w, width, height); });
-#endif
-    w.set_app_action_handler([](engine::input_action a) {
-        if (a == engine::input_action::toggle_sound) {
-            sound_switch::toggle();
-        }
-    });
-    sound_switch::apply_stored();
-    if (!w.load_scene_now(o.scene.empty() ? std::string(first_scene) : o.scene)) {
-        return 1;
-    }
-    app::page_started(w, backend);
-    engine::run_window_loop(w, backend);
+    g.first_scene = o.scene.empty() ? std::string(first_scene) : o.scene;
+    emscripten_async_call(open_store, nullptr, 0);
     return 0;
 }
 

@@ -23,7 +23,7 @@ WEB = os.path.join(HERE, "..", "..", "web")
 
 # What the game's page needs; the studios (studio.html, icon-studio.html, memory-studio.*) and the
 # compressed copies are not the game's.
-GAME_FILES = re.compile(r"^(index\.html|memory-game\.wasm|memory-game(-later)?\.(js|data)|manifest\.webmanifest|icon-[a-z0-9-]+\.png"
+GAME_FILES = re.compile(r"^(index\.html|memory-game\.wasm|memory-game(-later|-ar)?\.(js|data)|manifest\.webmanifest|icon-[a-z0-9-]+\.png"
                         r"|apple-touch-icon\.png)$")
 COLOUR = re.compile(r"^#[0-9A-Fa-f]{6}$")
 

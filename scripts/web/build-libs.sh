@@ -118,20 +118,32 @@ run() {
   fi
 }
 
+# Every library is compiled for size: a phone downloads and compiles all of it before the first
+# frame, and none of them is where the frame's time goes (bench/web/web_bench.sh).
+cflags="-Oz -DNDEBUG"
+
 cmake_lib() {
   local src=$1
   shift
   run emcmake cmake -S "$src" -B "$src/web-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_FLAGS_RELEASE="$cflags" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
   run cmake --build "$src/web-build" -j"$jobs"
   run cmake --install "$src/web-build"
 }
 
 if step SDL2; then
+  # Only what the page calls: video through WebGL (GLES2), events, audio, timers, the pads, the
+  # preference folder and SDL_OpenURL. No haptic, sensor, power, locale, HID or shared-object
+  # loading, no dummy or disk drivers; and of the surface code only the converting blits
+  # (pictures and text are converted once to RGBA, never blended by SDL): no generated blitters,
+  # RLE, YUV or software renderer, which WebGL makes unused.
   src=$(fetch libsdl2)
   cmake_lib "$src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
-    -DSDL_THREADS=OFF
+    -DSDL_THREADS=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF \
+    -DSDL_HIDAPI=OFF -DSDL_LOADSO=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DISKAUDIO=OFF \
+    -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF -DSDL_OPENGL=OFF \
+    -DCMAKE_C_FLAGS_RELEASE="$cflags -DSDL_HAVE_BLIT_A=0 -DSDL_HAVE_BLIT_AUTO=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_YUV=0 -DSDL_VIDEO_RENDER_SW=0"
   built SDL2
 fi
 
@@ -140,16 +152,36 @@ if step zlib; then
   # copy for both. Its configure script serves (its CMake file names a Windows resource that
   # Debian's source drops).
   src=$(fetch zlib)
-  (cd "$src" && run emconfigure ./configure --static --prefix="$prefix" &&
+  (cd "$src" && export CFLAGS="$cflags" && run emconfigure ./configure --static --prefix="$prefix" &&
     run emmake make -j"$jobs" libz.a && run emmake make install)
   built zlib
 fi
 
 if step FreeType; then
-  # Without the zlib above FreeType would compile a copy of its own, whose names clash with it.
+  # Only what the game's fonts need: TrueType outlines (sfnt, truetype), the smooth rasteriser and
+  # the auto-hinter (the fonts carry no hinting programs, so FreeType hints them with it and the
+  # bytecode interpreter never runs). No compressed, bitmap, colour, variable, Type 1 or CFF
+  # fonts, no glyph names; and no zlib (gzip and WOFF fonts only), so no copy of its own either.
   src=$(fetch freetype)
-  cmake_lib "$src" -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$prefix/lib/libz.a" \
-    -DZLIB_INCLUDE_DIR="$prefix/include" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  cat >"$src/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
+  for option in FT_CONFIG_OPTION_ENVIRONMENT_PROPERTIES FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB \
+    FT_CONFIG_OPTION_POSTSCRIPT_NAMES FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS \
+    FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG \
+    TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_COLOR_LAYERS \
+    TT_CONFIG_OPTION_POSTSCRIPT_NAMES TT_CONFIG_OPTION_SFNT_NAMES \
+    TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING \
+    TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF AF_CONFIG_OPTION_CJK \
+    AF_CONFIG_OPTION_INDIC; do
+    grep -q "^#define $option\b" "$src/include/freetype/config/ftoption.h" ||
+      { echo "FreeType's ftoption.h has no $option to turn off" >&2; exit 1; }
+    sed -i "s|^#define $option\b.*|/* #undef $option */|" "$src/include/freetype/config/ftoption.h"
+  done
+  cmake_lib "$src" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   built FreeType
 fi
@@ -181,10 +213,29 @@ if step SQLite; then
   # which Emscripten then compiles.
   src=$(fetch sqlite3)
   mkdir -p "$src/native"
-  (cd "$src/native" && run ../configure --disable-tcl --disable-readline && run make sqlite3.c)
   # The browser's file system has no shared memory for a WAL index: the rollback journal serves.
-  run emcc -O2 -c "$src/native/sqlite3.c" -o "$work/sqlite3.o" -DSQLITE_OMIT_LOAD_EXTENSION \
-    -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_WAL
+  # The rest leaves out what the store's SQL (engine/platform/preferences.cpp: one table, PRAGMAs,
+  # SELECT / upsert / DELETE, BEGIN, the backup API) never uses. Some change the grammar, so the
+  # amalgamation is generated with them (OPTS reaches its parser and keyword generators). ATTACH
+  # and VACUUM stay: the backup API is built on them.
+  sqlite_opts="-DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_WAL \
+    -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DQS=0 -DSQLITE_MAX_EXPR_DEPTH=0 \
+    -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK \
+    -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_DECLTYPE \
+    -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_EXPLAIN \
+    -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_INTROSPECTION_PRAGMAS \
+    -DSQLITE_OMIT_JSON -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_WINDOWFUNC \
+    -DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTOINCREMENT \
+    -DSQLITE_OMIT_AUTOVACUUM -DSQLITE_OMIT_BLOB_LITERAL -DSQLITE_OMIT_CAST -DSQLITE_OMIT_CHECK \
+    -DSQLITE_OMIT_COMPOUND_SELECT -DSQLITE_OMIT_CTE -DSQLITE_OMIT_FOREIGN_KEY \
+    -DSQLITE_OMIT_GENERATED_COLUMNS -DSQLITE_OMIT_INCRBLOB -DSQLITE_OMIT_LOCALTIME \
+    -DSQLITE_OMIT_REINDEX -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_VIRTUALTABLE \
+    -DSQLITE_OMIT_DESERIALIZE -DSQLITE_OMIT_AUTOMATIC_INDEX -DSQLITE_OMIT_XFER_OPT \
+    -DSQLITE_OMIT_SCHEMA_PRAGMAS -DSQLITE_OMIT_SCHEMA_VERSION_PRAGMAS -DSQLITE_OMIT_FLAG_PRAGMAS"
+  (cd "$src/native" && run ../configure --disable-tcl --disable-readline &&
+    run make sqlite3.c OPTS="$sqlite_opts")
+  # shellcheck disable=SC2086 # the options are words
+  run emcc $cflags -c "$src/native/sqlite3.c" -o "$work/sqlite3.o" $sqlite_opts
   run emar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite3.o"
   cp "$src/native/sqlite3.h" "$prefix/include/"
   built SQLite
@@ -193,7 +244,7 @@ fi
 if step FriBidi; then
   # Its config.sub predates the wasm triple: any cross triple serves, emcc is the compiler.
   src=$(fetch fribidi)
-  (cd "$src" && run emconfigure ./configure --prefix="$prefix" --host=i686-pc-linux-gnu \
+  (cd "$src" && export CFLAGS="$cflags" && run emconfigure ./configure --prefix="$prefix" --host=i686-pc-linux-gnu \
     --disable-shared --enable-static && run emmake make -C lib -j"$jobs" &&
     run emmake make -C lib install)
   [[ -f "$prefix/lib/libfribidi.a" ]] || { echo "FriBidi left no libfribidi.a" >&2; exit 1; }

@@ -13,7 +13,8 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-include_file_mtime,include_file_c
 
 # The optimisation of the game's code and of its link (where emcc runs binaryen's wasm-opt):
 # for size, which costs the 20-card level's frame nothing measurable (bench/web/web_bench.sh:
-# 0.288 ms at -Oz, 0.296 ms at -O3) and takes 3.06 MB of program down to 2.89 MB.
+# 0.335 ms at -Oz, 0.346 ms at -O3) and takes 1.62 MB of program (614 kB Brotli) down to 1.51 MB
+# (591 kB), the libraries built for size either way.
 opt=${MEMORY_WEB_OPT:--Oz}
 [[ "$opt" =~ ^-O(0|1|2|3|s|z)$ ]] || { echo "build.sh: MEMORY_WEB_OPT is -O0 to -O3, -Os or -Oz, not '$opt'" >&2; exit 2; }
 

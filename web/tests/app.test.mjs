@@ -230,7 +230,8 @@ describe('a reskin\'s app', () => {
     assert.match(page, /<meta name="apple-mobile-web-app-title" content="Zoo">/);
     assert.match(page, /<meta name="theme-color" content="#112233">/);
     const worker = readFileSync(join(dir, 'site', 'sw.js'), 'utf8');
-    for (const name of ['index.html', 'memory-game.wasm', 'memory-game-later.data', 'icon-maskable.png']) {
+    for (const name of ['index.html', 'memory-game.wasm', 'memory-game-later.data', 'memory-game-ar.js',
+      'memory-game-ar.data', 'icon-maskable.png']) {
       assert.ok(worker.includes(`"${name}"`), `${name} is precached`);
     }
     assert.doesNotMatch(worker, /studio/);

@@ -286,4 +286,55 @@ describe('a light first visit', () => {
     assert.equal(await page.$eval('#message', (m) => m.style.display), 'none');
     await context.close();
   });
+
+  test('each file comes once, and the Arabic font only to a game in Arabic, before its first frame', async () => {
+    const cases = [
+      { what: 'an English browser', query: '', languages: ['en-GB', 'ar'], arabic: false },
+      { what: 'an address that asks for Arabic', query: '?lang=ar', languages: ['en-GB'], arabic: true },
+      { what: 'an Arabic browser', query: '', languages: ['ar-EG', 'en'], arabic: true },
+    ];
+    for (const c of cases) {
+      const context = await chromium.browser.createBrowserContext();
+      const { page, problems } = await openGame(chromium.browser, `${server.url}${c.query}`, {
+        viewport,
+        context,
+        beforeLoad: (p) => p.evaluateOnNewDocument((languages) => {
+          Object.defineProperty(navigator, 'languages', { get: () => languages });
+          // When the first frame was drawn, on the clock of the page's resource timings.
+          new MutationObserver(() => {
+            if (document.documentElement.getAttribute('data-memory-game') === 'running' &&
+                window.firstFrameAt === undefined) {
+              window.firstFrameAt = performance.now();
+            }
+          }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-memory-game'] });
+        }, c.languages),
+      });
+      // Everything a first visit fetches has come once the levels' package has, and the probe.
+      await page.waitForFunction(() => ['memory-game-later.data', 'probe'].every((name) =>
+        performance.getEntriesByType('resource').some((e) => e.name.endsWith(`/${name}`) && e.responseEnd > 0)),
+      { timeout: 30000 });
+      await frames(page, 10);
+      const { entries, firstFrameAt } = await page.evaluate(() => ({
+        entries: performance.getEntriesByType('resource')
+          .map((e) => ({ name: new URL(e.name).pathname.slice(1), end: e.responseEnd })),
+        firstFrameAt: window.firstFrameAt,
+      }));
+      const names = entries.map((e) => e.name).sort();
+      assert.deepEqual(names, [...new Set(names)], `${c.what}: no file is fetched twice`);
+      const before = entries.filter((e) => e.end < firstFrameAt).map((e) => e.name);
+      for (const name of ['memory-game.js', 'memory-game.wasm', 'memory-game.data']) {
+        assert.ok(before.includes(name), `${c.what}: ${name} came before the first frame`);
+      }
+      assert.ok(!before.includes('memory-game-later.data'), `${c.what}: the levels' package came after it`);
+      assert.equal(before.includes('memory-game-ar.data'), c.arabic,
+        `${c.what}: the Arabic font ${c.arabic ? 'came before the first frame' : 'did not come before it'}`);
+      assert.equal(names.includes('memory-game-ar.data'), c.arabic,
+        `${c.what}: the Arabic font ${c.arabic ? 'came' : 'never came'}`);
+      const title = (await dump(page)).objects
+        .find((o) => o.text !== undefined && o.path.endsWith('MemoryGameText'))?.text ?? '';
+      assert.equal(/[\uFE70-\uFEFF]/u.test(title), c.arabic, `${c.what}: the menu is in ${c.arabic ? 'Arabic' : 'English'}`);
+      assert.deepEqual(gameProblems(problems), [], c.what);
+      await context.close();
+    }
+  });
 });

@@ -64,6 +64,10 @@ try {
       longTasks: (lhr.audits['long-tasks']?.details?.items || [])
         .map((t) => `${Math.round(t.duration)} ms at ${Math.round(t.startTime)} (${t.url.split('/').pop() || 'page'})`),
       bytes: lhr.audits['total-byte-weight'].numericValue,
+      // What the performance score is made of: each metric's value and its own score.
+      metrics: ['first-contentful-paint', 'speed-index', 'largest-contentful-paint', 'total-blocking-time',
+        'cumulative-layout-shift'].map((id) => `${id} ${Math.round(lhr.audits[id].numericValue * 1000) / 1000} ` +
+        `(${lhr.audits[id].score})`),
       failed,
     });
     const r = results.at(-1);
@@ -71,6 +75,7 @@ try {
       `best practices ${r.bestPractices}, SEO ${r.seo}; interactive ${(r.interactive / 1000).toFixed(1)} s; ` +
       `total blocking ${Math.round(r.blocking)} ms; ${(r.bytes / 1e6).toFixed(2)} MB; ` +
       `below 1: ${r.failed.join(', ') || 'none'}`);
+    console.log(`  metrics: ${r.metrics.join('; ')}`);
     if (process.env.LIGHTHOUSE_LONG_TASKS) {
       console.log(`  long tasks: ${r.longTasks.join('; ')}`);
     }
@@ -100,15 +105,21 @@ try {
   });
   await page.evaluateOnNewDocument(() => {
     new MutationObserver(() => {
-      if (document.documentElement.getAttribute('data-memory-game') === 'running') {
+      if (document.documentElement.getAttribute('data-memory-game') === 'running' && !window.__firstFrame) {
         window.__firstFrame = true;
+        window.__firstFrameAt = performance.now();
       }
     }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-memory-game'] });
   });
   await page.goto(server.url, { waitUntil: 'load' });
   await page.waitForFunction(() => window.__firstFrame === true, { timeout: 60000, polling: 'mutation' });
   frameSeen = true;
-  firstFrameBytes = counted;
+  // The page's own timings say which files had come when the first frame was drawn (the
+  // browser's count would also take files asked for after it that came while it was read).
+  firstFrameBytes = await page.evaluate(() => [...performance.getEntriesByType('navigation'),
+    ...performance.getEntriesByType('resource')]
+    .filter((e) => e.responseEnd > 0 && e.responseEnd <= window.__firstFrameAt)
+    .reduce((sum, e) => sum + e.transferSize, 0));
   // Everything the first visit fetches (the worker's copy of the game included) has come.
   // (A page without a worker has nothing more to fetch.)
   await page.waitForFunction(async () => {
