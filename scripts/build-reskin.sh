@@ -118,6 +118,7 @@ preflight() {
     needed+=(
       "zip:web:line" "ccache:web:web" "emcc:web:web" "emcmake:web:web" "python3:web:web"
       "make:web:web" "dpkg-source:web:web" "node:web:web" "chromium:web:web"
+      "brotli:web:web" "zopflipng:web:web" "wasm-opt:web:web"
     )
     # The browser tests' client comes from the checkout's copy, else through npm.
     [[ -n "$repo" && -d "$repo/web/tests/node_modules/puppeteer-core" ]] ||
