@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -83,18 +84,22 @@ std::size_t group_of(std::string_view language) {
     return 0;
 }
 
-/// The picture's colours without its alpha as a PNG of colour type 2, written by libpng (through
-/// SDL_image) as the engine writes its own PNGs.
-bool encode_rgb_png(const engine::picture& pic, std::vector<unsigned char>& out,
-                    std::string& error) {
-    std::vector<unsigned char> rgb;
-    rgb.reserve(pic.rgba.size() / 4 * 3);
-    for (std::size_t i = 0; i + 3 < pic.rgba.size(); i += 4) {
-        rgb.insert(rgb.end(), {pic.rgba[i], pic.rgba[i + 1], pic.rgba[i + 2]});
+/// Writes the picture's colours without its alpha as a PNG of colour type 2 into `file`,
+/// encoded by libpng (through SDL_image) as the engine writes its own PNGs. The colours are
+/// packed in the picture's own pixels (its alpha is gone after), so that no second copy of the
+/// pixels is made.
+bool write_rgb_png(engine::picture& pic, const fs::path& file, std::string& error) {
+    const std::size_t pixels = pic.rgba.size() / 4;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        // Moving down, never over a byte still to be read.
+        pic.rgba[3 * i] = pic.rgba[4 * i];
+        pic.rgba[3 * i + 1] = pic.rgba[4 * i + 1];
+        pic.rgba[3 * i + 2] = pic.rgba[4 * i + 2];
     }
+    const std::size_t rgb_size = pixels * 3;
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
-        SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), pic.width, pic.height, 24, pic.width * 3,
-                                           SDL_PIXELFORMAT_RGB24),
+        SDL_CreateRGBSurfaceWithFormatFrom(pic.rgba.data(), pic.width, pic.height, 24,
+                                           pic.width * 3, SDL_PIXELFORMAT_RGB24),
         SDL_FreeSurface);
     if (!surface) {
         error =
@@ -102,9 +107,12 @@ bool encode_rgb_png(const engine::picture& pic, std::vector<unsigned char>& out,
         return false;
     }
     // Deflate grows what it cannot shrink by a few bytes a block: the rows' filter bytes and
-    // the chunks' headers are all a PNG holds besides.
-    out.resize(rgb.size() + rgb.size() / 100 + static_cast<std::size_t>(pic.height) + 65536);
-    SDL_RWops* rw = SDL_RWFromMem(out.data(), static_cast<int>(out.size()));
+    // the chunks' headers are all a PNG holds besides. Left unfilled, so that only the part
+    // the PNG takes is ever given memory.
+    const std::size_t room =
+        rgb_size + rgb_size / 100 + static_cast<std::size_t>(pic.height) + 65536;
+    const std::unique_ptr<unsigned char[]> out(new unsigned char[room]);
+    SDL_RWops* rw = SDL_RWFromMem(out.get(), static_cast<int>(room));
     if (rw == nullptr) {
         error = fmt::format("no stream for the picture: {}", SDL_GetError());
         return false;
@@ -116,29 +124,43 @@ bool encode_rgb_png(const engine::picture& pic, std::vector<unsigned char>& out,
         error = fmt::format("the picture does not encode as PNG: {}", SDL_GetError());
         return false;
     }
-    out.resize(static_cast<std::size_t>(size));
-    return true;
+    return engine::write_file_bytes(
+        file, std::span<const unsigned char>(out.get(), static_cast<std::size_t>(size)), error);
 }
 
 /// Rewrites the game's picture `file` without its alpha; false and `error` when it cannot.
 bool make_opaque(const fs::path& file, std::string& error) {
-    const auto bytes = engine::read_file_bytes(file, error);
-    if (!bytes) {
-        error = "the game wrote no picture: " + error;
-        return false;
+    std::optional<engine::picture> drawn;
+    {
+        // The file's bytes go before the encode.
+        const auto bytes = engine::read_file_bytes(file, error);
+        if (!bytes) {
+            error = "the game wrote no picture: " + error;
+            return false;
+        }
+        drawn = engine::decode_picture(*bytes, error);
     }
-    const std::optional<engine::picture> drawn = engine::decode_picture(*bytes, error);
     if (!drawn) {
         error = "the game's picture does not decode: " + error;
         return false;
     }
-    std::vector<unsigned char> opaque;
-    return encode_rgb_png(*drawn, opaque, error) && engine::write_file_bytes(file, opaque, error);
+    return write_rgb_png(*drawn, file, error);
 }
 
-/// Runs `work(i)` for each i below `count` on a few threads; on the calling thread alone when
-/// no thread is to be had.
-void on_threads(std::size_t count, const std::function<void(std::size_t)>& work) {
+/// Memory the pictures being made opaque at once may take: a picture holds its decoded pixels
+/// twice while it decodes, so at 1080x1920 this lets seven go side by side, and the step stays
+/// well below what the games took while they drew.
+constexpr std::size_t opaque_memory_budget = 128ULL << 20;
+
+/// How many pictures of at most `largest_pixels` pixels are made opaque at once.
+std::size_t opaque_threads(std::size_t largest_pixels) {
+    const std::size_t each = std::max<std::size_t>(largest_pixels * 8, 1);
+    return std::clamp<std::size_t>(opaque_memory_budget / each, 1, 8);
+}
+
+/// Runs `work(i)` for each i below `count` on at most `most` threads; on the calling thread
+/// alone when no thread is to be had.
+void on_threads(std::size_t count, std::size_t most, const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next{0};
     const auto run = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
@@ -146,7 +168,7 @@ void on_threads(std::size_t count, const std::function<void(std::size_t)>& work)
         }
     };
     const std::size_t wanted =
-        std::min<std::size_t>({count, std::max(1u, std::thread::hardware_concurrency()), 8});
+        std::min<std::size_t>({count, std::max(1u, std::thread::hardware_concurrency()), most});
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < wanted; ++t) {
         try {
@@ -424,13 +446,16 @@ std::vector<std::string> ImageRenderer::make_store_pictures_opaque(
         opaque[draws.of_shot[i]] = opaque[draws.of_shot[i]] || ImageSteps::isOpaque(shots[i].list);
     }
     std::vector<std::size_t> to_opaque;
+    std::size_t largest = 0;
     for (std::size_t d = 0; d < draws.items.size(); ++d) {
         if (opaque[d] && finished(reports, draws.slots[d])) {
             to_opaque.push_back(d);
+            largest = std::max(largest, static_cast<std::size_t>(draws.items[d].width) *
+                                            static_cast<std::size_t>(draws.items[d].height));
         }
     }
     std::vector<std::string> errors(draws.items.size());
-    on_threads(to_opaque.size(), [&](std::size_t i) {
+    on_threads(to_opaque.size(), opaque_threads(largest), [&](std::size_t i) {
         const std::size_t d = to_opaque[i];
         std::string error;
         if (!make_opaque(_work / fmt::format("draw-{}.png", d), error)) {
