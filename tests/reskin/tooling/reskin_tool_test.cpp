@@ -23,7 +23,7 @@ class reskin_tool : public tooling_test {
     /// A graphics package in `reskin` with pictures of their slots' sizes and every colour, so
     /// that the fetch has nothing to say; the bytes of its score picture.
     static std::string make_clean_package(const fs::path& reskin) {
-        const std::string score = png_text(345, 150, 1);
+        std::string score = png_text(345, 150, 1);
         std::vector<zip_item> package = {{"Assets/score.png", score}};
         for (int i = 0; i < 10; ++i) {
             package.push_back({"Assets/Resources/cards_front/c" + std::to_string(i) + ".png",
