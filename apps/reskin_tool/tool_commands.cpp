@@ -4,16 +4,16 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
+#include <system_error>
 
-#include "apps/reskin_tool/check_command.hpp"
-#include "apps/reskin_tool/icons_command.hpp"
-#include "apps/reskin_tool/images_command.hpp"
+#include "apps/reskin_tool/picture_commands.hpp"
 #include "apps/reskin_tool/progress_bar.hpp"
 #include "apps/reskin_tool/tool_configuration.hpp"
 #include "apps/source_assets.hpp"
@@ -90,6 +90,8 @@ struct command {
     // Further options taking a value: each given one reaches `run` after the operands, as its
     // name followed by its value.
     std::vector<const char*> more_options = {};
+    // True for the commands of reskin-tool-pictures (see picture_commands.hpp).
+    bool draws_pictures = false;
 };
 
 void print(std::string_view text) {
@@ -356,7 +358,8 @@ const std::vector<command>& commands() {
          "Writes the C++ header DATA/CLASS_PATH from the props file PROPS; the class is named\n"
          "after the file's stem.\n",
          2, 2, nullptr, generate},
-        {"check", "reskin-tool check PATH [--json]",
+        {"check",
+         "reskin-tool check PATH [--json]",
          "Checks a game package (.reskin), an icon package (.icon) or a reskin folder against\n"
          "the rules of the authoring form: each picture at its path and size (read from its\n"
          "header), the card folder's least count, every colour in props.json as a colour text\n"
@@ -366,7 +369,17 @@ const std::vector<command>& commands() {
          "Prints one line a problem, ENTRY: PROBLEM, and one a warning (a colour below a\n"
          "contrast of 3:1 against what is drawn with it), or with --json one JSON report.\n"
          "Status 0 when it has no problem (warnings allowed), 1 when it has.\n",
-         1, 1, nullptr, check_command, nullptr, "--json", false},
+         1,
+         1,
+         nullptr,
+         [](const std::vector<std::string>& args, const std::string& flag) {
+             return local_picture_commands()->check(args, flag);
+         },
+         nullptr,
+         "--json",
+         false,
+         {},
+         true},
         {"images",
          "reskin-tool [--data-path DIR] images --game MEMORY_GAME [--frame]",
          "Draws the pictures of the configuration's scene lists with the game MEMORY_GAME,\n"
@@ -387,11 +400,14 @@ const std::vector<command>& commands() {
          0,
          0,
          nullptr,
-         images,
+         [](const std::vector<std::string>& args, const std::string& flag) {
+             return local_picture_commands()->images(args, flag);
+         },
          nullptr,
          "--frame",
          true,
-         {"--game"}},
+         {"--game"},
+         true},
         {"icons",
          "reskin-tool [--data-path DIR] icons [ICON.png|ICON.icon] [--background \"#RRGGBBAA\"]\n"
          "       [--game MEMORY_GAME] [--sheet FILE.png]",
@@ -413,11 +429,16 @@ const std::vector<command>& commands() {
          0,
          1,
          "--background",
-         icons,
-         check_icon_background,
+         [](const std::vector<std::string>& args, const std::string& background) {
+             return local_picture_commands()->icons(args, background);
+         },
+         [](const std::string& value) {
+             return local_picture_commands()->check_icon_background(value);
+         },
          nullptr,
          true,
-         {"--game", "--sheet"}},
+         {"--game", "--sheet"},
+         true},
     };
     return list;
 }
@@ -631,6 +652,32 @@ step_result choose_data_path(invocation& call) {
     return std::nullopt;
 }
 
+/// Runs reskin-tool-pictures, found beside this program, on the same command line in place of
+/// this process; returns only when it cannot start, with the exit status after an error line.
+int hand_to_picture_program(const std::vector<std::string>& args) {
+    std::error_code code;
+    const fs::path self = fs::read_symlink("/proc/self/exe", code);
+    const fs::path program = self.parent_path() / picture_program_name;
+    if (code) {
+        engine::log_error(fmt::format("can't find {}: {}", picture_program_name, code.message()));
+        return exit_reported_error;
+    }
+    std::vector<std::string> words = {program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    std::fflush(stdout);
+    // An absolute path, run without a shell or a search of PATH.
+    ::execv(program.c_str(), argv.data());
+    const int why = errno;
+    engine::log_error(
+        fmt::format("can't start {}: {}", program.string(), std::generic_category().message(why)));
+    return exit_reported_error;
+}
+
 /// Runs the command; every operation reports through error lines, and any such line makes
 /// the exit status 1.
 int run_command(const invocation& call) {
@@ -647,6 +694,12 @@ int run(const std::vector<std::string>& args) {
     for (const auto& step : {
              std::function<step_result()>([&] { return read_program_options(args, call); }),
              std::function<step_result()>([&] { return find_command(args, call); }),
+             std::function<step_result()>([&]() -> step_result {
+                 if (call.chosen->draws_pictures && local_picture_commands() == nullptr) {
+                     return hand_to_picture_program(args);
+                 }
+                 return std::nullopt;
+             }),
              std::function<step_result()>([&] { return read_command_arguments(args, call); }),
              std::function<step_result()>([&] { return choose_data_path(call); }),
          }) {

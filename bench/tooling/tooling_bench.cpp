@@ -2,8 +2,9 @@
 //   fetch-graphics of a 10 MB package of pictures  vs  a libzip extractor of its Assets tree
 //                                                      (in this process, and as a program), and
 //                                                      its work alone in this process vs it
-//   fetch-files of a list of 200 pictures          vs  SDL2_image decodes on as many threads,
+//   fetch-files of lists of 200 and 800 pictures   vs  SDL2_image decodes on as many threads,
 //                                                      and vs the same decodes plus durable copies
+//                                                      written back first (see the floor)
 // Each pair alternates within the run, several rounds (the order swapped each round), and
 // prints the median ratio with its range, both medians and the CPUs each side kept busy (CPU
 // seconds per wall second). Plain timing loops instead of Google Benchmark, which runs one
@@ -49,7 +50,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t package_bytes = 10ULL << 20;  // bytes of pictures in the package
 constexpr int package_picture_side = 512;             // pixels; noise, so about 1 MB a PNG
-constexpr int listed_pictures = 200;                  // pictures in the fetch list
+constexpr int list_sizes[] = {200, 800};              // pictures in the fetch lists
 constexpr int listed_picture_side = 384;              // pixels
 
 struct bench_files {
@@ -60,8 +61,8 @@ struct bench_files {
     fs::path data_program;     // the data path of the floor run as a program
     fs::path reskin;
     fs::path package;
-    fs::path fetch_list;
-    std::vector<fs::path> listed;  // the fetch list's sources
+    std::vector<fs::path> fetch_lists;  // one a list size
+    std::vector<fs::path> listed;       // the longest fetch list's sources, in order
 };
 
 bench_files& files() {
@@ -184,29 +185,33 @@ void make_files() {
         fail(error);
     }
 
-    // The fetch list: pictures of the size the list requires.
-    engine::ordered_json list;
-    list["fetch"] = engine::ordered_json::array();
+    // The fetch lists: pictures of the size the list requires, each list the first pictures of
+    // the longest one.
     fs::create_directories(f.data / "fetched");
     fs::create_directories(f.data_copy / "fetched");
-    for (int i = 0; i < listed_pictures; ++i) {
-        const fs::path source = fs::path("store") / fmt::format("shot_{}.png", i);
-        write(f.reskin / source, png_of(listed_picture_side, random, 24));
-        f.listed.push_back(f.reskin / source);
-        list["fetch"].push_back({{"type", "image"},
-                                 {"width", listed_picture_side},
-                                 {"height", listed_picture_side},
-                                 {"source", source.string()},
-                                 {"dest", fmt::format("fetched/shot_{}.png", i)}});
+    for (const int pictures : list_sizes) {
+        engine::ordered_json list;
+        list["fetch"] = engine::ordered_json::array();
+        for (int i = 0; i < pictures; ++i) {
+            const fs::path source = fs::path("store") / fmt::format("shot_{}.png", i);
+            if (static_cast<std::size_t>(i) == f.listed.size()) {
+                write(f.reskin / source, png_of(listed_picture_side, random, 24));
+                f.listed.push_back(f.reskin / source);
+            }
+            list["fetch"].push_back({{"type", "image"},
+                                     {"width", listed_picture_side},
+                                     {"height", listed_picture_side},
+                                     {"source", source.string()},
+                                     {"dest", fmt::format("fetched/shot_{}.png", i)}});
+        }
+        f.fetch_lists.push_back(f.reskin / fmt::format("fetch-{}.json", pictures));
+        if (!engine::write_text_file(f.fetch_lists.back(), engine::dump_json(list, 4), error)) {
+            fail(error);
+        }
     }
-    f.fetch_list = f.reskin / "fetch.json";
-    const std::string text = engine::dump_json(list, 4);
-    if (!engine::write_text_file(f.fetch_list, text, error)) {
-        fail(error);
-    }
-    std::printf("package: %.1f MB in %s; fetch list: %d pictures of %dx%d\n",
+    std::printf("package: %.1f MB in %s; fetch lists: %d and %d pictures of %dx%d\n",
                 static_cast<double>(fs::file_size(f.package)) / 1e6, f.package.c_str(),
-                listed_pictures, listed_picture_side, listed_picture_side);
+                list_sizes[0], list_sizes[1], listed_picture_side, listed_picture_side);
 }
 
 /// The fetch-graphics floor (see libzip_extractor.hpp) run in this process.
@@ -259,18 +264,20 @@ void decode_on_threads(const std::vector<fs::path>& paths, unsigned threads) {
 }
 
 /// The floor for a fetch that leaves its copies durable, as a careful C programmer would write
-/// it: on as many threads as the tool decodes on, each thread takes the next listed file, reads
-/// it whole, decodes it from memory with SDL2_image, checks its size, writes the same bytes to
-/// a new file beside its destination, fdatasyncs that file and renames it into place; once all
-/// are in, one fsync of the folder makes the new names last. Each copy is on the disk before
-/// its name replaces the old file (a crash leaves the old picture or the whole new one), and
-/// nothing but its own files is flushed (a syncfs would write out every other process's data
-/// on the file system too). It does none of the tool's checks of paths, links, headers or the
-/// memory budget and keeps no order, so no fetch with the same durability can be faster.
+/// it, the pattern of the fetch-graphics floor: on as many threads as the tool decodes on, each
+/// thread takes the next listed file, reads it whole, decodes it from memory with SDL2_image,
+/// checks its size, writes the same bytes to a new file beside its destination and starts its
+/// write-back at once (sync_file_range); once all are written, each copy is fdatasync'd (its
+/// data mostly on the disk by then), then each renamed into place, and the folder fsync'd once.
+/// Every copy is on the disk before any name changes, and nothing but its own files is flushed
+/// (a syncfs would write out every other process's data on the file system too). It does none
+/// of the tool's checks of paths, links, headers or the memory budget and keeps no order, so no
+/// fetch with the same durability can be faster.
 void decode_and_copy_on_threads(const std::vector<fs::path>& paths, const fs::path& folder,
                                 unsigned threads) {
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    std::vector<int> copies(paths.size(), -1);
     const auto work = [&] {
         std::vector<unsigned char> bytes;
         for (std::size_t at = next++; at < paths.size(); at = next++) {
@@ -296,18 +303,30 @@ void decode_and_copy_on_threads(const std::vector<fs::path>& paths, const fs::pa
             const int out =
                 ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (out < 0 ||
-                ::write(out, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-                ::fdatasync(out) != 0) {
+                ::write(out, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
                 failed = true;
             }
-            ::close(out);
-            if (::rename(temporary.c_str(), (folder / fmt::format("shot_{}.png", at)).c_str()) !=
-                0) {
-                failed = true;
+            if (out >= 0) {
+                ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+                copies[at] = out;
             }
         }
     };
     run_on_threads(threads, work);
+    for (const int copy : copies) {
+        if (copy >= 0 && ::fdatasync(copy) != 0) {
+            failed = true;
+        }
+        if (copy >= 0) {
+            ::close(copy);
+        }
+    }
+    for (std::size_t at = 0; at < paths.size() && !failed; ++at) {
+        if (::rename((folder / fmt::format(".shot_{}.png.tmp", at)).c_str(),
+                     (folder / fmt::format("shot_{}.png", at)).c_str()) != 0) {
+            failed = true;
+        }
+    }
     if (failed) {
         fail("the baseline can't decode or copy a listed picture");
     }
@@ -373,7 +392,7 @@ void alternate(const char* name, const std::function<void()>& tool,
     const double value = median(ratios);
     std::printf(
         "ratio: %s: median %.3f (range %.3f-%.3f over %d alternating rounds; %.1f ms "
-        "(%.1f-%.1f) / %.1f ms (%.1f-%.1f); CPUs busy %.2f / %.2f) (target <= %.1f) %s\n",
+        "(%.1f-%.1f) / %.1f ms (%.1f-%.1f); CPUs busy %.2f / %.2f) (target <= %.2f) %s\n",
         name, value, *low, *high, rounds, median(tool_s) * 1e3, *tool_low * 1e3, *tool_high * 1e3,
         median(base_s) * 1e3, *base_low * 1e3, *base_high * 1e3, median(tool_cpus),
         median(base_cpus), target, value <= target ? "ok" : "OVER TARGET");
@@ -403,22 +422,26 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a faile
     const bench_files& f = files();
     const std::string tool = reskin_tool();
     std::printf("reskin-tool: %s; %u decode threads\n", tool.c_str(), decode_threads());
-    const auto fetch_files = [&] {
-        run({tool, "--data-path", f.data.string(), "fetch-files", f.fetch_list.string(),
-             f.reskin.string()});
-    };
-    if (measured("fetch-files")) {
+    for (std::size_t list = 0; list < std::size(list_sizes) && measured("fetch-files"); ++list) {
+        const int pictures = list_sizes[list];
+        const std::vector<fs::path> listed(f.listed.begin(), f.listed.begin() + pictures);
+        const auto fetch_files = [&] {
+            run({tool, "--data-path", f.data.string(), "fetch-files", f.fetch_lists[list].string(),
+                 f.reskin.string()});
+        };
         alternate(
-            "fetch-files of 200 pictures / SDL2_image decodes on the same threads", fetch_files,
-            [&] { decode_on_threads(f.listed, decode_threads()); }, rounds, 1.1);
+            fmt::format("fetch-files of {} pictures / SDL2_image decodes on the same threads",
+                        pictures)
+                .c_str(),
+            fetch_files, [&] { decode_on_threads(listed, decode_threads()); }, rounds, 1.1);
         alternate(
-            "fetch-files of 200 pictures / the same decodes, each copy written, fdatasync'd and "
-            "renamed, one folder fsync",
+            fmt::format("fetch-files of {} pictures / the same decodes, each copy written with "
+                        "its write-back started, then each fdatasync'd, renamed, one folder fsync",
+                        pictures)
+                .c_str(),
             fetch_files,
-            [&] {
-                decode_and_copy_on_threads(f.listed, f.data_copy / "fetched", decode_threads());
-            },
-            rounds, 1.2);
+            [&] { decode_and_copy_on_threads(listed, f.data_copy / "fetched", decode_threads()); },
+            rounds, 1.1);
     }
     if (measured("fetch-graphics")) {
         alternate(
@@ -437,7 +460,7 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape): a faile
             [&] {
                 run({BARE_EXTRACTOR_PATH, f.package.string(), f.data_program.string()});
             },
-            rounds, 1.2);
+            rounds, 1.15);
         alternate(
             "fetch-graphics's work in this process, no process start / the same libzip "
             "extractor",

@@ -5,11 +5,16 @@
 
 #include <fmt/format.h>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
+
+#ifndef __EMSCRIPTEN__
+#include "engine/io/shared_library.hpp"
+#endif
 
 namespace engine {
 namespace {
@@ -139,11 +144,119 @@ picture_layout walk_jpeg(std::span<const unsigned char> bytes, bool stop_at_size
     return layout;
 }
 
+// The functions of SDL2 and SDL2_image that the codec calls. On the desktop they are loaded
+// at the first picture decoded or encoded, so that a program that only reads picture headers
+// (the tool's fetch-graphics) starts without SDL's libraries and their dependencies.
+struct codec_functions {
+    SDL_RWops* (*rw_from_const_mem)(const void*, int);
+    int (*rw_close)(SDL_RWops*);
+    SDL_RWops* (*alloc_rw)();
+    void (*free_rw)(SDL_RWops*);
+    void (*free_surface)(SDL_Surface*);
+    SDL_Surface* (*convert_surface_format)(SDL_Surface*, Uint32, Uint32);
+    int (*lock_surface)(SDL_Surface*);
+    void (*unlock_surface)(SDL_Surface*);
+    SDL_Surface* (*create_surface_from)(void*, int, int, int, int, Uint32);
+    const char* (*get_error)();
+    int (*set_error)(const char*, ...);
+    void (*tls_cleanup)();
+    int (*img_init)(int);
+    SDL_Surface* (*load_png)(SDL_RWops*);
+    SDL_Surface* (*load_jpg)(SDL_RWops*);
+    int (*save_png)(SDL_Surface*, SDL_RWops*, int);
+    int (*save_jpg)(SDL_Surface*, SDL_RWops*, int, int);
+};
+
+codec_functions loaded_functions{};
+std::atomic<bool> functions_ready{false};
+
+#ifdef __EMSCRIPTEN__
+// The page links SDL into the program: nothing to load.
+bool fill_functions(codec_functions& f, std::string&) {
+    f = {SDL_RWFromConstMem, SDL_RWclose,       SDL_AllocRW,
+         SDL_FreeRW,         SDL_FreeSurface,   SDL_ConvertSurfaceFormat,
+         SDL_LockSurface,    SDL_UnlockSurface, SDL_CreateRGBSurfaceWithFormatFrom,
+         SDL_GetError,       SDL_SetError,      SDL_TLSCleanup,
+         IMG_Init,           IMG_LoadPNG_RW,    IMG_LoadJPG_RW,
+         IMG_SavePNG_RW,     IMG_SaveJPG_RW};
+    return true;
+}
+#else
+// The runtime libraries of Debian's libsdl2-2.0-0 and libsdl2-image-2.0-0.
+constexpr const char* sdl_soname = "libSDL2-2.0.so.0";
+constexpr const char* sdl_image_soname = "libSDL2_image-2.0.so.0";
+
+// Never closed once loaded: SDL keeps process-wide state, and a game has them loaded anyway.
+bool fill_functions(codec_functions& f, std::string& error) {
+    void* image = open_shared_library(sdl_image_soname, error);
+    if (image == nullptr) {
+        error = "SDL2_image could not be loaded: " + error;
+        return false;
+    }
+    void* sdl = open_shared_library(sdl_soname, error);
+    if (sdl == nullptr) {
+        error = "SDL2 could not be loaded: " + error;
+        return false;
+    }
+    library_symbols from_sdl(sdl);
+    from_sdl.get("SDL_RWFromConstMem", f.rw_from_const_mem)
+        .get("SDL_RWclose", f.rw_close)
+        .get("SDL_AllocRW", f.alloc_rw)
+        .get("SDL_FreeRW", f.free_rw)
+        .get("SDL_FreeSurface", f.free_surface)
+        .get("SDL_ConvertSurfaceFormat", f.convert_surface_format)
+        .get("SDL_LockSurface", f.lock_surface)
+        .get("SDL_UnlockSurface", f.unlock_surface)
+        .get("SDL_CreateRGBSurfaceWithFormatFrom", f.create_surface_from)
+        .get("SDL_GetError", f.get_error)
+        .get("SDL_SetError", f.set_error)
+        .get("SDL_TLSCleanup", f.tls_cleanup);
+    if (!from_sdl.complete()) {
+        error = "SDL2 could not be loaded: " + from_sdl.error();
+        return false;
+    }
+    library_symbols from_image(image);
+    from_image.get("IMG_Init", f.img_init)
+        .get("IMG_LoadPNG_RW", f.load_png)
+        .get("IMG_LoadJPG_RW", f.load_jpg)
+        .get("IMG_SavePNG_RW", f.save_png)
+        .get("IMG_SaveJPG_RW", f.save_jpg);
+    if (!from_image.complete()) {
+        error = "SDL2_image could not be loaded: " + from_image.error();
+        return false;
+    }
+    return true;
+}
+#endif
+
+/// The codec's functions, loaded on first use (with the decoders initialised); null with
+/// `error` naming the library that could not be loaded.
+const codec_functions* codec(std::string& error) {
+    static std::once_flag loading;
+    static std::string load_error;
+    std::call_once(loading, [] {
+        codec_functions f{};
+        if (!fill_functions(f, load_error)) {
+            return;
+        }
+        // The loaders initialise their library on first use without a lock; doing it once here
+        // lets pictures be decoded on several threads at once.
+        f.img_init(IMG_INIT_PNG | IMG_INIT_JPG);
+        loaded_functions = f;
+        functions_ready.store(true, std::memory_order_release);
+    });
+    if (!functions_ready.load(std::memory_order_acquire)) {
+        error = load_error;
+        return nullptr;
+    }
+    return &loaded_functions;
+}
+
 struct rw_closer {
-    void operator()(SDL_RWops* rw) const { SDL_RWclose(rw); }
+    void operator()(SDL_RWops* rw) const { loaded_functions.rw_close(rw); }
 };
 struct surface_freer {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+    void operator()(SDL_Surface* surface) const { loaded_functions.free_surface(surface); }
 };
 using surface_handle = std::unique_ptr<SDL_Surface, surface_freer>;
 
@@ -167,7 +280,7 @@ Sint64 vector_seek(SDL_RWops* rw, Sint64 offset, int whence) {
                         : whence == RW_SEEK_CUR ? stream.position
                                                 : static_cast<Sint64>(stream.out->size());
     if (base + offset < 0) {
-        return SDL_SetError("seek before the start");
+        return loaded_functions.set_error("seek before the start");
     }
     stream.position = base + offset;
     return stream.position;
@@ -192,12 +305,12 @@ size_t vector_write(SDL_RWops* rw, const void* data, size_t size, size_t count) 
 }
 
 int vector_close(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
+    loaded_functions.free_rw(rw);
     return 0;
 }
 
 SDL_RWops* open_vector_writer(vector_stream& stream) {
-    SDL_RWops* rw = SDL_AllocRW();
+    SDL_RWops* rw = loaded_functions.alloc_rw();
     if (rw == nullptr) {
         return nullptr;
     }
@@ -256,10 +369,6 @@ bool picture_is_complete(std::span<const unsigned char> bytes) {
 namespace {
 
 surface_handle load_surface(std::span<const unsigned char> bytes, std::string& error) {
-    // The loaders initialise their library on first use without a lock; doing it once here
-    // lets pictures be decoded on several threads at once.
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
     const picture_format format = detect_picture_format(bytes);
     if (format == picture_format::unknown) {
         error = "it is neither a PNG nor a JPEG picture";
@@ -286,16 +395,20 @@ surface_handle load_surface(std::span<const unsigned char> bytes, std::string& e
         error = "the file is too large";
         return nullptr;
     }
-    std::unique_ptr<SDL_RWops, rw_closer> rw(
-        SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())));
-    if (!rw) {
-        error = fmt::format("it cannot be opened: {}", SDL_GetError());
+    const codec_functions* f = codec(error);
+    if (f == nullptr) {
         return nullptr;
     }
-    surface_handle loaded(format == picture_format::png ? IMG_LoadPNG_RW(rw.get())
-                                                        : IMG_LoadJPG_RW(rw.get()));
+    std::unique_ptr<SDL_RWops, rw_closer> rw(
+        f->rw_from_const_mem(bytes.data(), static_cast<int>(bytes.size())));
+    if (!rw) {
+        error = fmt::format("it cannot be opened: {}", f->get_error());
+        return nullptr;
+    }
+    surface_handle loaded(format == picture_format::png ? f->load_png(rw.get())
+                                                        : f->load_jpg(rw.get()));
     if (!loaded) {
-        error = fmt::format("it does not decode: {}", SDL_GetError());
+        error = fmt::format("it does not decode: {}", f->get_error());
         return nullptr;
     }
     return loaded;
@@ -322,9 +435,10 @@ std::optional<picture> decode_picture(std::span<const unsigned char> bytes, std:
     surface_handle converted;
     SDL_Surface* rgba = loaded.get();
     if (loaded->format->format != SDL_PIXELFORMAT_RGBA32) {
-        converted.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        converted.reset(
+            loaded_functions.convert_surface_format(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
         if (!converted) {
-            error = fmt::format("its pixels cannot be converted: {}", SDL_GetError());
+            error = fmt::format("its pixels cannot be converted: {}", loaded_functions.get_error());
             return std::nullopt;
         }
         loaded.reset();
@@ -336,7 +450,7 @@ std::optional<picture> decode_picture(std::span<const unsigned char> bytes, std:
     const std::size_t row = static_cast<std::size_t>(rgba->w) * 4;
     result.rgba.reserve(row * static_cast<std::size_t>(rgba->h));
     if (SDL_MUSTLOCK(rgba)) {
-        SDL_LockSurface(rgba);
+        loaded_functions.lock_surface(rgba);
     }
     const auto* pixels = static_cast<const unsigned char*>(rgba->pixels);
     for (int y = 0; y < rgba->h; ++y) {
@@ -345,7 +459,7 @@ std::optional<picture> decode_picture(std::span<const unsigned char> bytes, std:
         result.rgba.insert(result.rgba.end(), line, line + row);
     }
     if (SDL_MUSTLOCK(rgba)) {
-        SDL_UnlockSurface(rgba);
+        loaded_functions.unlock_surface(rgba);
     }
     return result;
 }
@@ -353,41 +467,46 @@ std::optional<picture> decode_picture(std::span<const unsigned char> bytes, std:
 namespace {
 
 bool encode_with(const picture& pic, std::vector<unsigned char>& out, std::string& error,
-                 int (*save)(SDL_Surface*, SDL_RWops*, int quality), int quality) {
+                 int (*save)(const codec_functions&, SDL_Surface*, SDL_RWops*, int quality),
+                 int quality) {
     if (pic.width <= 0 || pic.height <= 0 ||
         pic.rgba.size() !=
             static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height) * 4) {
         error = "the pixels do not match the picture's size";
         return false;
     }
-    surface_handle surface(
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(pic.rgba.data()), pic.width,
-                                           pic.height, 32, pic.width * 4, SDL_PIXELFORMAT_RGBA32));
+    const codec_functions* f = codec(error);
+    if (f == nullptr) {
+        return false;
+    }
+    surface_handle surface(f->create_surface_from(const_cast<unsigned char*>(pic.rgba.data()),
+                                                  pic.width, pic.height, 32, pic.width * 4,
+                                                  SDL_PIXELFORMAT_RGBA32));
     if (!surface) {
-        error = fmt::format("the pixels cannot be wrapped: {}", SDL_GetError());
+        error = fmt::format("the pixels cannot be wrapped: {}", f->get_error());
         return false;
     }
     out.clear();
     vector_stream stream{&out};
     SDL_RWops* rw = open_vector_writer(stream);
     if (rw == nullptr) {
-        error = fmt::format("no stream for the output: {}", SDL_GetError());
+        error = fmt::format("no stream for the output: {}", f->get_error());
         return false;
     }
-    if (save(surface.get(), rw, quality) != 0) {
-        error = fmt::format("it does not encode: {}", SDL_GetError());
+    if (save(*f, surface.get(), rw, quality) != 0) {
+        error = fmt::format("it does not encode: {}", f->get_error());
         out.clear();
         return false;
     }
     return true;
 }
 
-int save_png(SDL_Surface* surface, SDL_RWops* rw, int) {
-    return IMG_SavePNG_RW(surface, rw, 1);
+int save_png(const codec_functions& f, SDL_Surface* surface, SDL_RWops* rw, int) {
+    return f.save_png(surface, rw, 1);
 }
 
-int save_jpeg(SDL_Surface* surface, SDL_RWops* rw, int quality) {
-    return IMG_SaveJPG_RW(surface, rw, 1, quality);
+int save_jpeg(const codec_functions& f, SDL_Surface* surface, SDL_RWops* rw, int quality) {
+    return f.save_jpg(surface, rw, 1, quality);
 }
 
 }  // namespace
@@ -402,7 +521,10 @@ bool encode_jpeg(const picture& pic, int quality, std::vector<unsigned char>& ou
 }
 
 void end_picture_thread() {
-    SDL_TLSCleanup();
+    // A thread of a program that never loaded SDL has nothing of SDL's to free.
+    if (functions_ready.load(std::memory_order_acquire)) {
+        loaded_functions.tls_cleanup();
+    }
 }
 
 }  // namespace engine

@@ -191,16 +191,16 @@ struct image_job {
     fs::path source;
     fs::path dest;
     const FilesFetcher::SingleDataJson* entry = nullptr;
-    engine::unique_fd input;          // open until the worker has read it all
-    std::uint64_t file_size = 0;      // as the open file said
-    image_check check;                // its bytes hold the first bytes until the worker reads
-    engine::unique_fd folder;         // the destination's folder, reached without links
-    std::string leaf;                 // the destination's name in that folder
-    std::string temporary;            // the copy's name there; empty when none was written
-    engine::unique_fd copy;           // the copy, open until the worker has synced it
-    bool looks_sound = false;         // its header and end mark show it passes (main thread only)
-    bool decoded = false;             // queued again, it is to be written (workers only)
-    bool staged = false;              // the copy is written and synced, and waits to be renamed
+    engine::unique_fd input;      // open until the worker has read it all
+    std::uint64_t file_size = 0;  // as the open file said
+    image_check check;            // its bytes hold the first bytes until the worker reads
+    engine::unique_fd folder;     // the destination's folder, reached without links
+    std::string leaf;             // the destination's name in that folder
+    std::string temporary;        // the copy's name there; empty when none was written
+    engine::unique_fd copy;       // the copy, open until it is synced at its turn
+    bool looks_sound = false;     // its header and end mark show it passes (main thread only)
+    bool decoded = false;         // queued again, it is to be written (workers only)
+    bool staged = false;  // the copy is written, its write-back started, and waits for its turn
     std::uint64_t folder_device = 0;  // the folder, synced once after its last rename
     std::uint64_t folder_inode = 0;
     std::string stage_error;  // why the copy could not be written, when it could not
@@ -302,11 +302,12 @@ void read_rest(image_job& job) {
     check.complete = check.header && engine::picture_is_complete(check.bytes);
 }
 
-/// Reads, decodes, writes and syncs the pictures on worker threads while the main thread judges
-/// the entries ahead and renames finished copies into place. A copy is written only once every
-/// picture before it has passed its check and every file before it is copied, so no file of an
-/// entry past a picture that fails is ever written; the copies are written and synced side by
-/// side (one whose write fails stops the list, and the copies after it are removed unrenamed).
+/// Reads, decodes and writes the pictures on worker threads, each copy's write-back started as
+/// it is written, while the main thread judges the entries ahead and syncs and renames finished
+/// copies into place. A copy is written only once every picture before it has passed its check
+/// and every file before it is copied, so no file of an entry past a picture that fails is ever
+/// written; the copies are written side by side (one whose write fails stops the list, and the
+/// copies after it are removed unrenamed).
 /// Started on the first picture handed to it; the workers end with it.
 class decoder_pool {
   public:
@@ -362,6 +363,12 @@ class decoder_pool {
     void wait(const image_job& job) {
         std::unique_lock lock(_mutex);
         _done.wait(lock, [&] { return job.check.checked; });
+    }
+
+    /// Whether the picture is checked (and written when it passed), without waiting.
+    bool checked(const image_job& job) {
+        const std::lock_guard lock(_mutex);
+        return job.check.checked;
     }
 
     /// Records that every entry up to `index` is copied (or needs no copy), which lets the
@@ -422,21 +429,22 @@ class decoder_pool {
                     continue;
                 }
             }
-            write_and_sync(*job);
+            write_and_start_write_back(*job);
         }
         engine::end_picture_thread();
     }
 
-    void write_and_sync(image_job& job) {
-        // The copies are written and synced side by side, each worker touching its own file.
-        bool written = stage_copy(job);
+    void write_and_start_write_back(image_job& job) {
+        // The copies are written side by side, each worker touching its own file, and each
+        // one's write-back starts at once: by its turn, its sync has little left to wait for,
+        // and the worker decodes the next picture instead of waiting on the disk.
+        const bool written = stage_copy(job);
         // Freed here, not on the main thread: the copy is in the page cache now.
         std::vector<unsigned char>().swap(job.check.bytes);
-        if (written && ::fdatasync(job.copy.get()) != 0) {
-            job.stage_error = fmt::format("can't sync the copy: {}", std::strerror(errno));
-            written = false;
+        if (written) {
+            ::sync_file_range(job.copy.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
         }
-        finish(job, written && job.copy.close(job.stage_error));
+        finish(job, written);
     }
 
     void finish(image_job& job, bool staged) {
@@ -514,8 +522,9 @@ bool write_destination(const fs::path& source, const fs::path& dest,
 
 /// A fetch list worked through in order. This thread judges each entry (paths, links, the
 /// picture's header from its first bytes) and hands the pictures ahead to the workers, which
-/// read, decode, write and sync them; at each picture's turn it renames the synced copy into
-/// place, so nothing but renames runs behind the workers, and the folders are synced at the end.
+/// read, decode and write them with their write-back started; at each picture's turn it syncs
+/// the copy, by then mostly on the disk, and renames it into place, so nothing but syncs and
+/// renames runs behind the workers, and the folders are synced at the end.
 class list_fetch {
   public:
     list_fetch(const std::vector<FilesFetcher::SingleDataJson>& entries, const fs::path& cur_reskin)
@@ -588,6 +597,18 @@ class list_fetch {
     }
 
     bool fetch_image(std::size_t i) {
+        // The copies before it are synced and renamed when this thread would wait for this
+        // picture anyway, a run of them at a time: the syncs of copies written back together
+        // share one commit of the file system's journal, where a sync a copy between new writes
+        // would each pay one. Their descriptors bound the run. Done before the look-ahead, so
+        // that the memory they were counted in is free for it.
+        if (const auto ahead = _jobs.find(i);
+            !_pending.empty() &&
+            (_pending.size() >= _ahead / 2 || ahead == _jobs.end() ||
+             !_pool.checked(*ahead->second)) &&
+            !put_in_place()) {
+            return false;
+        }
         look_ahead(i);
         const auto found = _jobs.find(i);
         image_job& job = *found->second;
@@ -608,20 +629,32 @@ class list_fetch {
             _jobs.erase(found);
             return false;
         }
+        // Written back since its worker wrote it, the copy is synced and takes its name with
+        // the run it ends up in.
         _pending.push_back(std::move(found->second));
         _jobs.erase(found);
-        // Synced by its worker already, the copy takes its name at its turn.
-        return put_in_place();
+        return true;
     }
 
-    /// Renames the synced copies into place in list order; false with a line for each copy
-    /// not put in place when a step fails. Their folders are synced once, at the end.
+    /// Syncs the written copies and renames them into place in list order; false with a line
+    /// for each copy not put in place when a step fails. Their folders are synced once, at the
+    /// end.
     bool put_in_place() {
         bool ok = true;
         std::size_t placed = 0;
         std::string why;
         for (; placed < _pending.size(); ++placed) {
             image_job& job = *_pending[placed];
+            // Each copy is on the disk before its name replaces the old file.
+            if (::fdatasync(job.copy.get()) != 0) {
+                why = fmt::format("can't sync the copy: {}", std::strerror(errno));
+                ok = false;
+                break;
+            }
+            if (!job.copy.close(why)) {
+                ok = false;
+                break;
+            }
             if (::renameat(job.folder.get(), job.temporary.c_str(), job.folder.get(),
                            job.leaf.c_str()) != 0) {
                 why = fmt::format("can't rename its copy into place: {}", std::strerror(errno));

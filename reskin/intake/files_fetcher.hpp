@@ -45,9 +45,10 @@ class FilesFetcher {
     /// a failed fetch. Pictures are read, decoded and written beside their destinations on
     /// worker threads within the decode memory budget, never opened past an entry whose header
     /// shows that the list may stop there, and never written before every picture ahead of them
-    /// has passed its check and every file ahead is copied; each copy is synced to the disk on
-    /// its worker and renamed into place at its turn, in list order (a copy after a failed one
-    /// is removed, never renamed), and each folder is synced once after its last rename.
+    /// has passed its check and every file ahead is copied; each copy's write-back starts on
+    /// its worker as it is written, and at its turn, in list order, it is synced to the disk and
+    /// renamed into place (a copy after a failed one is removed, never renamed), and each folder
+    /// is synced once after its last rename.
     /// Only regular files are read.
     static void Fetch(const std::filesystem::path& files_fetch,
                       const std::filesystem::path& cur_reskin);

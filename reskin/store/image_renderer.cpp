@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -83,20 +84,22 @@ std::size_t group_of(std::string_view language) {
     return 0;
 }
 
-constexpr std::size_t GROUPS = std::size(ImageSteps::LANGUAGES);
-
-/// The picture's colours without its alpha as a PNG of colour type 2, written by libpng (through
-/// SDL_image) as the engine writes its own PNGs.
-bool encode_rgb_png(const engine::picture& pic, std::vector<unsigned char>& out,
-                    std::string& error) {
-    std::vector<unsigned char> rgb;
-    rgb.reserve(pic.rgba.size() / 4 * 3);
-    for (std::size_t i = 0; i + 3 < pic.rgba.size(); i += 4) {
-        rgb.insert(rgb.end(), {pic.rgba[i], pic.rgba[i + 1], pic.rgba[i + 2]});
+/// Writes the picture's colours without its alpha as a PNG of colour type 2 into `file`,
+/// encoded by libpng (through SDL_image) as the engine writes its own PNGs. The colours are
+/// packed in the picture's own pixels (its alpha is gone after), so that no second copy of the
+/// pixels is made.
+bool write_rgb_png(engine::picture& pic, const fs::path& file, std::string& error) {
+    const std::size_t pixels = pic.rgba.size() / 4;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        // Moving down, never over a byte still to be read.
+        pic.rgba[3 * i] = pic.rgba[4 * i];
+        pic.rgba[3 * i + 1] = pic.rgba[4 * i + 1];
+        pic.rgba[3 * i + 2] = pic.rgba[4 * i + 2];
     }
+    const std::size_t rgb_size = pixels * 3;
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
-        SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), pic.width, pic.height, 24, pic.width * 3,
-                                           SDL_PIXELFORMAT_RGB24),
+        SDL_CreateRGBSurfaceWithFormatFrom(pic.rgba.data(), pic.width, pic.height, 24,
+                                           pic.width * 3, SDL_PIXELFORMAT_RGB24),
         SDL_FreeSurface);
     if (!surface) {
         error =
@@ -104,9 +107,12 @@ bool encode_rgb_png(const engine::picture& pic, std::vector<unsigned char>& out,
         return false;
     }
     // Deflate grows what it cannot shrink by a few bytes a block: the rows' filter bytes and
-    // the chunks' headers are all a PNG holds besides.
-    out.resize(rgb.size() + rgb.size() / 100 + static_cast<std::size_t>(pic.height) + 65536);
-    SDL_RWops* rw = SDL_RWFromMem(out.data(), static_cast<int>(out.size()));
+    // the chunks' headers are all a PNG holds besides. Left unfilled, so that only the part
+    // the PNG takes is ever given memory.
+    const std::size_t room =
+        rgb_size + rgb_size / 100 + static_cast<std::size_t>(pic.height) + 65536;
+    const std::unique_ptr<unsigned char[]> out(new unsigned char[room]);
+    SDL_RWops* rw = SDL_RWFromMem(out.get(), static_cast<int>(room));
     if (rw == nullptr) {
         error = fmt::format("no stream for the picture: {}", SDL_GetError());
         return false;
@@ -118,29 +124,43 @@ bool encode_rgb_png(const engine::picture& pic, std::vector<unsigned char>& out,
         error = fmt::format("the picture does not encode as PNG: {}", SDL_GetError());
         return false;
     }
-    out.resize(static_cast<std::size_t>(size));
-    return true;
+    return engine::write_file_bytes(
+        file, std::span<const unsigned char>(out.get(), static_cast<std::size_t>(size)), error);
 }
 
 /// Rewrites the game's picture `file` without its alpha; false and `error` when it cannot.
 bool make_opaque(const fs::path& file, std::string& error) {
-    const auto bytes = engine::read_file_bytes(file, error);
-    if (!bytes) {
-        error = "the game wrote no picture: " + error;
-        return false;
+    std::optional<engine::picture> drawn;
+    {
+        // The file's bytes go before the encode.
+        const auto bytes = engine::read_file_bytes(file, error);
+        if (!bytes) {
+            error = "the game wrote no picture: " + error;
+            return false;
+        }
+        drawn = engine::decode_picture(*bytes, error);
     }
-    const std::optional<engine::picture> drawn = engine::decode_picture(*bytes, error);
     if (!drawn) {
         error = "the game's picture does not decode: " + error;
         return false;
     }
-    std::vector<unsigned char> opaque;
-    return encode_rgb_png(*drawn, opaque, error) && engine::write_file_bytes(file, opaque, error);
+    return write_rgb_png(*drawn, file, error);
 }
 
-/// Runs `work(i)` for each i below `count` on a few threads; on the calling thread alone when
-/// no thread is to be had.
-void on_threads(std::size_t count, const std::function<void(std::size_t)>& work) {
+/// Memory the pictures being made opaque at once may take: a picture holds its decoded pixels
+/// twice while it decodes, so at 1080x1920 this lets seven go side by side, and the step stays
+/// well below what the games took while they drew.
+constexpr std::size_t opaque_memory_budget = 128ULL << 20;
+
+/// How many pictures of at most `largest_pixels` pixels are made opaque at once.
+std::size_t opaque_threads(std::size_t largest_pixels) {
+    const std::size_t each = std::max<std::size_t>(largest_pixels * 8, 1);
+    return std::clamp<std::size_t>(opaque_memory_budget / each, 1, 8);
+}
+
+/// Runs `work(i)` for each i below `count` on at most `most` threads; on the calling thread
+/// alone when no thread is to be had.
+void on_threads(std::size_t count, std::size_t most, const std::function<void(std::size_t)>& work) {
     std::atomic<std::size_t> next{0};
     const auto run = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
@@ -148,7 +168,7 @@ void on_threads(std::size_t count, const std::function<void(std::size_t)>& work)
         }
     };
     const std::size_t wanted =
-        std::min<std::size_t>({count, std::max(1u, std::thread::hardware_concurrency()), 8});
+        std::min<std::size_t>({count, std::max(1u, std::thread::hardware_concurrency()), most});
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < wanted; ++t) {
         try {
@@ -333,140 +353,134 @@ bool ImageRenderer::play_once() {
     return true;
 }
 
-ImageRenderer::Outcome ImageRenderer::render(const std::vector<ImageShot>& shots,
-                                             const std::function<void(const ImageShot&)>& written,
-                                             std::size_t& failed) {
-    failed = 0;
-    if (shots.empty()) {
-        return Outcome::written;
-    }
-    if (!play_once()) {
-        return Outcome::failed;
-    }
-    // A segment's place in its group's run: the group and the index there.
-    struct slot {
-        std::size_t group = 0;
-        std::size_t index = 0;
-    };
-    const auto finished = [](const std::vector<run_report>& reports, const slot& at) {
-        return at.index < reports[at.group].dumps.size();
-    };
-    // Reports what stopped a run at `shot`; the outcome to return.
-    const auto stop = [&](const run_report& report, std::size_t shot) {
-        failed = shot;
-        if (report.outcome == Outcome::failed) {
-            engine::log_error(report.error);
-        }
-        return report.outcome == Outcome::no_such_scene ? Outcome::no_such_scene : Outcome::failed;
-    };
+bool ImageRenderer::finished(const std::vector<run_report>& reports, const slot& at) {
+    return at.index < reports[at.group].dumps.size();
+}
 
-    // Gives `drawing` a run of its own in its language's group, from a fresh copy of the first
-    // launch's preferences, followed by `then`; false when the copy failed (logged).
-    const auto plan_run = [&](std::vector<std::vector<segment>>& groups, std::vector<slot>& slots,
-                              std::size_t shot, const ImageDrawing& drawing,
-                              const std::string& then) {
-        const std::string prefs = next_prefs();
-        std::string error;
-        if (!copy_played_prefs(prefs, error)) {
-            engine::log_error(error);
-            return false;
-        }
-        std::vector<segment>& group = groups[group_of(drawing.language)];
-        slots.push_back({group_of(drawing.language), group.size()});
-        group.push_back({shot, ImageSteps::launchScript(drawing, prefs, _seed) + then});
-        return true;
-    };
+ImageRenderer::Outcome ImageRenderer::stopped(const run_report& report, std::size_t shot,
+                                              std::size_t& failed) {
+    failed = shot;
+    if (report.outcome == Outcome::failed) {
+        engine::log_error(report.error);
+    }
+    return report.outcome == Outcome::no_such_scene ? Outcome::no_such_scene : Outcome::failed;
+}
 
-    // The deals of the store screenshots: the same seed and preferences deal the same board
-    // again, so a pair read here is still a pair when the picture is drawn.
-    std::vector<ImageDrawing> deals;
-    std::vector<slot> deal_slots;
-    std::vector<std::vector<segment>> deal_groups(GROUPS);
-    std::vector<std::size_t> deal_of(shots.size(), 0);
+bool ImageRenderer::plan_run(run_plan& plan, std::size_t shot, const ImageDrawing& drawing,
+                             const std::string& then) {
+    const std::string prefs = next_prefs();
+    std::string error;
+    if (!copy_played_prefs(prefs, error)) {
+        engine::log_error(error);
+        return false;
+    }
+    std::vector<segment>& group = plan.groups[group_of(drawing.language)];
+    plan.slots.push_back({group_of(drawing.language), group.size()});
+    group.push_back({shot, ImageSteps::launchScript(drawing, prefs, _seed) + then});
+    return true;
+}
+
+bool ImageRenderer::plan_deals(const std::vector<ImageShot>& shots, run_plan& deals) {
+    deals.of_shot.assign(shots.size(), 0);
     for (std::size_t i = 0; i < shots.size(); ++i) {
         if (!shots[i].turn_a_pair) {
             continue;
         }
         const ImageDrawing deal = ImageSteps::drawingOf(shots[i], std::nullopt);
-        const std::size_t known = deals.size();
-        deal_of[i] = index_of(deals, deal);
-        if (deal_of[i] != known) {
+        const std::size_t known = deals.items.size();
+        deals.of_shot[i] = index_of(deals.items, deal);
+        if (deals.of_shot[i] != known) {
             continue;
         }
-        if (!plan_run(deal_groups, deal_slots, i, deal,
+        if (!plan_run(deals, i, deal,
                       ImageSteps::dealScript(ImageSteps::menuButtonOf(deal.scene)))) {
-            return Outcome::failed;
+            return false;
         }
     }
-    const std::vector<run_report> deal_reports = run_groups(shots, deal_groups, "deals");
+    return true;
+}
+
+std::optional<ImageRenderer::Outcome> ImageRenderer::first_unread_deal(
+    const std::vector<ImageShot>& shots, const run_plan& deals,
+    const std::vector<run_report>& reports, std::size_t& failed) {
     for (std::size_t i = 0; i < shots.size(); ++i) {
         if (!shots[i].turn_a_pair) {
             continue;
         }
-        const slot& at = deal_slots[deal_of[i]];
-        if (!finished(deal_reports, at)) {
-            return stop(deal_reports[at.group], deal_groups[at.group][at.index].shot);
+        const slot& at = deals.slots[deals.of_shot[i]];
+        if (!finished(reports, at)) {
+            return stopped(reports[at.group], deals.groups[at.group][at.index].shot, failed);
         }
     }
+    return std::nullopt;
+}
 
-    // The drawings, each once, in the order of their first shot.
-    std::vector<ImageDrawing> drawings;
-    std::vector<slot> drawing_slots;
-    std::vector<std::vector<segment>> draw_groups(GROUPS);
-    std::vector<std::size_t> drawing_of(shots.size(), 0);
+bool ImageRenderer::plan_drawings(const std::vector<ImageShot>& shots, const run_plan& deals,
+                                  const std::vector<run_report>& deal_reports, run_plan& draws) {
+    draws.of_shot.assign(shots.size(), 0);
     for (std::size_t i = 0; i < shots.size(); ++i) {
         std::optional<std::pair<std::string, std::string>> pair;
         if (shots[i].turn_a_pair) {
-            const slot& at = deal_slots[deal_of[i]];
+            const slot& at = deals.slots[deals.of_shot[i]];
             pair = ImageSteps::pickPair(deal_reports[at.group].dumps[at.index]);
         }
         const ImageDrawing drawing = ImageSteps::drawingOf(shots[i], pair);
-        const std::size_t known = drawings.size();
-        drawing_of[i] = index_of(drawings, drawing);
-        if (drawing_of[i] != known) {
+        const std::size_t known = draws.items.size();
+        draws.of_shot[i] = index_of(draws.items, drawing);
+        if (draws.of_shot[i] != known) {
             continue;
         }
-        if (!plan_run(draw_groups, drawing_slots, i, drawing,
+        if (!plan_run(draws, i, drawing,
                       ImageSteps::drawScript(drawing, fmt::format("draw-{}.png", known)))) {
-            return Outcome::failed;
+            return false;
         }
     }
-    const std::vector<run_report> draw_reports = run_groups(shots, draw_groups, "draw");
+    return true;
+}
 
-    // The pictures the stores take lose their alpha, each drawing once, side by side: re-encoding
-    // is most of the time a picture costs once the games have drawn it.
-    std::vector<bool> opaque(drawings.size(), false);
+std::vector<std::string> ImageRenderer::make_store_pictures_opaque(
+    const std::vector<ImageShot>& shots, const run_plan& draws,
+    const std::vector<run_report>& reports) const {
+    std::vector<bool> opaque(draws.items.size(), false);
     for (std::size_t i = 0; i < shots.size(); ++i) {
-        opaque[drawing_of[i]] = opaque[drawing_of[i]] || ImageSteps::isOpaque(shots[i].list);
+        opaque[draws.of_shot[i]] = opaque[draws.of_shot[i]] || ImageSteps::isOpaque(shots[i].list);
     }
     std::vector<std::size_t> to_opaque;
-    for (std::size_t d = 0; d < drawings.size(); ++d) {
-        if (opaque[d] && finished(draw_reports, drawing_slots[d])) {
+    std::size_t largest = 0;
+    for (std::size_t d = 0; d < draws.items.size(); ++d) {
+        if (opaque[d] && finished(reports, draws.slots[d])) {
             to_opaque.push_back(d);
+            largest = std::max(largest, static_cast<std::size_t>(draws.items[d].width) *
+                                            static_cast<std::size_t>(draws.items[d].height));
         }
     }
-    std::vector<std::string> opaque_errors(drawings.size());
-    on_threads(to_opaque.size(), [&](std::size_t i) {
+    std::vector<std::string> errors(draws.items.size());
+    on_threads(to_opaque.size(), opaque_threads(largest), [&](std::size_t i) {
         const std::size_t d = to_opaque[i];
         std::string error;
         if (!make_opaque(_work / fmt::format("draw-{}.png", d), error)) {
-            opaque_errors[d] = error;
+            errors[d] = error;
         }
     });
+    return errors;
+}
 
-    // In the order of the shots, so that a failure leaves the files before it written.
+ImageRenderer::Outcome ImageRenderer::place_all(
+    const std::vector<ImageShot>& shots, const run_plan& draws,
+    const std::vector<run_report>& reports, const std::vector<std::string>& opaque_errors,
+    const std::function<void(const ImageShot&)>& written, std::size_t& failed) {
     for (std::size_t i = 0; i < shots.size(); ++i) {
-        const std::size_t d = drawing_of[i];
-        const slot& at = drawing_slots[d];
-        if (!finished(draw_reports, at)) {
-            return stop(draw_reports[at.group], draw_groups[at.group][at.index].shot);
+        const std::size_t d = draws.of_shot[i];
+        const slot& at = draws.slots[d];
+        if (!finished(reports, at)) {
+            return stopped(reports[at.group], draws.groups[at.group][at.index].shot, failed);
         }
-        if (drawings[d].pair) {
-            const int up = ImageSteps::facesUp(draw_reports[at.group].dumps[at.index]);
+        if (draws.items[d].pair) {
+            const int up = ImageSteps::facesUp(reports[at.group].dumps[at.index]);
             if (up != 2) {
                 engine::log_error(fmt::format(
                     "{}: {} cards show their faces, not the pair of {} and {}", describe(shots[i]),
-                    up, drawings[d].pair->first, drawings[d].pair->second));
+                    up, draws.items[d].pair->first, draws.items[d].pair->second));
                 failed = i;
                 return Outcome::failed;
             }
@@ -483,6 +497,40 @@ ImageRenderer::Outcome ImageRenderer::render(const std::vector<ImageShot>& shots
         written(shots[i]);
     }
     return Outcome::written;
+}
+
+ImageRenderer::Outcome ImageRenderer::render(const std::vector<ImageShot>& shots,
+                                             const std::function<void(const ImageShot&)>& written,
+                                             std::size_t& failed) {
+    failed = 0;
+    if (shots.empty()) {
+        return Outcome::written;
+    }
+    if (!play_once()) {
+        return Outcome::failed;
+    }
+    // The deals of the store screenshots: the same seed and preferences deal the same board
+    // again, so a pair read here is still a pair when the picture is drawn.
+    run_plan deals;
+    if (!plan_deals(shots, deals)) {
+        return Outcome::failed;
+    }
+    const std::vector<run_report> deal_reports = run_groups(shots, deals.groups, "deals");
+    if (const std::optional<Outcome> stop = first_unread_deal(shots, deals, deal_reports, failed)) {
+        return *stop;
+    }
+    // The drawings, each once, in the order of their first shot.
+    run_plan draws;
+    if (!plan_drawings(shots, deals, deal_reports, draws)) {
+        return Outcome::failed;
+    }
+    const std::vector<run_report> draw_reports = run_groups(shots, draws.groups, "draw");
+    // The pictures the stores take lose their alpha, each drawing once, side by side: re-encoding
+    // is most of the time a picture costs once the games have drawn it.
+    const std::vector<std::string> opaque_errors =
+        make_store_pictures_opaque(shots, draws, draw_reports);
+    // In the order of the shots, so that a failure leaves the files before it written.
+    return place_all(shots, draws, draw_reports, opaque_errors, written, failed);
 }
 
 }  // namespace Core

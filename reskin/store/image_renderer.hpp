@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,53 @@ class ImageRenderer {
         Outcome outcome = Outcome::written;
         std::string error;  // the error line for Outcome::failed
     };
+
+    /// A segment's place in its group's run: the group and the index there.
+    struct slot {
+        std::size_t group = 0;
+        std::size_t index = 0;
+    };
+    /// The launches planned for the games of one pass (the deals, or the drawings): each
+    /// language group's segments, the distinct items they draw or read with each one's slot,
+    /// and each shot's item.
+    struct run_plan {
+        std::vector<std::vector<segment>> groups =
+            std::vector<std::vector<segment>>(std::size(ImageSteps::LANGUAGES));
+        std::vector<ImageDrawing> items;
+        std::vector<slot> slots;           // one an item
+        std::vector<std::size_t> of_shot;  // the item of each shot (0 for a shot without one)
+    };
+
+    /// Whether the segment at `at` ended on its state line.
+    static bool finished(const std::vector<run_report>& reports, const slot& at);
+    /// Reports what stopped a run at `shot` (its index into `failed`); the outcome to return.
+    static Outcome stopped(const run_report& report, std::size_t shot, std::size_t& failed);
+    /// Gives `drawing` a run of its own in its language's group, from a fresh copy of the
+    /// first launch's preferences, followed by the script lines `then`; false when the copy
+    /// failed (logged).
+    bool plan_run(run_plan& plan, std::size_t shot, const ImageDrawing& drawing,
+                  const std::string& then);
+    /// Plans a deal to read for each distinct level of the shots that turn a pair up.
+    bool plan_deals(const std::vector<ImageShot>& shots, run_plan& deals);
+    /// The outcome to stop with when a deal was not read, else nothing.
+    static std::optional<Outcome> first_unread_deal(const std::vector<ImageShot>& shots,
+                                                    const run_plan& deals,
+                                                    const std::vector<run_report>& reports,
+                                                    std::size_t& failed);
+    /// Plans each distinct drawing once, a shot that turns a pair up with the pair its deal
+    /// showed.
+    bool plan_drawings(const std::vector<ImageShot>& shots, const run_plan& deals,
+                       const std::vector<run_report>& deal_reports, run_plan& draws);
+    /// Rewrites without alpha each drawn picture that a store takes; the error of each drawing
+    /// that could not be (empty for the others).
+    std::vector<std::string> make_store_pictures_opaque(
+        const std::vector<ImageShot>& shots, const run_plan& draws,
+        const std::vector<run_report>& reports) const;
+    /// Moves each shot's picture into its file, in the order of the shots, after its checks.
+    Outcome place_all(const std::vector<ImageShot>& shots, const run_plan& draws,
+                      const std::vector<run_report>& reports,
+                      const std::vector<std::string>& opaque_errors,
+                      const std::function<void(const ImageShot&)>& written, std::size_t& failed);
 
     /// Runs one game a language on the segments of that language, at the same time; a report
     /// per group, in the order of `groups`.

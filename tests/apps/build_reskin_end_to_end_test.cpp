@@ -210,9 +210,9 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
     EXPECT_EQ(
         packed_file("share/icons/hicolor/48x48/apps/memory-game.png").out,
         test_programs::read_all(out / "icons" / "hicolor" / "48x48" / "apps" / "memory-game.png"));
-    for (const std::string makers :
-         {"bin/reskin-tool", "share/applications/memory-reskin-studio.desktop",
-          "share/applications/memory-icon-studio.desktop"}) {
+    for (const std::string makers : {"bin/reskin-tool", "bin/reskin-tool-pictures",
+                                     "share/applications/memory-reskin-studio.desktop",
+                                     "share/applications/memory-icon-studio.desktop"}) {
         EXPECT_EQ(listing.out.find("Memory_Meadow-1.1-Linux/" + makers), std::string::npos)
             << makers;
     }

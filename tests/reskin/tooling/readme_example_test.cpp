@@ -72,8 +72,11 @@ class readme_example : public tooling_test {
         // an example step that forgot --data-path fails here instead of writing anywhere.
         repo = root / "repo";
         fs::create_directories(repo / "build" / "apps");
-        fs::copy_file(RESKIN_TOOL_PATH, repo / "build" / "apps" / "reskin-tool");
-        fs::permissions(repo / "build" / "apps" / "reskin-tool", fs::perms::owner_all);
+        for (const char* program : {"reskin-tool", "reskin-tool-pictures"}) {
+            fs::copy_file(fs::path(RESKIN_TOOL_PATH).parent_path() / program,
+                          repo / "build" / "apps" / program);
+            fs::permissions(repo / "build" / "apps" / program, fs::perms::owner_all);
+        }
         fs::copy(MEMORY_SOURCE_ASSETS, repo / "assets", fs::copy_options::recursive);
         write_text(root / "example.sh", script);
     }

@@ -20,6 +20,28 @@ class reskin_tool : public tooling_test {
         return run_process(args, root / "run");
     }
 
+    /// A graphics package in `reskin` with pictures of their slots' sizes and every colour, so
+    /// that the fetch has nothing to say; the bytes of its score picture.
+    static std::string make_clean_package(const fs::path& reskin) {
+        std::string score = png_text(345, 150, 1);
+        std::vector<zip_item> package = {{"Assets/score.png", score}};
+        for (int i = 0; i < 10; ++i) {
+            package.push_back({"Assets/Resources/cards_front/c" + std::to_string(i) + ".png",
+                               png_text(300, 300, i)});
+        }
+        std::string props =
+            R"({"string_props": [{"prop_name": "ScoringColor", "value": "#010203FF"})";
+        for (const char* name :
+             {"MemmoryGameColor", "EasyBtnColor", "MediumBtnColor", "HardBtnColor", "WonTextColor",
+              "CardBackgroundColor", "Level6BackCardColor", "Level12BackCardColor",
+              "Level20BackCardColor"}) {
+            props += R"(, {"prop_name": ")" + std::string(name) + R"(", "value": "#EEE121FF"})";
+        }
+        package.push_back({"props.json", props + "]}"});
+        make_zip(reskin / "graphix" / "zoo.reskin", package);
+        return score;
+    }
+
     /// The JSON object's keys, in the order they were written.
     static std::vector<std::string> keys_of(const std::string& text) {
         std::vector<std::string> keys;
@@ -160,21 +182,7 @@ TEST_F(reskin_tool, an_error_line_makes_the_exit_status_one) {
 
 TEST_F(reskin_tool, fetches_graphics_files_and_generates_a_header) {
     const fs::path reskin = make_reskin("zoo");
-    // Pictures of their slots' sizes and every colour, so that the fetch has nothing to say.
-    const std::string score = png_text(345, 150, 1);
-    std::vector<zip_item> package = {{"Assets/score.png", score}};
-    for (int i = 0; i < 10; ++i) {
-        package.push_back(
-            {"Assets/Resources/cards_front/c" + std::to_string(i) + ".png", png_text(300, 300, i)});
-    }
-    std::string props = R"({"string_props": [{"prop_name": "ScoringColor", "value": "#010203FF"})";
-    for (const char* name : {"MemmoryGameColor", "EasyBtnColor", "MediumBtnColor", "HardBtnColor",
-                             "WonTextColor", "CardBackgroundColor", "Level6BackCardColor",
-                             "Level12BackCardColor", "Level20BackCardColor"}) {
-        props += R"(, {"prop_name": ")" + std::string(name) + R"(", "value": "#EEE121FF"})";
-    }
-    package.push_back({"props.json", props + "]}"});
-    make_zip(reskin / "graphix" / "zoo.reskin", package);
+    const std::string score = make_clean_package(reskin);
     auto run = tool({"fetch-graphics", reskin.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "") << "no progress bar when standard error is not a terminal";
@@ -245,6 +253,10 @@ TEST_F(reskin_tool, usage_errors_exit_with_two_and_help_with_zero) {
         {"load", "--help"},
         {"fetch-graphics", "-h"},
         {"generate", "--help"},
+        // Answered by reskin-tool-pictures, which reskin-tool hands them to.
+        {"check", "--help"},
+        {"images", "-h"},
+        {"icons", "--help"},
     };
     for (const auto& args : helps) {
         const auto run = tool(args);
@@ -268,6 +280,44 @@ TEST_F(reskin_tool, an_installed_copy_needs_the_data_path) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_text(data / "generated_reskinData.hpp"),
               read_text(RESKIN_TOOLING_TEST_DATA "/shipped_header.txt"));
+}
+
+TEST_F(reskin_tool, the_commands_that_draw_nothing_start_without_any_sdl_library) {
+    const fs::path reskin = make_reskin("zoo");
+    make_clean_package(reskin);
+    write_text(root / "props.json", R"({"string_props": [{"prop_name": "store", "value": "x"}]})");
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"},
+        {"config", "set-reskin", reskin.string()},
+        {"config", "show"},
+        {"dirs"},
+        {"load", reskin.string()},
+        {"update-version", reskin.string()},
+        {"fetch-graphics", reskin.string()},
+        {"generate", (root / "props.json").string(), "generated_data.hpp"},
+    };
+    for (std::vector<std::string> args : commands) {
+        args.insert(args.begin(), {RESKIN_TOOL_PATH, "--data-path", data.string()});
+        // The loader names every shared object it opens, at the start and later alike.
+        const auto run = run_process(args, root / "run", {}, {"LD_DEBUG=files"});
+        EXPECT_EQ(run.status, 0) << args[3] << ": " << run.err;
+        EXPECT_NE(run.err.find("libfmt"), std::string::npos) << "no loader trace: " << run.err;
+        EXPECT_EQ(run.err.find("libSDL2"), std::string::npos) << args[3];
+    }
+}
+
+TEST_F(reskin_tool, a_picture_command_names_the_program_it_cannot_start) {
+    // An installed copy without reskin-tool-pictures beside it.
+    const fs::path installed = root / "bin" / "reskin-tool";
+    fs::create_directories(installed.parent_path());
+    fs::copy_file(RESKIN_TOOL_PATH, installed);
+    fs::permissions(installed, fs::perms::owner_all);
+    const auto run = run_process(
+        {installed.string(), "--data-path", data.string(), "check", "x.reskin"}, root / "run");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "can't start " + (root / "bin" / "reskin-tool-pictures").string() +
+                           ": No such file or directory\n");
 }
 
 TEST_F(reskin_tool, update_version_and_load_refuse_what_is_not_a_reskin_folder) {

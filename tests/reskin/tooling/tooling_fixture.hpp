@@ -124,14 +124,17 @@ class running_process {
     fs::path _err;
 };
 
-/// Starts a program without a shell, standard output and error caught in files of `scratch`.
+/// Starts a program without a shell, standard output and error caught in files of `scratch`;
+/// `set_env` holds "NAME=value" entries for its environment.
 inline running_process start_process(const std::vector<std::string>& argv, const fs::path& scratch,
-                                     const fs::path& working_folder = {}) {
+                                     const fs::path& working_folder = {},
+                                     const std::vector<std::string>& set_env = {}) {
     fs::create_directories(scratch);
     engine::program_launch launch;
     launch.program = argv.at(0);
     launch.argv = argv;
     launch.working_folder = working_folder;
+    launch.set_env = set_env;
     launch.stdout_file = scratch / "stdout.txt";
     launch.stderr_file = scratch / "stderr.txt";
     launch.search_path = true;
@@ -145,8 +148,9 @@ inline running_process start_process(const std::vector<std::string>& argv, const
 
 /// Runs a program without a shell, standard output and error caught in files of `scratch`.
 inline process_result run_process(const std::vector<std::string>& argv, const fs::path& scratch,
-                                  const fs::path& working_folder = {}) {
-    return start_process(argv, scratch, working_folder).wait();
+                                  const fs::path& working_folder = {},
+                                  const std::vector<std::string>& set_env = {}) {
+    return start_process(argv, scratch, working_folder, set_env).wait();
 }
 
 /// A temporary project: `project`/assets is the data path; reskin folders go beside it.
