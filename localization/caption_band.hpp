@@ -34,11 +34,11 @@ struct caption_band_layout {
 /// The ink that reads best on `background`: near black or white, by contrast.
 engine::color caption_ink_on(const engine::color& background);
 
-/// A band of `background` with the caption in the ink that reads best on it: centred for a
-/// language of its table that reads left to right, against the right margin for one that reads
-/// right to left (English and Russian; Arabic), shaped by its row's shaper, broken at spaces onto
-/// more lines and made smaller until every glyph fits inside the margins. Nothing, with `error`
-/// set, when the caption is longer than engine::CAPTION_MAX_CHARACTERS or has no visible character
+/// A band of `background` with the caption in the ink that reads best on it, shaped by its
+/// language's row: centred when the row reads left to right (English, Russian), against the
+/// right margin when it reads right to left (Arabic), broken at spaces onto more lines and made
+/// smaller until every glyph fits inside the margins. Nothing, with `error` set, when the
+/// caption is longer than engine::CAPTION_MAX_CHARACTERS or has no visible character
 /// (engine::has_visible_character: spaces alone, no-break spaces, any blank), when the font does
 /// not load, lacks a glyph of the caption (named by its code point) or cannot fit it at any size.
 std::optional<engine::picture> draw_caption_band(const caption_band_request& request,
