@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "frontend/levels.hpp"
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;
@@ -117,6 +118,16 @@ std::vector<std::pair<std::string, std::string>> pairs(
 }
 
 using findings = std::vector<std::pair<std::string, std::string>>;
+
+/// ", 6_cards, 12_cards, 20_cards": the levels' scenes, which the store screenshots show after
+/// the start scene.
+std::string level_scene_list() {
+    std::string list;
+    for (const level_row& row : levels) {
+        list += ", " + std::string(row.scene);
+    }
+    return list;
+}
 
 class package_check : public tooling_test {
   protected:
@@ -532,8 +543,9 @@ TEST_F(package_check, a_reskin_folder_is_judged_whole_with_its_icon_package_and_
                   {"captions.json", R"("12_cards"."en" must be a text of 1 to 150 characters)"},
                   {"captions.json", R"("6_cards" has no "ar" caption)"},
                   {"captions.json",
-                   "\"levels\" is no store screenshot's scene (scenes_for_cp_image: "
-                   "start_scene, 6_cards, 12_cards, 20_cards)"}}));
+                   "\"levels\" is no store screenshot's scene "
+                   "(scenes_for_cp_image: start_scene" +
+                       level_scene_list() + ")"}}));
 
     // An icon package that is no archive at all; captions that are not JSON.
     write_text(reskin / "icons" / "zoo-2.icon", "PK not really");
