@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "frontend/levels.hpp"
+
 namespace {
 
 constexpr std::int32_t int32_max = std::numeric_limits<std::int32_t>::max();
@@ -35,8 +37,10 @@ void current_session::SceneOpened(std::int32_t current_session::*counter) {
 
 std::int32_t current_session::CardsSceneOpenedCount() const {
     // The counters are writable, so their sum is taken wide and capped rather than overflowing.
-    const std::int64_t sum =
-        std::int64_t{Cards6SceneOpenedCount} + Cards12SceneOpenedCount + Cards20SceneOpenedCount;
+    std::int64_t sum = 0;
+    for (const level_row& row : levels) {
+        sum += this->*row.opened_count;
+    }
     return static_cast<std::int32_t>(
         std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(), int32_max));
 }

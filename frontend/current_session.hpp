@@ -9,7 +9,8 @@ class current_session {
     /// The process's instance, created on first use.
     static current_session& Instance();
 
-    /// Times the 6-, 12- and 20-card level scenes started in this process.
+    /// Times the 6-, 12- and 20-card level scenes started in this process; a level's row of
+    /// `levels` names its counter.
     std::int32_t Cards6SceneOpenedCount = 0;
     std::int32_t Cards12SceneOpenedCount = 0;
     std::int32_t Cards20SceneOpenedCount = 0;
@@ -22,6 +23,6 @@ class current_session {
     /// largest 32-bit value once there.
     void SceneOpened(std::int32_t current_session::*counter);
 
-    /// The sum of the three counters (at most the largest 32-bit value).
+    /// The sum of the counters of every level's row (at most the largest 32-bit value).
     std::int32_t CardsSceneOpenedCount() const;
 };

@@ -42,6 +42,27 @@ struct level_button_row {
     engine::vec2 tall;
 };
 
+/// Where a level's card holders stand: a grid centred on the canvas, in design units.
+struct level_card_grid {
+    int columns = 1;
+    int rows = 1;
+    /// Scale of each holder; a card is `card_size` (250) units at scale 1.
+    float scale = 1.0f;
+    /// Distance between the centres of neighbouring cards.
+    engine::vec2 spacing{300.0f, 300.0f};
+    /// The grid's centre, for room above it for the score and the back button.
+    engine::vec2 centre{0.0f, 0.0f};
+};
+
+/// The layout of a level for one window shape: its design canvas, card grid and the places of
+/// the score plate and the back button (design units, origin at the centre, y up).
+struct level_arrangement {
+    engine::vec2 design_size{2048.0f, 1000.0f};
+    level_card_grid grid;
+    engine::vec2 score_position;
+    engine::vec2 back_position;
+};
+
 /// One level of the game.
 struct level_row {
     level_type type;
@@ -58,6 +79,12 @@ struct level_row {
     deal_strategy strategy;
     /// The session's counter of the level's openings.
     std::int32_t current_session::*opened_count;
+    /// The scene's own card back colour, as colour text ("#RRGGBBAA"); the slot's replaces it.
+    const char* back_color;
+    /// A wide window (and every test at 1280 × 720) uses the 2048 × 1000 canvas.
+    level_arrangement landscape;
+    /// A tall phone window turns the canvas to 1000 × 2048 and deals the cards in a taller grid.
+    level_arrangement portrait;
 };
 
 namespace level_colors {
@@ -82,7 +109,25 @@ inline constexpr std::array levels = {
                          .wide = {0.0f, 95.0f},
                          .tall = {0.0f, 220.0f}},
               .strategy = deal_strategy::helps_first_games,
-              .opened_count = &current_session::Cards6SceneOpenedCount},
+              .opened_count = &current_session::Cards6SceneOpenedCount,
+              .back_color = "#EAD848FF",
+              // Three large cards a row, two rows.
+              .landscape = {.design_size = {2048.0f, 1000.0f},
+                            .grid = {.columns = 3,
+                                     .rows = 2,
+                                     .scale = 1.25f,
+                                     .spacing = {420.0f, 370.0f},
+                                     .centre = {0.0f, -20.0f}},
+                            .score_position = {850.0f, 420.0f},
+                            .back_position = {-930.0f, 420.0f}},
+              .portrait = {.design_size = {1000.0f, 2048.0f},
+                           .grid = {.columns = 2,
+                                    .rows = 3,
+                                    .scale = 1.3f,
+                                    .spacing = {400.0f, 420.0f},
+                                    .centre = {0.0f, -60.0f}},
+                           .score_position = {300.0f, 880.0f},
+                           .back_position = {-390.0f, 880.0f}}},
     level_row{.type = level_type::TWELVE,
               .scene = "12_cards",
               .card_count = 12,
@@ -97,7 +142,25 @@ inline constexpr std::array levels = {
                          .wide = {0.0f, -85.0f},
                          .tall = {0.0f, 20.0f}},
               .strategy = deal_strategy::regular,
-              .opened_count = &current_session::Cards12SceneOpenedCount},
+              .opened_count = &current_session::Cards12SceneOpenedCount,
+              .back_color = "#7F943DFF",
+              // Two rows of six across the width.
+              .landscape = {.design_size = {2048.0f, 1000.0f},
+                            .grid = {.columns = 6,
+                                     .rows = 2,
+                                     .scale = 1.1f,
+                                     .spacing = {320.0f, 350.0f},
+                                     .centre = {0.0f, -40.0f}},
+                            .score_position = {850.0f, 420.0f},
+                            .back_position = {-930.0f, 420.0f}},
+              .portrait = {.design_size = {1000.0f, 2048.0f},
+                           .grid = {.columns = 3,
+                                    .rows = 4,
+                                    .scale = 1.05f,
+                                    .spacing = {310.0f, 330.0f},
+                                    .centre = {0.0f, -60.0f}},
+                           .score_position = {300.0f, 880.0f},
+                           .back_position = {-390.0f, 880.0f}}},
     level_row{.type = level_type::TWENTY,
               .scene = "20_cards",
               .card_count = 20,
@@ -112,7 +175,26 @@ inline constexpr std::array levels = {
                          .wide = {0.0f, -265.0f},
                          .tall = {0.0f, -180.0f}},
               .strategy = deal_strategy::regular,
-              .opened_count = &current_session::Cards20SceneOpenedCount},
+              .opened_count = &current_session::Cards20SceneOpenedCount,
+              .back_color = "#8F839EFF",
+              // Four rows of five, using the whole height between the corners that hold the
+              // controls.
+              .landscape = {.design_size = {2048.0f, 1000.0f},
+                            .grid = {.columns = 5,
+                                     .rows = 4,
+                                     .scale = 0.87f,
+                                     .spacing = {252.0f, 236.0f},
+                                     .centre = {0.0f, 0.0f}},
+                            .score_position = {850.0f, 420.0f},
+                            .back_position = {-930.0f, 420.0f}},
+              .portrait = {.design_size = {1000.0f, 2048.0f},
+                           .grid = {.columns = 4,
+                                    .rows = 5,
+                                    .scale = 0.88f,
+                                    .spacing = {240.0f, 280.0f},
+                                    .centre = {0.0f, -60.0f}},
+                           .score_position = {300.0f, 880.0f},
+                           .back_position = {-390.0f, 880.0f}}},
 };
 
 /// True when every row stands at the place its type names, so that a type indexes the table.

@@ -14,9 +14,6 @@ int plus_one(int value) {
     return value < INT_MAX ? value + 1 : INT_MAX;
 }
 
-static_assert(static_cast<std::size_t>(user_data::CARDS_GAME::NONE) == levels.size(),
-              "a level added to the table needs its value in CARDS_GAME before NONE");
-
 // The level's key; empty for NONE or any value past the table.
 std::string_view score_key(user_data::CARDS_GAME game) {
     const auto index = static_cast<std::size_t>(game);

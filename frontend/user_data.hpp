@@ -11,8 +11,14 @@
 class user_data {
   public:
     enum class RateUsParam { Never = 0, Later = 1 };
-    /// A level's stored score, numbered as the level's row in `levels`; NONE is past the last.
-    enum class CARDS_GAME { SIX = 0, TWELVE = 1, TWENTY = 2, NONE = 3 };
+    /// A level's stored score, numbered as the level's row in `levels` (a level past the three
+    /// named ones is its row's number); NONE is past the last row.
+    enum class CARDS_GAME {
+        SIX = 0,
+        TWELVE = 1,
+        TWENTY = 2,
+        NONE = static_cast<int>(levels.size())
+    };
 
     /// Number of processes that reached the start menu (integer).
     static constexpr std::string_view USER_SESSION = "us";

@@ -14,7 +14,7 @@
 #include "engine/text/caption_text.hpp"
 #include "engine/text/utf8.hpp"
 #include "engine/ui/text_measure.hpp"
-#include "localization/ar_localized.hpp"
+#include "localization/language_table.hpp"
 
 namespace {
 
@@ -44,9 +44,11 @@ double contrast(const engine::color& a, const engine::color& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-/// Arabic is drawn left to right as the game draws it: joined forms in visual order.
+/// The caption in the order the game draws glyphs, left to right, as its language's row
+/// shapes it (Arabic: joined forms in visual order).
 std::string shaped(std::string_view logical, system_language language) {
-    return language == system_language::arabic ? ar_localized::fix(logical) : std::string(logical);
+    const language_row* row = language_row_of(language);
+    return row != nullptr && row->shaper != nullptr ? row->shaper(logical) : std::string(logical);
 }
 
 std::vector<std::string> words_of(std::string_view caption) {
@@ -167,9 +169,8 @@ struct drawn_text {
 std::optional<drawn_text> fitted_text(const caption_band_request& request,
                                       const std::vector<std::string>& words,
                                       const text_room& room) {
-    const engine::font::align alignment = request.language == system_language::arabic
-                                              ? engine::font::align::right
-                                              : engine::font::align::center;
+    const engine::font::align alignment =
+        right_to_left(request.language) ? engine::font::align::right : engine::font::align::center;
     for (int size = static_cast<int>(room.max_height * FIRST_SIZE); size >= 1 && room.max_width > 0;
          size -= std::max(1, size / 16)) {
         const auto face = engine::resources::load_font(request.font_path, size);
@@ -281,9 +282,8 @@ std::optional<engine::picture> draw_caption_band(const caption_band_request& req
         return std::nullopt;
     }
     const auto [first, last] = *rows;
-    const int left = request.language == system_language::arabic
-                         ? request.width - room.side - glyphs.width()
-                         : (request.width - glyphs.width()) / 2;
+    const int left = right_to_left(request.language) ? request.width - room.side - glyphs.width()
+                                                     : (request.width - glyphs.width()) / 2;
     const int top = (request.height - (last - first + 1)) / 2 - first;
     engine::picture band = filled_band(request.width, request.height, request.background);
     ink_glyphs(band, glyphs, left, top, caption_ink_on(request.background), request.background);

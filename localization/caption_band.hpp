@@ -11,7 +11,7 @@
 #include "localization/localization.hpp"
 
 /// What a caption band is drawn from: the caption in the order it is read (Arabic unshaped),
-/// its language, which shapes and aligns it, the language's font and the band's look.
+/// its language, whose row shapes and aligns it, the language's font and the band's look.
 struct caption_band_request {
     std::string_view caption;
     system_language language = system_language::english;
@@ -34,10 +34,11 @@ struct caption_band_layout {
 /// The ink that reads best on `background`: near black or white, by contrast.
 engine::color caption_ink_on(const engine::color& background);
 
-/// A band of `background` with the caption in the ink that reads best on it: centred for
-/// English and Russian, against the right margin for Arabic, broken at spaces onto more lines
-/// and made smaller until every glyph fits inside the margins. Nothing, with `error` set, when
-/// the caption is longer than engine::CAPTION_MAX_CHARACTERS or has no visible character
+/// A band of `background` with the caption in the ink that reads best on it, shaped by its
+/// language's row: centred when the row reads left to right (English, Russian), against the
+/// right margin when it reads right to left (Arabic), broken at spaces onto more lines and made
+/// smaller until every glyph fits inside the margins. Nothing, with `error` set, when the
+/// caption is longer than engine::CAPTION_MAX_CHARACTERS or has no visible character
 /// (engine::has_visible_character: spaces alone, no-break spaces, any blank), when the font does
 /// not load, lacks a glyph of the caption (named by its code point) or cannot fit it at any size.
 std::optional<engine::picture> draw_caption_band(const caption_band_request& request,

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "localization/ar_localized.hpp"
@@ -28,6 +29,10 @@ std::unique_ptr<const localized> make_string_table() {
     return std::make_unique<const Table>();
 }
 
+/// Turns a text written in reading order into the order of glyphs the game draws, left to
+/// right (joined forms, a right-to-left line reversed).
+using text_shaper = std::string (*)(std::string_view logical);
+
 /// One language the game speaks.
 struct language_row {
     /// Its ISO 639-1 code, as the device, `--lang`, the script and `captions.json` name it.
@@ -36,17 +41,21 @@ struct language_row {
     string_table_maker strings;
     /// The font's file name under the resource folder "Fonts/", without ".ttf".
     std::string_view font;
+    /// A right-to-left language's lines stand against the right margin.
     text_direction direction;
+    /// What turns a text it is written in (a store caption) into the glyphs drawn; null when
+    /// it is drawn as written. Its string table's texts come shaped already.
+    text_shaper shaper;
 };
 
 /// The languages, the first the fallback for any other device language and the stores' default.
 inline constexpr std::array languages = {
     language_row{"en", system_language::english, make_string_table<en_localized>, "impactreg",
-                 text_direction::left_to_right},
+                 text_direction::left_to_right, nullptr},
     language_row{"ru", system_language::russian, make_string_table<ru_localized>, "Oswald-SemiBold",
-                 text_direction::left_to_right},
+                 text_direction::left_to_right, nullptr},
     language_row{"ar", system_language::arabic, make_string_table<ar_localized>,
-                 "Lalezar-Regular-ar", text_direction::right_to_left},
+                 "Lalezar-Regular-ar", text_direction::right_to_left, &ar_localized::fix},
 };
 
 /// The codes of the rows in their order, as C strings (each code is a literal).
@@ -66,4 +75,20 @@ constexpr const language_row* language_row_of(std::string_view code) {
         }
     }
     return nullptr;
+}
+
+/// The row of `language`; null for a value outside the table.
+constexpr const language_row* language_row_of(system_language language) {
+    for (const language_row& row : languages) {
+        if (row.language == language) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+/// True when `language`'s row reads right to left.
+constexpr bool right_to_left(system_language language) {
+    const language_row* row = language_row_of(language);
+    return row != nullptr && row->direction == text_direction::right_to_left;
 }

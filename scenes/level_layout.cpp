@@ -191,4 +191,21 @@ void build_level_scene(engine::world& w, engine::object& root, const level_spec&
     board_object.get_component<main_cards>()->RateUs = &build_rate_us_prompt(root);
 }
 
+level_spec spec_of(const level_row& row) {
+    return {.type = row.type,
+            .card_count = row.card_count,
+            .back_color = row.back_color,
+            .landscape = row.landscape,
+            .portrait = row.portrait};
+}
+
+void register_level_scenes() {
+    for (const level_row& row : levels) {
+        engine::register_scene(std::string(row.scene),
+                               [&row](engine::world& w, engine::object& root) {
+                                   build_level_scene(w, root, spec_of(row));
+                               });
+    }
+}
+
 }  // namespace scenes

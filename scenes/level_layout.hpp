@@ -5,32 +5,16 @@
 #include "engine/core/color.hpp"
 #include "engine/core/math.hpp"
 #include "engine/core/world.hpp"
+#include "frontend/levels.hpp"
 #include "game/main_cards.hpp"
 
 namespace scenes {
 
-/// Where a level's card holders stand: a grid centred on the canvas, in design units.
-struct card_grid {
-    int columns = 1;
-    int rows = 1;
-    /// Scale of each holder; a card is `card_size` (250) units at scale 1.
-    float scale = 1.0f;
-    /// Distance between the centres of neighbouring cards.
-    engine::vec2 spacing{300.0f, 300.0f};
-    /// The grid's centre, for room above it for the score and the back button.
-    engine::vec2 centre{0.0f, 0.0f};
-};
+/// A level's grid and layouts are its row's (`frontend/levels.hpp`).
+using card_grid = ::level_card_grid;
+using level_arrangement = ::level_arrangement;
 
-/// The layout of a level for one window shape: its design canvas, card grid and the places of
-/// the score plate and the back button (design units, origin at the centre, y up).
-struct level_arrangement {
-    engine::vec2 design_size{2048.0f, 1000.0f};
-    card_grid grid;
-    engine::vec2 score_position;
-    engine::vec2 back_position;
-};
-
-/// What tells the three levels apart.
+/// What tells the levels apart; a level of the table takes its row's (`spec_of`).
 struct level_spec {
     main_cards::SCENE_TYPE type = main_cards::SCENE_TYPE::SIX;
     int card_count = 6;
@@ -49,5 +33,12 @@ engine::vec2 card_position(const card_grid& grid, int index);
 /// plate and text (before the board, so that the text hears the board's opening), the board
 /// with its holders and sounds, the win show, the back button and the rate-us prompt.
 void build_level_scene(engine::world& w, engine::object& root, const level_spec& spec);
+
+/// The spec of the level of `row`: its type, card count, back colour and layouts.
+level_spec spec_of(const level_row& row);
+
+/// Registers the scene of every row of `levels` under the row's scene name, each built by
+/// build_level_scene from the row's spec.
+void register_level_scenes();
 
 }  // namespace scenes

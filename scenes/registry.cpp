@@ -2,9 +2,7 @@
 
 #include "engine/core/world.hpp"
 #include "scenes/card_template.hpp"
-#include "scenes/level_12_cards_scene.hpp"
-#include "scenes/level_20_cards_scene.hpp"
-#include "scenes/level_6_cards_scene.hpp"
+#include "scenes/level_layout.hpp"
 #include "scenes/start_scene.hpp"
 #include "scenes/ui_tests_scene.hpp"
 
@@ -13,9 +11,7 @@ namespace scenes {
 void register_all() {
     register_card_template();
     engine::register_scene("start_scene", build_start_scene);
-    engine::register_scene("6_cards", build_level_6_cards_scene);
-    engine::register_scene("12_cards", build_level_12_cards_scene);
-    engine::register_scene("20_cards", build_level_20_cards_scene);
+    register_level_scenes();
     engine::register_scene("ui_tests", build_ui_tests_scene);
 #if MEMORY_TOOLS
     // The authoring forms: desktop tools, not in the game's build for the web or a phone.

@@ -2,7 +2,7 @@
 //   check of a 64 MB game package  vs  reading its entries' headers with libzip and SDL2_image
 // The package is made in the set-up in a temporary folder as a designer's export would be: the
 // five slot pictures and the card pictures as real PNG and JPEG of their slots' sizes, half of
-// the entries stored and half deflated, padded to 64 MB with more card pictures.
+// the entries stored and half deflated, padded to 64 MB with more card pictures, each its own.
 //
 // The baseline is the fair floor for the same result: it opens the archive once with libzip,
 // reads of each entry only the bytes up to its size (PNG IHDR, JPEG SOF), tells PNG from JPEG
@@ -91,14 +91,10 @@ void make_package(const fs::path& path) {
     for (const entry& e : entries) {
         total += e.bytes.size();
     }
-    // A few distinct card pictures, repeated under new names up to the package's size.
-    std::vector<std::vector<unsigned char>> cards;
-    for (unsigned i = 0; i < 8; ++i) {
-        cards.push_back(png(300, 300, 10 + i));
-    }
+    // Card pictures, each its own (faces alike are a problem), up to the package's size.
     for (int i = 0; total < package_bytes; ++i) {
         entries.push_back({fmt::format("Assets/Resources/cards_front/card_{:03}.png", i),
-                           cards[std::size_t(i) % cards.size()]});
+                           png(300, 300, 10 + unsigned(i))});
         total += entries.back().bytes.size();
     }
     const std::string props =

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -303,6 +304,18 @@ class entry_reader {
         return true;
     }
 
+    /// The entry's CRC-32 and size as the archive's directory gives them; nothing when it
+    /// does not give both.
+    std::optional<std::pair<std::uint32_t, std::uint64_t>> checksum(std::uint64_t index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(_archive.get(), index, 0, &stat) != 0 ||
+            (stat.valid & (ZIP_STAT_CRC | ZIP_STAT_SIZE)) != (ZIP_STAT_CRC | ZIP_STAT_SIZE)) {
+            return std::nullopt;
+        }
+        return std::pair{stat.crc, stat.size};
+    }
+
   private:
     struct archive_closer {
         void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -327,6 +340,7 @@ struct package_context {
     std::string prefix;
     Report& report;
     std::vector<picture_entry> pictures;
+    const engine::zip_entry* props_entry = nullptr;
     std::optional<StaticDataGenerator::StaticPropsJson> props;
 
     void problem(const std::string& entry, std::string what) {
@@ -373,8 +387,7 @@ std::optional<engine::picture_size> header_size(entry_reader& reader,
 }
 
 /// Judges every entry by its place and its header; pictures are kept for the slot rules.
-void check_entries(const engine::zip_reader& zip, entry_reader& reader, package_context& ctx,
-                   const engine::zip_entry*& props_entry) {
+void check_entries(const engine::zip_reader& zip, entry_reader& reader, package_context& ctx) {
     // Names that differ only in case are one file on a case-insensitive disk (macOS, Windows),
     // and names that differ only in their Unicode form ("é" composed or as "e" and an accent)
     // one file on a disk that normalises names (macOS), where a designer unpacks or a build
@@ -401,7 +414,7 @@ void check_entries(const engine::zip_reader& zip, entry_reader& reader, package_
             continue;
         }
         if (entry.components.size() == 1 && path == PROPS_FILE && !entry.is_folder) {
-            props_entry = &entry;
+            ctx.props_entry = &entry;
             continue;
         }
         if (entry.components[0] != ASSETS_FOLDER) {
@@ -441,7 +454,18 @@ void check_entries(const engine::zip_reader& zip, entry_reader& reader, package_
     }
 }
 
-void check_slots(package_context& ctx) {
+/// Reads a picture entry whole into `bytes` (at most max_decoded_entry bytes); false when it is
+/// larger or cannot be read.
+bool read_whole(entry_reader& reader, const picture_entry& p, std::vector<unsigned char>& bytes) {
+    // The header's declared size is only where the reading starts, never trusted.
+    return p.entry->size <= max_decoded_entry &&
+           reader.read_until(
+               p.entry->index, max_decoded_entry, bytes,
+               [](const std::vector<unsigned char>&) { return false; },
+               static_cast<std::size_t>(p.entry->size) + 1);
+}
+
+void check_slots(entry_reader& /*reader*/, package_context& ctx) {
     std::vector<PackageCheck::Picture> pictures;
     for (const picture_entry& p : ctx.pictures) {
         pictures.push_back({p.path, p.size.width, p.size.height});
@@ -467,7 +491,8 @@ std::string size_text(const PackageCheck::Picture& p) {
 }
 
 /// The props file read out of the package (at most the JSON file limit) and parsed.
-void read_props(entry_reader& reader, const engine::zip_entry* props_entry, package_context& ctx) {
+void read_props(entry_reader& reader, package_context& ctx) {
+    const engine::zip_entry* props_entry = ctx.props_entry;
     if (props_entry == nullptr) {
         ctx.problem(PROPS_FILE, "missing: the package's colours are in it");
         return;
@@ -543,11 +568,7 @@ engine::color background_of(entry_reader& reader, const package_context& ctx, st
             }
             std::vector<unsigned char> bytes;
             std::string error;
-            // The header's declared size is only where the reading starts, never trusted.
-            if (!reader.read_until(
-                    p.entry->index, max_decoded_entry, bytes,
-                    [](const std::vector<unsigned char>&) { return false; },
-                    static_cast<std::size_t>(p.entry->size) + 1)) {
+            if (!read_whole(reader, p, bytes)) {
                 return fallback;
             }
             if (const auto pic = engine::decode_picture(bytes, error)) {
@@ -573,11 +594,7 @@ void check_icon_quarters(entry_reader& reader, package_context& ctx) {
             }
             std::vector<unsigned char> bytes;
             std::string error;
-            if (p.entry->size > max_decoded_entry ||
-                !reader.read_until(
-                    p.entry->index, max_decoded_entry, bytes,
-                    [](const std::vector<unsigned char>&) { return false; },
-                    static_cast<std::size_t>(p.entry->size) + 1)) {
+            if (!read_whole(reader, p, bytes)) {
                 ctx.problem(p.path, "it cannot be read from the archive");
             } else if (!IconSet::DecodePicture(bytes, error)) {
                 ctx.problem(p.path, "it does not decode: " + error);
@@ -641,9 +658,87 @@ void check_contrast(entry_reader& reader, package_context& ctx) {
     }
 }
 
+/// The props file read, and its colours judged by the record's colour slots.
+void check_props(entry_reader& reader, package_context& ctx) {
+    read_props(reader, ctx);
+    if (ctx.props) {
+        std::vector<Finding> colours;
+        PackageCheck::CheckColors(*ctx.props, ctx.record, colours, colours);
+        for (Finding& f : colours) {
+            ctx.problem(f.entry, std::move(f.problem));
+        }
+    }
+}
+
+/// Two faces of a folder slot (the cards) that are the same picture make two of the game's
+/// pairs look alike, so that a player cannot tell them apart: one problem for each set of such
+/// faces, on the first and naming the others. The archive's directory gives each entry's CRC-32
+/// and size, so only faces that agree in both are read, and then compared byte for byte.
+void check_identical_faces(entry_reader& reader, package_context& ctx) {
+    for (const slot_annotation& slot : ctx.record.fields) {
+        if (slot.kind != slot_kind::sprites_folder) {
+            continue;
+        }
+        std::map<std::pair<std::uint32_t, std::uint64_t>, std::vector<const picture_entry*>>
+            by_checksum;
+        for (const picture_entry& p : ctx.pictures) {
+            // A face of the wrong size is a problem already.
+            if (directly_in(p.path, slot.export_path) && p.size.width == slot.width &&
+                p.size.height == slot.height) {
+                if (const auto sum = reader.checksum(p.entry->index)) {
+                    by_checksum[*sum].push_back(&p);
+                }
+            }
+        }
+        // Sets in the order of their first face in the archive.
+        std::vector<std::vector<const picture_entry*>> sets;
+        for (const auto& [sum, faces] : by_checksum) {
+            std::vector<std::pair<std::vector<unsigned char>, std::size_t>> seen;  // bytes, set
+            for (std::size_t i = 0; i < faces.size() && faces.size() > 1; ++i) {
+                std::vector<unsigned char> bytes;
+                if (!read_whole(reader, *faces[i], bytes)) {
+                    continue;
+                }
+                const auto same = std::find_if(seen.begin(), seen.end(),
+                                               [&](const auto& s) { return s.first == bytes; });
+                if (same != seen.end()) {
+                    sets[same->second].push_back(faces[i]);
+                } else {
+                    seen.emplace_back(std::move(bytes), sets.size());
+                    sets.push_back({faces[i]});
+                }
+            }
+        }
+        std::erase_if(sets, [](const auto& set) { return set.size() < 2; });
+        std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) {
+            return a[0]->entry->index < b[0]->entry->index;
+        });
+        for (const auto& set : sets) {
+            std::string names;
+            for (std::size_t i = 1; i < set.size(); ++i) {
+                names += fmt::format("{}\"{}\"", i == 1 ? "" : ", ",
+                                     printable(ctx.prefix + set[i]->path));
+            }
+            ctx.problem(set[0]->path, fmt::format("it is the same picture as {}: two of the "
+                                                  "game's pairs would look alike",
+                                                  names));
+        }
+    }
+}
+
+/// A rule of a package, run once its entries are read: it looks at what the context holds of
+/// the package (its pictures and sizes, its props once read) and adds its findings to it.
+using package_rule = void (*)(entry_reader& reader, package_context& ctx);
+
+/// Every rule of a package, in the order its findings are reported: a new rule is a function
+/// above and one entry here, plus its test. The rules after `check_props` may read the props.
+constexpr std::array<package_rule, 5> package_rules = {
+    &check_slots, &check_props, &check_contrast, &check_icon_quarters, &check_identical_faces,
+};
+
 void check_package(const fs::path& path, const record_annotation& record, const std::string& prefix,
                    Report& report) {
-    package_context ctx{record, prefix, report, {}, {}};
+    package_context ctx{record, prefix, report, {}, nullptr, {}};
     engine::zip_extract_options options;
     options.limits.max_bytes = package_size_limit();
     if (const std::string cut = PackageCheck::NulNamedEntry(path); !cut.empty()) {
@@ -661,19 +756,10 @@ void check_package(const fs::path& path, const record_annotation& record, const 
         ctx.problem("", "it cannot be read as a package");
         return;
     }
-    const engine::zip_entry* props_entry = nullptr;
-    check_entries(zip, reader, ctx, props_entry);
-    check_slots(ctx);
-    read_props(reader, props_entry, ctx);
-    if (ctx.props) {
-        std::vector<Finding> colours;
-        PackageCheck::CheckColors(*ctx.props, record, colours, colours);
-        for (Finding& f : colours) {
-            ctx.problem(f.entry, std::move(f.problem));
-        }
+    check_entries(zip, reader, ctx);
+    for (const package_rule rule : package_rules) {
+        rule(reader, ctx);
     }
-    check_contrast(reader, ctx);
-    check_icon_quarters(reader, ctx);
 }
 
 /// A JSON file of the reskin folder, read as the loader reads it, each of `keys` present as a

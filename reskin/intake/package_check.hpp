@@ -13,7 +13,9 @@
 namespace Core {
 
 /// Checks a game package (".reskin"), an icon package (".icon") or a reskin folder against the
-/// rules of the slots' annotation table, reporting every problem rather than the first.
+/// rules of the slots' annotation table, reporting every problem rather than the first. The
+/// rules run over a package once its entries are read are one table, `package_rules` in
+/// package_check.cpp: a rule is a function of the package's context and one entry there.
 class PackageCheck {
   public:
     /// One finding: what it concerns (an entry of the package, a file of the folder, or

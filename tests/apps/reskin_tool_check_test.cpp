@@ -72,8 +72,10 @@ outcome run_tool(const std::vector<std::string>& args, const fs::path& folder) {
     return result;
 }
 
-std::vector<unsigned char> png(int width, int height) {
-    engine::picture pic{width, height, std::vector<unsigned char>(width * height * 4, 40)};
+/// A picture of one grey, `shade`; the card faces each take their own, as faces alike are a
+/// problem.
+std::vector<unsigned char> png(int width, int height, unsigned char shade = 40) {
+    engine::picture pic{width, height, std::vector<unsigned char>(width * height * 4, shade)};
     for (std::size_t i = 3; i < pic.rgba.size(); i += 4) {
         pic.rgba[i] = 255;
     }
@@ -104,10 +106,9 @@ void write_package(const fs::path& path, const std::string& props) {
     for (const auto& p : pictures) {
         ASSERT_TRUE(zip.add_bytes(p.name, png(p.width, p.height), error)) << error;
     }
-    const std::vector<unsigned char> card = png(300, 300);
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(zip.add_bytes("Assets/Resources/cards_front/c" + std::to_string(i) + ".png",
-                                  card, error))
+                                  png(300, 300, static_cast<unsigned char>(40 + i)), error))
             << error;
     }
     ASSERT_TRUE(zip.add_bytes("props.json", bytes_of(props), error)) << error;

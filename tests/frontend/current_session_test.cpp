@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "frontend/levels.hpp"
+
 TEST(current_session, counters_start_at_0_and_count_each_level_apart) {
     current_session session;
     EXPECT_EQ(session.CardsSceneOpenedCount(), 0);
@@ -29,6 +31,22 @@ TEST(current_session, counters_and_their_sum_stop_at_the_largest_32_bit_value) {
     session.Cards12SceneOpenedCount = largest;
     session.Cards20SceneOpenedCount = 1;
     EXPECT_EQ(session.CardsSceneOpenedCount(), largest);
+}
+
+TEST(current_session, every_levels_row_names_a_counter_of_its_own_that_the_sum_counts) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        current_session session;
+        session.SceneOpened(levels[i].opened_count);
+        session.SceneOpened(levels[i].opened_count);
+        EXPECT_EQ(session.*levels[i].opened_count, 2) << levels[i].scene;
+        EXPECT_EQ(session.CardsSceneOpenedCount(), 2) << levels[i].scene;
+        for (std::size_t j = 0; j < levels.size(); ++j) {
+            if (j != i) {
+                EXPECT_EQ(session.*levels[j].opened_count, 0)
+                    << levels[i].scene << " and " << levels[j].scene;
+            }
+        }
+    }
 }
 
 TEST(current_session, the_instance_is_one_object_for_the_process) {

@@ -12,6 +12,7 @@
 #include "frontend/levels.hpp"
 #include "level_scene_fixture.hpp"
 #include "localization/localized_text.hpp"
+#include "scenes/level_layout.hpp"
 
 namespace {
 
@@ -70,6 +71,28 @@ TEST_F(level_scene_test, each_levels_button_opens_its_scene_with_its_cards_cost_
         h->advance(main_cards::AUTO_FLIP_BACK_DELAY + 0.1);
         EXPECT_EQ(ScoringCal::Instance().Score, 100 - level.mismatch_cost);
         EXPECT_EQ(prefs().get_int(level.score_key, -1), 100 - level.mismatch_cost);
+    }
+}
+
+TEST_F(level_scene_test, each_rows_scene_deals_its_cards_on_the_rows_wide_and_tall_grids) {
+    for (const level_row& level : levels) {
+        for (const bool tall : {false, true}) {
+            SCOPED_TRACE(std::string(level.scene) + (tall ? " tall" : " wide"));
+            const level_arrangement& layout = tall ? level.portrait : level.landscape;
+            // A grid without room for every card would stack the last ones on the first.
+            EXPECT_GE(layout.grid.columns * layout.grid.rows, level.card_count);
+            open(std::string(level.scene), tall ? 720 : 1280, tall ? 1280 : 720);
+            h->step();
+            const engine::object& holders = *h->find("main_cards");
+            ASSERT_EQ(holders.child_count(), static_cast<std::size_t>(level.card_count));
+            for (std::size_t i = 0; i < holders.child_count(); ++i) {
+                const engine::vec2 at = scenes::card_position(layout.grid, static_cast<int>(i));
+                const engine::vec3 p = holders.child(i)->local_position();
+                EXPECT_EQ(p.x, at.x) << i;
+                EXPECT_EQ(p.y, at.y) << i;
+                EXPECT_EQ(holders.child(i)->local_scale().x, layout.grid.scale) << i;
+            }
+        }
     }
 }
 

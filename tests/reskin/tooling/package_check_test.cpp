@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "frontend/levels.hpp"
 #include "tooling_fixture.hpp"
 
 using namespace tooling_testing;
@@ -118,6 +119,16 @@ std::vector<std::pair<std::string, std::string>> pairs(
 
 using findings = std::vector<std::pair<std::string, std::string>>;
 
+/// ", 6_cards, 12_cards, 20_cards": the levels' scenes, which the store screenshots show after
+/// the start scene.
+std::string level_scene_list() {
+    std::string list;
+    for (const level_row& row : levels) {
+        list += ", " + std::string(row.scene);
+    }
+    return list;
+}
+
 class package_check : public tooling_test {
   protected:
     PackageCheck::Report check(const std::vector<zip_item>& items,
@@ -206,6 +217,53 @@ TEST_F(package_check, a_game_package_is_judged_by_the_slot_table_reporting_every
         EXPECT_EQ(report.kind, "reskin") << c.name;
         EXPECT_EQ(pairs(report.problems), c.problems) << c.name;
         EXPECT_EQ(report.clean(), c.problems.empty()) << c.name;
+        EXPECT_EQ(report.warnings.size(), 0u) << c.name;
+    }
+}
+
+TEST_F(package_check, card_faces_of_the_same_picture_are_one_problem_naming_them_all) {
+    const std::string face = "Assets/Resources/cards_front/card_";
+    const auto card = [&](int i) { return fmt::format("{}{}.png", face, i); };
+    const std::string text =
+        "it is the same picture as {}: two of the game's pairs would look alike";
+    std::string one_pixel_apart = png_text(300, 300, 17);
+    {
+        std::vector<unsigned char> bytes(one_pixel_apart.begin(), one_pixel_apart.end());
+        std::string error;
+        auto pic = engine::decode_picture(bytes, error);
+        ASSERT_TRUE(pic) << error;
+        pic->rgba[0] ^= 1;
+        bytes.clear();
+        ASSERT_TRUE(engine::encode_png(*pic, bytes, error)) << error;
+        one_pixel_apart = as_text(bytes);
+    }
+    struct faces {
+        const char* name;
+        std::vector<zip_item> items;
+        findings problems;
+    };
+    // `replaced` puts the new face last, so the face it copies comes first.
+    const std::vector<faces> cases = {
+        {"two faces of the same bytes",
+         replaced(good_game_package(), card(3), png_text(300, 300, 17)),
+         {{card(7), fmt::format(fmt::runtime(text), "\"" + card(3) + "\"")}}},
+        {"three faces alike",
+         replaced(replaced(good_game_package(), card(3), png_text(300, 300, 17)), card(5),
+                  png_text(300, 300, 17)),
+         {{card(7), fmt::format(fmt::runtime(text), "\"" + card(3) + "\", \"" + card(5) + "\"")}}},
+        {"two sets of alike faces",
+         replaced(replaced(good_game_package(), card(3), png_text(300, 300, 17)), card(2),
+                  png_text(300, 300, 18)),
+         {{card(7), fmt::format(fmt::runtime(text), "\"" + card(3) + "\"")},
+          {card(8), fmt::format(fmt::runtime(text), "\"" + card(2) + "\"")}}},
+        {"faces a pixel apart", replaced(good_game_package(), card(3), one_pixel_apart), {}},
+        {"a face alike a picture of another slot",
+         replaced(good_game_package(), "Assets/foot_print.png", png_text(300, 300, 17)),
+         {{"Assets/foot_print.png", "it is 300 × 300, CardBackStamp needs 250 × 250"}}},
+    };
+    for (const faces& c : cases) {
+        const PackageCheck::Report report = check(c.items);
+        EXPECT_EQ(pairs(report.problems), c.problems) << c.name;
         EXPECT_EQ(report.warnings.size(), 0u) << c.name;
     }
 }
@@ -485,8 +543,9 @@ TEST_F(package_check, a_reskin_folder_is_judged_whole_with_its_icon_package_and_
                   {"captions.json", R"("12_cards"."en" must be a text of 1 to 150 characters)"},
                   {"captions.json", R"("6_cards" has no "ar" caption)"},
                   {"captions.json",
-                   "\"levels\" is no store screenshot's scene (scenes_for_cp_image: "
-                   "start_scene, 6_cards, 12_cards, 20_cards)"}}));
+                   "\"levels\" is no store screenshot's scene "
+                   "(scenes_for_cp_image: start_scene" +
+                       level_scene_list() + ")"}}));
 
     // An icon package that is no archive at all; captions that are not JSON.
     write_text(reskin / "icons" / "zoo-2.icon", "PK not really");
