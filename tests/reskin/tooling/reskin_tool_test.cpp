@@ -301,7 +301,8 @@ TEST_F(reskin_tool, the_commands_that_draw_nothing_start_without_any_sdl_library
         // The loader names every shared object it opens, at the start and later alike.
         const auto run = run_process(args, root / "run", {}, {"LD_DEBUG=files"});
         EXPECT_EQ(run.status, 0) << args[3] << ": " << run.err;
-        EXPECT_NE(run.err.find("libfmt"), std::string::npos) << "no loader trace: " << run.err;
+        // Every build of the tool loads libzip (libfmt may be compiled in, as libc++'s is).
+        EXPECT_NE(run.err.find("file=libzip"), std::string::npos) << "no loader trace: " << run.err;
         EXPECT_EQ(run.err.find("libSDL2"), std::string::npos) << args[3];
     }
 }
