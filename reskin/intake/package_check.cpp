@@ -572,15 +572,14 @@ void check_icon_quarters(entry_reader& reader, package_context& ctx) {
                 continue;  // a size the header gives wrong is a problem already
             }
             std::vector<unsigned char> bytes;
-            std::string error;
             if (p.entry->size > max_decoded_entry ||
                 !reader.read_until(
                     p.entry->index, max_decoded_entry, bytes,
                     [](const std::vector<unsigned char>&) { return false; },
                     static_cast<std::size_t>(p.entry->size) + 1)) {
                 ctx.problem(p.path, "it cannot be read from the archive");
-            } else if (!IconSet::DecodePicture(bytes, error)) {
-                ctx.problem(p.path, "it does not decode: " + error);
+            } else if (const auto picture = IconSet::DecodePicture(bytes); !picture) {
+                ctx.problem(p.path, "it does not decode: " + picture.error());
             }
         }
     }
