@@ -96,7 +96,7 @@ result<void> set_language(options& o, const std::string& value) {
 
 result<void> set_window(options& o, const std::string& value) {
     if (!parse_size(value, o.window_w, o.window_h)) {
-        return fail("--window takes WIDTHxHEIGHT (64 to 16384 each), not '" + value + "'");
+        return fail_with("--window takes WIDTHxHEIGHT (64 to 16384 each), not '" + value + "'");
     }
     return {};
 }
@@ -104,7 +104,7 @@ result<void> set_window(options& o, const std::string& value) {
 result<void> set_seed(options& o, const std::string& value) {
     std::uint64_t seed = 0;
     if (!parse_number(value, seed)) {
-        return fail("--seed takes a non-negative whole number, not '" + value + "'");
+        return fail_with("--seed takes a non-negative whole number, not '" + value + "'");
     }
     o.seed = seed;
     return {};
@@ -113,7 +113,7 @@ result<void> set_seed(options& o, const std::string& value) {
 result<void> set_dt(options& o, const std::string& value) {
     double dt = 0.0;
     if (!parse_decimal(value, dt) || !(dt > 0.0) || dt > 1.0) {
-        return fail("--dt takes seconds above 0 and at most 1, not '" + value + "'");
+        return fail_with("--dt takes seconds above 0 and at most 1, not '" + value + "'");
     }
     o.dt = dt;
     return {};
@@ -210,7 +210,7 @@ result<void> check_language(std::string_view what, std::string_view code) {
         }
         choices += languages[i].code;
     }
-    return fail(std::string(what) + " takes " + choices + ", not '" + std::string(code) + "'");
+    return fail_with(std::string(what) + " takes " + choices + ", not '" + std::string(code) + "'");
 }
 
 std::string usage_text() {
@@ -280,12 +280,13 @@ result<options> parse_options(int argc, char* argv[]) {
         }
         const option_spec* spec = find_option(name);
         if (spec == nullptr) {
-            return fail("memory-game: unknown option '" + std::string(name) + "' (see --help)");
+            return fail_with("memory-game: unknown option '" + std::string(name) +
+                             "' (see --help)");
         }
         std::string value;
         if (!spec->takes_value) {
             if (attached) {
-                return fail("memory-game: " + std::string(name) + " takes no value");
+                return fail_with("memory-game: " + std::string(name) + " takes no value");
             }
         } else if (attached) {
             value = std::move(*attached);
@@ -294,17 +295,17 @@ result<options> parse_options(int argc, char* argv[]) {
         }
         // An empty value would silently mean the default; say so instead.
         if (spec->takes_value && value.empty()) {
-            return fail("memory-game: option " + std::string(name) + " needs a value");
+            return fail_with("memory-game: option " + std::string(name) + " needs a value");
         }
         if (auto set = spec->set(o, value); !set) {
-            return fail("memory-game: " + set.error());
+            return fail_with("memory-game: " + set.error());
         }
     }
     if (o.headless && o.script.empty() && !o.help) {
-        return fail("memory-game: --headless needs --script FILE");
+        return fail_with("memory-game: --headless needs --script FILE");
     }
     if (!o.script.empty() && !o.headless) {
-        return fail("memory-game: --script runs only with --headless");
+        return fail_with("memory-game: --script runs only with --headless");
     }
     return o;
 }
@@ -313,16 +314,16 @@ result<void> check_data_path(const fs::path& dir) {
     const std::string named = "memory-game: the data folder '" + dir.string() + "'";
     std::error_code ec;
     if (!fs::exists(dir, ec)) {
-        return fail(named + " does not exist");
+        return fail_with(named + " does not exist");
     }
     if (!fs::is_directory(dir, ec)) {
-        return fail(named + " is not a folder");
+        return fail_with(named + " is not a folder");
     }
     if (!fs::is_directory(dir / "Resources", ec)) {
-        return fail(named + " has no Resources/ folder; is it the game's assets folder?");
+        return fail_with(named + " has no Resources/ folder; is it the game's assets folder?");
     }
     if (!holds_a_picture(dir / "Resources" / "cards_front")) {
-        return fail(named + " has no card pictures in Resources/cards_front/");
+        return fail_with(named + " has no card pictures in Resources/cards_front/");
     }
     std::string missing;
     for (const auto file : menu_files) {
@@ -331,7 +332,7 @@ result<void> check_data_path(const fs::path& dir) {
         }
     }
     if (!missing.empty()) {
-        return fail(named + " lacks the menu's " + missing);
+        return fail_with(named + " lacks the menu's " + missing);
     }
     return {};
 }
@@ -345,7 +346,7 @@ result<void> check_scene(const std::string& scene, std::vector<std::string> know
     for (const auto& name : known) {
         list += (list.empty() ? "" : ", ") + name;
     }
-    return fail("memory-game: no scene named '" + scene + "'; the scenes are " + list);
+    return fail_with("memory-game: no scene named '" + scene + "'; the scenes are " + list);
 }
 
 }  // namespace app

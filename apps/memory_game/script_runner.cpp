@@ -140,7 +140,7 @@ using command_fn = result<void> (*)(script_context& c);
 result<void> run_wait(script_context& c) {
     double seconds = 0.0;
     if (!parse_double(c.words[1], seconds) || seconds < 0.0) {
-        return fail("wait takes seconds (a number of at least 0), not '" + c.words[1] + "'");
+        return fail_with("wait takes seconds (a number of at least 0), not '" + c.words[1] + "'");
     }
     const double until = c.w.time() + seconds - 1e-9;
     while (c.w.time() < until && !engine::quit_requested()) {
@@ -152,7 +152,7 @@ result<void> run_wait(script_context& c) {
 result<void> run_frames(script_context& c) {
     auto n = engine::parse_int32(c.words[1]);
     if (!n || *n < 0) {
-        return fail("frames takes a whole number of at least 0, not '" + c.words[1] + "'");
+        return fail_with("frames takes a whole number of at least 0, not '" + c.words[1] + "'");
     }
     for (int i = 0; i < *n && !engine::quit_requested(); ++i) {
         c.step();
@@ -163,15 +163,15 @@ result<void> run_frames(script_context& c) {
 result<void> run_click(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return fail(no_object_at(c.words[1]));
+        return fail_with(no_object_at(c.words[1]));
     }
     auto point = engine::press_point(*target);
     if (!point) {
-        return fail("'" + c.words[1] + "' takes no press (no collider, no button)");
+        return fail_with("'" + c.words[1] + "' takes no press (no collider, no button)");
     }
     if (const engine::rect_mask* mask = engine::mask_of(*target);
         mask != nullptr && !mask->shows_pixel(*point)) {
-        return fail("'" + c.words[1] + "' is scrolled out of its view (scroll it in first)");
+        return fail_with("'" + c.words[1] + "' is scrolled out of its view (scroll it in first)");
     }
     c.w.input().queue_click(*point);
     c.step();
@@ -181,7 +181,7 @@ result<void> run_click(script_context& c) {
 result<void> run_click_at(script_context& c) {
     double x = 0.0, y = 0.0;
     if (!parse_double(c.words[1], x) || !parse_double(c.words[2], y)) {
-        return fail("click-at takes two pixel coordinates");
+        return fail_with("click-at takes two pixel coordinates");
     }
     c.w.input().queue_click({static_cast<float>(x), static_cast<float>(y)});
     c.step();
@@ -190,7 +190,7 @@ result<void> run_click_at(script_context& c) {
 
 result<void> run_key(script_context& c) {
     if (!engine::queue_named_key(c.w.input(), c.words[1])) {
-        return fail("unknown key '" + c.words[1] + "' (keys: " + engine::named_keys() + ")");
+        return fail_with("unknown key '" + c.words[1] + "' (keys: " + engine::named_keys() + ")");
     }
     c.step();
     return {};
@@ -213,14 +213,14 @@ std::string rest_after_two_words(const std::string& line) {
 result<void> run_type(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return fail(no_object_at(c.words[1]));
+        return fail_with(no_object_at(c.words[1]));
     }
     engine::input_field* field = target->get_component<engine::input_field>();
     if (field == nullptr) {
         field = target->get_component_in_children<engine::input_field>();
     }
     if (field == nullptr || !field->has_woken()) {
-        return fail("'" + c.words[1] + "' has no input field");
+        return fail_with("'" + c.words[1] + "' has no input field");
     }
     // Typed as the keyboard types: the field takes the text focus, the text arrives as the
     // platform's text input does, and it replaces what the field held.
@@ -233,15 +233,15 @@ result<void> run_type(script_context& c) {
 result<void> run_scroll(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return fail(no_object_at(c.words[1]));
+        return fail_with(no_object_at(c.words[1]));
     }
     auto* view = target->get_component<engine::scroll_view>();
     if (view == nullptr) {
-        return fail("'" + c.words[1] + "' is no scroll view");
+        return fail_with("'" + c.words[1] + "' is no scroll view");
     }
     double distance = 0.0;
     if (!parse_double(c.words[2], distance)) {
-        return fail("scroll takes a distance in canvas units, not '" + c.words[2] + "'");
+        return fail_with("scroll takes a distance in canvas units, not '" + c.words[2] + "'");
     }
     view->scroll_by(static_cast<float>(distance));
     c.step();
@@ -251,7 +251,8 @@ result<void> run_scroll(script_context& c) {
 result<void> run_dialog(script_context& c) {
     const auto words = split_quoted(c.line);
     if (!words || words->size() < 2) {
-        return fail("dialog takes PATH..., or cancel (a path with spaces goes in double quotes)");
+        return fail_with(
+            "dialog takes PATH..., or cancel (a path with spaces goes in double quotes)");
     }
     if (words->size() == 2 && (*words)[1] == "cancel") {
         c.dialogs.queue_cancel();
@@ -267,7 +268,7 @@ result<void> run_screenshot(script_context& c) {
     std::string error;
     if (!engine::encode_png(frame, png, error) ||
         !engine::write_file_bytes(c.words[1], png, error)) {
-        return fail("cannot write the screenshot '" + c.words[1] + "': " + error);
+        return fail_with("cannot write the screenshot '" + c.words[1] + "': " + error);
     }
     return {};
 }
@@ -279,21 +280,21 @@ result<void> run_framed_screenshot(script_context& c) {
         "framed-screenshot takes FILE BAND_PIXELS \"CAPTION\" (the caption in double quotes)";
     const auto words = split_quoted(c.line);
     if (!words || words->size() != 4) {
-        return fail(usage);
+        return fail_with(usage);
     }
     // A band is a strip above the picture (a store's is about a sixth of it), never most of it;
     // and the whole stays within the pictures the engine handles, so nothing runs out of memory.
     const int band_limit = std::max(1, c.backend.height() / 2);
     const auto band_height = engine::parse_int32((*words)[2]);
     if (!band_height || *band_height < 1 || *band_height > band_limit) {
-        return fail(fmt::format(
+        return fail_with(fmt::format(
             "framed-screenshot takes a band of 1 to {} pixels (half the window's height), not '{}'",
             band_limit, (*words)[2]));
     }
     const long long pixels =
         static_cast<long long>(c.backend.width()) * (c.backend.height() + *band_height);
     if (pixels > engine::max_picture_pixels) {
-        return fail(fmt::format(
+        return fail_with(fmt::format(
             "framed-screenshot: a picture of {}x{} has more than the {} megapixels a picture may "
             "have",
             c.backend.width(), c.backend.height() + *band_height,
@@ -314,13 +315,13 @@ result<void> run_framed_screenshot(script_context& c) {
     std::string error;
     const std::optional<engine::picture> band = draw_caption_band(request, error);
     if (!band) {
-        return fail("framed-screenshot: " + error);
+        return fail_with("framed-screenshot: " + error);
     }
     const engine::picture frame = c.backend.capture(c.w);
     std::vector<unsigned char> png;
     if (!engine::encode_png(stack_pictures(*band, frame), png, error) ||
         !engine::write_file_bytes((*words)[1], png, error)) {
-        return fail("cannot write the screenshot '" + (*words)[1] + "': " + error);
+        return fail_with("cannot write the screenshot '" + (*words)[1] + "': " + error);
     }
     return {};
 }
@@ -328,7 +329,7 @@ result<void> run_framed_screenshot(script_context& c) {
 result<void> run_wait_probe(script_context& c) {
     // Waits on the probe's answer, however long the network takes, not on game time.
     if (!connection_manager::Instance().HasStarted()) {
-        return fail("wait-probe: no connectivity probe was started");
+        return fail_with("wait-probe: no connectivity probe was started");
     }
     while (!connection_manager::Instance().HasAnswer() && !engine::quit_requested()) {
         c.step();
@@ -343,12 +344,12 @@ result<void> run_size(script_context& c) {
         return v && *v >= 64 && *v <= 16384;
     };
     if (!fits(width) || !fits(height)) {
-        return fail("size takes a width and a height in pixels, 64 to 16384 each, not '" +
-                    c.words[1] + " " + c.words[2] + "'");
+        return fail_with("size takes a width and a height in pixels, 64 to 16384 each, not '" +
+                         c.words[1] + " " + c.words[2] + "'");
     }
     c.backend.resize(c.w, *width, *height);
     if (c.backend.width() != *width || c.backend.height() != *height) {
-        return fail("the window cannot be made " + c.words[1] + "x" + c.words[2]);
+        return fail_with("the window cannot be made " + c.words[1] + "x" + c.words[2]);
     }
     return {};
 }
@@ -367,7 +368,7 @@ result<void> run_language(script_context& c) {
 result<void> run_seed(script_context& c) {
     const auto seed = engine::parse_integer<std::uint64_t>(c.words[1]);
     if (!seed) {
-        return fail("seed takes a non-negative whole number, not '" + c.words[1] + "'");
+        return fail_with("seed takes a non-negative whole number, not '" + c.words[1] + "'");
     }
     engine::rng().seed(*seed);
     return {};
@@ -385,7 +386,7 @@ result<void> run_prefs(script_context& c) {
 result<void> run_scene(script_context& c) {
     const std::string& name = c.words[1];
     if (const auto known = check_scene(name, engine::scene_names()); !known) {
-        return fail(known.error().substr(known.error().find("no scene")));
+        return fail_with(known.error().substr(known.error().find("no scene")));
     }
     // Everything goes, what the last scene marked as kept through loads too.
     for (engine::object* root : {&c.w.survivors_root(), &c.w.scene_root()}) {
@@ -400,7 +401,7 @@ result<void> run_scene(script_context& c) {
     ReskinRunTimeManager::IsInReskinMode = false;
     clear_reskin_slots();
     if (!c.w.load_scene_now(name)) {
-        return fail("the scene '" + name + "' cannot be loaded");
+        return fail_with("the scene '" + name + "' cannot be loaded");
     }
     return {};
 }
@@ -408,7 +409,7 @@ result<void> run_scene(script_context& c) {
 result<void> run_hide(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return fail(no_object_at(c.words[1]));
+        return fail_with(no_object_at(c.words[1]));
     }
     target->set_active(false);
     return {};

@@ -9,7 +9,7 @@
 template <class T>
 using result = tl::expected<T, std::string>;
 
-// The failure of a step, for `return fail("why");` in any result-returning function.
-inline tl::unexpected<std::string> fail(std::string why) {
+// The failure of a step, for `return fail_with("why");` in any result-returning function.
+inline tl::unexpected<std::string> fail_with(std::string why) {
     return tl::unexpected<std::string>(std::move(why));
 }

@@ -199,13 +199,13 @@ result<void> MBGameIconEditor::write_icon(const engine::picture& icon, const fs:
     std::vector<unsigned char> bytes;
     std::string error;
     if (!engine::encode_png(icon, bytes, error)) {
-        return fail("can't encode the picture: " + error);
+        return fail_with("can't encode the picture: " + error);
     }
     // Through a temporary file beside it, renamed into place: a full disk or a failed write
     // leaves no half-written icon, and an earlier file of that name stays whole.
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!engine::replace_file_contents(path, text, error)) {
-        return fail("can't write " + path.string() + ": " + error);
+        return fail_with("can't write " + path.string() + ": " + error);
     }
     return {};
 }

@@ -114,7 +114,7 @@ void MBImagesFolderInput::processFilePath(const std::string& path) {
     remove_thumbnails();
     auto listed = folder_files(path);
     if (!listed) {
-        report(path, fail(listed.error()));
+        report(path, fail_with(listed.error()));
         return;
     }
     std::vector<fs::path> files = *std::move(listed);
@@ -126,7 +126,7 @@ void MBImagesFolderInput::processFilePath(const std::string& path) {
     std::vector<engine::sprite_ptr> sprites;
     if (auto checked = check_and_show(files, grid_for(files.size()), 0, files.size(), sprites);
         !checked) {
-        report(path, fail(checked.error()));
+        report(path, fail_with(checked.error()));
     } else {
         report(path, std::move(sprites));
     }
@@ -141,7 +141,7 @@ engine::routine MBImagesFolderInput::check_in_slices(std::string path,
     for (std::size_t begin = 0; begin < files.size(); begin += slice) {
         const std::size_t end = std::min(files.size(), begin + slice);
         if (auto checked = check_and_show(files, grid, begin, end, sprites); !checked) {
-            report(path, fail(checked.error()));
+            report(path, fail_with(checked.error()));
             co_return;
         }
         if (end < files.size()) {
@@ -157,11 +157,11 @@ engine::routine MBImagesFolderInput::check_in_slices(std::string path,
 result<std::vector<fs::path>> MBImagesFolderInput::folder_files(const std::string& path) {
     std::error_code code;
     if (!fs::is_directory(path, code)) {
-        return fail("can't find the directory: " + path);
+        return fail_with("can't find the directory: " + path);
     }
     std::vector<fs::path> files = files_in(path);
     if (static_cast<long long>(files.size()) < _images_min_count) {
-        return fail(
+        return fail_with(
             fmt::format("folder : {}\nyou must provide minimum: {} images,\ninstend, this folder "
                         "contains only {} files.",
                         path, _images_min_count, files.size()));
@@ -206,8 +206,9 @@ result<void> check_folder_picture(const authoring::picture_verdict& v, const std
     if (file_error.empty()) {
         return {};
     }
-    return fail(fmt::format("image at {} is incorrect{}\nshould be image with size ({}X{})", file,
-                            file_error, authoring::whole(size.x), authoring::whole(size.y)));
+    return fail_with(fmt::format("image at {} is incorrect{}\nshould be image with size ({}X{})",
+                                 file, file_error, authoring::whole(size.x),
+                                 authoring::whole(size.y)));
 }
 
 }  // namespace

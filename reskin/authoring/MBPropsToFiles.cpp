@@ -199,20 +199,20 @@ result<void> MBPropsToFiles::tryExport() {
     authoring::package_plan plan;
     for (const auto& [widget, record] : imagesPathes) {
         if (!record.from) {
-            return fail(record.title + " is missing");
+            return fail_with(record.title + " is missing");
         }
         plan.pictures.push_back(record);
     }
     for (const auto& [widget, record] : folderPathes) {
         if (!record.from) {
-            return fail(record.title + " is missing");
+            return fail_with(record.title + " is missing");
         }
         plan.folders.push_back(record);
     }
     plan.props.string_props.reserve(stringsProps.size());
     for (const auto& [widget, record] : stringsProps) {
         if (!record.data) {
-            return fail(record.title + " is missing");
+            return fail_with(record.title + " is missing");
         }
         plan.props.string_props.push_back({record.prop_name, *record.data});
     }
@@ -226,7 +226,7 @@ result<void> MBPropsToFiles::tryExport() {
         exportInfo->set_text("");
     }
     if (chosen.failed()) {
-        return fail(chosen.error);
+        return fail_with(chosen.error);
     }
     if (chosen.cancelled()) {
         return {};
@@ -237,7 +237,7 @@ result<void> MBPropsToFiles::tryExport() {
     // would become a hidden ".reskin" file in it.
     const std::string leaf = fs::path(answer).filename().string();
     if (answer.ends_with('/') || leaf == "." || leaf == "..") {
-        return fail(
+        return fail_with(
             fmt::format("{} is a folder: give the package a name in it", destination.string()));
     }
     // The build tooling looks for this extension; a name chosen without it gets it.
@@ -272,13 +272,14 @@ result<void> MBPropsToFiles::copyFile(const fs::path& from, const fs::path& new_
     if (!folder.empty() && !fs::is_directory(folder, code)) {
         fs::create_directories(folder, code);
         if (code) {
-            return fail(fmt::format("can't create {}: {}", folder.string(), code.message()));
+            return fail_with(fmt::format("can't create {}: {}", folder.string(), code.message()));
         }
     }
     // Copied by the platform's own calls, so that a failed write says why (a full disk), where
     // the library's copy would only say "Input/output error".
     const auto failed = [&](const std::string& why) {
-        return fail(fmt::format("can't copy {} to {}: {}", from.string(), new_path.string(), why));
+        return fail_with(
+            fmt::format("can't copy {} to {}: {}", from.string(), new_path.string(), why));
     };
     std::string why;
     const engine::unique_fd in = engine::open_regular_file(from, why);

@@ -39,18 +39,18 @@ struct raw_verdict {
 result<std::vector<unsigned char>> read_start(const fs::path& path, std::uint64_t limit) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        return fail("it cannot be read");
+        return fail_with("it cannot be read");
     }
     const std::streamoff size = in.tellg();
     if (size < 0) {
-        return fail("it cannot be read");
+        return fail_with("it cannot be read");
     }
     std::vector<unsigned char> bytes(
         static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), limit)));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<std::size_t>(in.gcount()) != bytes.size()) {
-        return fail("it cannot be read");
+        return fail_with("it cannot be read");
     }
     return bytes;
 }

@@ -103,8 +103,8 @@ result<void> make_staging(const fs::path& folder, staging_folder& staging) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string pattern = (folder / (std::string(STAGING_PREFIX) + "XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
-            return fail(fmt::format("can't create a staging folder in {}: {}", folder.string(),
-                                    std::strerror(errno)));
+            return fail_with(fmt::format("can't create a staging folder in {}: {}", folder.string(),
+                                         std::strerror(errno)));
         }
         engine::unique_fd lock = lock_folder(pattern);
         if (lock && still_at(lock.get(), pattern)) {
@@ -113,8 +113,8 @@ result<void> make_staging(const fs::path& folder, staging_folder& staging) {
             return {};
         }
     }
-    return fail(fmt::format("can't create a staging folder in {}: every new one was taken away",
-                            folder.string()));
+    return fail_with(fmt::format(
+        "can't create a staging folder in {}: every new one was taken away", folder.string()));
 }
 
 /// Flushes a file (or a folder's entries) to the disk.
@@ -126,7 +126,7 @@ result<void> sync(const fs::path& path) {
         if (fd >= 0) {
             ::close(fd);
         }
-        return fail(error);
+        return fail_with(error);
     }
     ::close(fd);
     return {};
@@ -140,13 +140,13 @@ result<void> unchanged_picture(const fs::path& file, engine::vec2 size,
         case kind::accepted:
             return {};
         case kind::missing:
-            return fail(fmt::format("can't find the file: {}", file.string()));
+            return fail_with(fmt::format("can't find the file: {}", file.string()));
         case kind::unloadable:
-            return fail(
+            return fail_with(
                 fmt::format("{} no longer loads as a picture ({})", file.string(), verdict.reason));
         case kind::wrong_size:
-            return fail(fmt::format("{} is now {}X{}, not {}X{}", file.string(), verdict.width,
-                                    verdict.height, whole(size.x), whole(size.y)));
+            return fail_with(fmt::format("{} is now {}X{}, not {}X{}", file.string(), verdict.width,
+                                         verdict.height, whole(size.x), whole(size.y)));
     }
     return {};
 }
@@ -162,8 +162,8 @@ result<void> recheck_picture(const ExportCopyData& picture) {
     if (auto same =
             unchanged_picture(file, picture.size, check_picture(file, picture.size, options));
         !same) {
-        return fail(fmt::format("{} changed since it was chosen: {}; choose it again",
-                                picture.title, same.error()));
+        return fail_with(fmt::format("{} changed since it was chosen: {}; choose it again",
+                                     picture.title, same.error()));
     }
     return {};
 }
@@ -172,16 +172,16 @@ result<void> copy_folder(const ExportCopyData& record, const fs::path& staging,
                          const copy_step& copy, const package_plan& plan) {
     const auto target = inside(staging, record.to);
     if (!target || !record.from) {
-        return fail(fmt::format("the export folder {} of {} is not a relative path", record.to,
-                                record.title));
+        return fail_with(fmt::format("the export folder {} of {} is not a relative path", record.to,
+                                     record.title));
     }
     std::error_code code;
     if (!fs::is_directory(*record.from, code)) {
-        return fail(fmt::format("can't find the directory: {}", *record.from));
+        return fail_with(fmt::format("can't find the directory: {}", *record.from));
     }
     fs::create_directories(*target, code);
     if (code) {
-        return fail(fmt::format("can't create {}: {}", target->string(), code.message()));
+        return fail_with(fmt::format("can't create {}: {}", target->string(), code.message()));
     }
     std::vector<fs::path> files;
     for (fs::directory_iterator it(*record.from, code), end; !code && it != end;
@@ -192,7 +192,7 @@ result<void> copy_folder(const ExportCopyData& record, const fs::path& staging,
         }
     }
     if (code) {
-        return fail(fmt::format("can't list {}: {}", *record.from, code.message()));
+        return fail_with(fmt::format("can't list {}: {}", *record.from, code.message()));
     }
     // The folder was checked when it was chosen; a file added or replaced since would make a
     // package that the build tooling refuses, so the export stops instead. Only regular files
@@ -202,8 +202,9 @@ result<void> copy_folder(const ExportCopyData& record, const fs::path& staging,
         std::error_code ignored;
         const auto format = fs::is_regular_file(file, ignored) ? format_of(file) : std::nullopt;
         if (!format || *format == engine::picture_format::unknown) {
-            return fail(fmt::format("{} is not a PNG or JPEG picture: choose the folder {} again",
-                                    file.string(), *record.from));
+            return fail_with(
+                fmt::format("{} is not a PNG or JPEG picture: choose the folder {} again",
+                            file.string(), *record.from));
         }
         jpeg.push_back(*format == engine::picture_format::jpeg);
     }
@@ -216,7 +217,7 @@ result<void> copy_folder(const ExportCopyData& record, const fs::path& staging,
             const auto same =
                 unchanged_picture(file, record.size, checked.verdicts[*checked.first_failure]);
             const std::string why = same ? std::string() : same.error();
-            return fail(
+            return fail_with(
                 fmt::format("{} changed since it was chosen: {}; choose the folder {} again",
                             record.title, why, *record.from));
         }
@@ -252,24 +253,24 @@ result<void> zip_tree(const fs::path& tree, const fs::path& archive) {
         entries.push_back(it->path());
     }
     if (code) {
-        return fail(fmt::format("can't list {}: {}", tree.string(), code.message()));
+        return fail_with(fmt::format("can't list {}: {}", tree.string(), code.message()));
     }
     // Folders before what they hold, and the same order in every export.
     std::sort(entries.begin(), entries.end());
     engine::zip_writer writer;
     if (!writer.open(archive, error)) {
-        return fail(error);
+        return fail_with(error);
     }
     for (const fs::path& entry : entries) {
         const std::string name = entry.lexically_relative(tree).generic_string();
         const bool ok = fs::is_directory(entry, code) ? writer.add_folder(name, error)
                                                       : writer.add_file(name, entry, error);
         if (!ok) {
-            return fail(error);
+            return fail_with(error);
         }
     }
     if (!writer.close(error)) {
-        return fail(error);
+        return fail_with(error);
     }
     return {};
 }
@@ -384,11 +385,11 @@ result<void> write_reskin_package(const package_plan& plan, const copy_step& cop
     const fs::path folder = destination.parent_path();
     std::error_code code;
     if (!fs::is_directory(folder, code)) {
-        return fail(fmt::format("can't write {}: the folder {} does not exist",
-                                destination.string(), folder.string()));
+        return fail_with(fmt::format("can't write {}: the folder {} does not exist",
+                                     destination.string(), folder.string()));
     }
     if (fs::is_directory(destination, code)) {
-        return fail(fmt::format("can't write {}: it is a folder", destination.string()));
+        return fail_with(fmt::format("can't write {}: it is a folder", destination.string()));
     }
     for (const ExportCopyData& picture : plan.pictures) {
         if (picture.from) {
@@ -406,8 +407,8 @@ result<void> write_reskin_package(const package_plan& plan, const copy_step& cop
     for (const ExportCopyData& picture : plan.pictures) {
         const auto target = inside(tree, picture.to);
         if (!target || !picture.from) {
-            return fail(fmt::format("the export path {} of {} is not a relative path", picture.to,
-                                    picture.title));
+            return fail_with(fmt::format("the export path {} of {} is not a relative path",
+                                         picture.to, picture.title));
         }
         if (auto copied = copy(*picture.from, *target); !copied) {
             return copied;
@@ -427,18 +428,18 @@ result<void> write_reskin_package(const package_plan& plan, const copy_step& cop
     std::string error;
     if (!engine::write_text_file(props_file, engine::dump_json(props, engine::json_readable_indent),
                                  error)) {
-        return fail(fmt::format("can't write {}: {}", props_file.string(), error));
+        return fail_with(fmt::format("can't write {}: {}", props_file.string(), error));
     }
     const fs::path archive = staging.path / ARCHIVE_FILE;
     if (auto zipped = zip_tree(tree, archive); !zipped) {
-        return fail(fmt::format("can't write {}: {}", destination.string(), zipped.error()));
+        return fail_with(fmt::format("can't write {}: {}", destination.string(), zipped.error()));
     }
     if (plan.step_done) {
         plan.step_done("zipped");
     }
     // A package is a plain document the designer passes on.
     if (::chmod(archive.c_str(), 0644) != 0) {
-        return fail(fmt::format("can't write {}: {}", archive.string(), std::strerror(errno)));
+        return fail_with(fmt::format("can't write {}: {}", archive.string(), std::strerror(errno)));
     }
     if (auto synced = sync(archive); !synced) {
         return synced;
@@ -449,7 +450,7 @@ result<void> write_reskin_package(const package_plan& plan, const copy_step& cop
     // One rename: the destination holds either its earlier file or the whole new package.
     fs::rename(archive, destination, code);
     if (code) {
-        return fail(fmt::format("can't write {}: {}", destination.string(), code.message()));
+        return fail_with(fmt::format("can't write {}: {}", destination.string(), code.message()));
     }
     // The package is in place already: a folder that cannot be flushed changes nothing.
     (void)sync(folder);

@@ -173,12 +173,12 @@ result<void> check_data_path_places(const engine::file_transaction& data,
         const std::string why = mapped.entry->is_folder ? data.folder_problem(mapped.target)
                                                         : data.file_problem(mapped.target);
         if (!why.empty()) {
-            return fail(fmt::format("refused entry \"{}\": {}", mapped.entry->name, why));
+            return fail_with(fmt::format("refused entry \"{}\": {}", mapped.entry->name, why));
         }
     }
     if (plan.has_cards) {
         if (std::string why = data.folder_problem(card_folder()); !why.empty()) {
-            return fail(why);
+            return fail_with(why);
         }
     }
     return {};
@@ -202,18 +202,18 @@ result<void> keep_entry(int from, int to, const std::string& name) {
         return {};
     }
     if (errno != EPERM && errno != EMLINK && errno != EXDEV && errno != EOPNOTSUPP) {
-        return fail(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
+        return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
     }
     struct stat info {};
     if (::fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return fail(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
+        return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
     }
     if (S_ISLNK(info.st_mode)) {
         std::string text(PATH_MAX, '\0');
         const ssize_t got = ::readlinkat(from, name.c_str(), text.data(), text.size());
         if (got < 0 || ::symlinkat(text.substr(0, static_cast<std::size_t>(got)).c_str(), to,
                                    name.c_str()) != 0) {
-            return fail(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
+            return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
         }
         return {};
     }
@@ -226,10 +226,10 @@ result<void> keep_entry(int from, int to, const std::string& name) {
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                    info.st_mode & 07777));
     if (!in || !out) {
-        return fail(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
+        return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
     }
     if (std::string error; !engine::copy_all(in.get(), out.get(), error) || !out.close(error)) {
-        return fail(error);
+        return fail_with(error);
     }
     return {};
 }
@@ -251,11 +251,11 @@ result<void> keep_tree(int from, int to) {
         constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         const engine::unique_fd inner_from(::openat(from, name.c_str(), flags));
         if (!inner_from || ::mkdirat(to, name.c_str(), info.st_mode & 07777) != 0) {
-            return fail(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
+            return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
         }
         const engine::unique_fd inner_to(::openat(to, name.c_str(), flags));
         if (!inner_to) {
-            return fail(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
+            return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
         }
         if (auto kept = keep_tree(inner_from.get(), inner_to.get()); !kept) {
             return kept;
@@ -288,11 +288,11 @@ result<void> keep_old_card_folder_entries(int old_cards, int staged, const packa
             constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
             const engine::unique_fd from(::openat(old_cards, name.c_str(), flags));
             if (!from || ::mkdirat(staged, name.c_str(), info.st_mode & 07777) != 0) {
-                return fail(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
+                return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
             }
             const engine::unique_fd to(::openat(staged, name.c_str(), flags));
             if (!to) {
-                return fail(std::string());
+                return fail_with(std::string());
             }
             if (auto kept = keep_tree(from.get(), to.get()); !kept) {
                 return kept;
@@ -314,25 +314,25 @@ result<engine::staged_folder> stage_card_set(engine::file_transaction& data, pac
     const std::vector<std::string> parent(card_folder().begin(), card_folder().end() - 1);
     std::string error;
     if (!data.make_folders(parent, error)) {
-        return fail(error);
+        return fail_with(error);
     }
     const engine::unique_fd parent_fd =
         engine::open_folder_below(data.root(), parent, nullptr, error);
     if (!parent_fd) {
-        return fail(error);
+        return fail_with(error);
     }
     std::optional<engine::staged_folder> staging =
         engine::staged_folder::create(parent_fd.get(), card_folder().back(), error);
     if (!staging) {
-        return fail(fmt::format("can't stage the card set in {}: {}",
-                                (data.root() / parent.front()).string(), error));
+        return fail_with(fmt::format("can't stage the card set in {}: {}",
+                                     (data.root() / parent.front()).string(), error));
     }
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     if (const engine::unique_fd old_cards(
             ::openat(parent_fd.get(), card_folder().back().c_str(), flags));
         old_cards) {
         if (auto kept = keep_old_card_folder_entries(old_cards.get(), staging->fd(), plan); !kept) {
-            return fail(fmt::format("can't stage the card set: {}", kept.error()));
+            return fail_with(fmt::format("can't stage the card set: {}", kept.error()));
         }
     }
     std::vector<std::string> staged = parent;
@@ -360,7 +360,7 @@ result<std::vector<PackageCheck::Picture>> stage_assets(engine::zip_reader& read
     for (const mapped_entry& mapped : plan.assets) {
         if (mapped.entry->is_folder) {
             if (!data.make_folders(mapped.target, error)) {
-                return fail(error);
+                return fail_with(error);
             }
             continue;
         }
@@ -380,7 +380,7 @@ result<std::vector<PackageCheck::Picture>> stage_assets(engine::zip_reader& read
                 why);
         };
         if (!data.stage(mapped.target, write, error)) {
-            return fail(error);
+            return fail_with(error);
         }
         // The check names pictures by their place below the archive's root.
         std::string path = ASSETS_FOLDER;
@@ -446,7 +446,7 @@ result<std::string> read_props(engine::zip_reader& reader, const engine::zip_ent
         },
         error);
     if (!read) {
-        return fail(error);
+        return fail_with(error);
     }
     return text;
 }
@@ -456,14 +456,14 @@ result<StaticDataGenerator::StaticPropsJson> parse_props(std::string_view text) 
     std::string why;
     const auto json = engine::parse_json(text, why);
     if (!json) {
-        return fail("it is not JSON: " + why);
+        return fail_with("it is not JSON: " + why);
     }
     try {
         StaticDataGenerator::StaticPropsJson props;
         from_json(*json, props);
         return props;
     } catch (const std::exception& failure) {
-        return fail("it is not a props record: " + engine::describe_json_failure(failure));
+        return fail_with("it is not a props record: " + engine::describe_json_failure(failure));
     }
 }
 
@@ -480,16 +480,18 @@ result<void> stage_defaults(engine::file_transaction& data,
         engine::log_error("can't parse:" + props_path.string());
         return {};
     }
-    std::string text;
-    std::string problem;
-    if (!StaticDataGenerator::GenerateText(*props, class_path.stem().string(), text, problem)) {
-        return fail(fmt::format("can't generate {}: {}", class_path.string(), problem));
+    const result<std::string> generated =
+        StaticDataGenerator::GenerateText(*props, class_path.stem().string());
+    if (!generated) {
+        return fail_with(
+            fmt::format("can't generate {}: {}", class_path.string(), generated.error()));
     }
+    const std::string& text = *generated;
     const std::vector<std::string> target = {class_path.string()};
     if (std::string error; !data.stage_bytes(
             target, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
             error)) {
-        return fail(error);
+        return fail_with(error);
     }
     return {};
 }
@@ -510,10 +512,11 @@ result<void> open_package(const fs::path& package, const GraphixFetcher::Progres
     // libzip ends a name at a NUL byte: such an entry is refused as a control character is,
     // before the shortened name could be written.
     if (const std::string cut = PackageCheck::NulNamedEntry(package); !cut.empty()) {
-        return fail(fmt::format("refused entry \"{}\": its name holds a control character", cut));
+        return fail_with(
+            fmt::format("refused entry \"{}\": its name holds a control character", cut));
     }
     if (std::string error; !reader.open(package, options, error)) {
-        return fail(error);
+        return fail_with(error);
     }
     return {};
 }

@@ -154,12 +154,12 @@ result<void> IconLayers::EncodeSrgbPng(const unsigned char* pixels, int width, i
     out.clear();
     if (stbi_write_png_to_func(append_bytes, &out, width, height, channels, pixels,
                                width * channels) == 0) {
-        return fail(fmt::format("can't encode a {}x{} PNG", width, height));
+        return fail_with(fmt::format("can't encode a {}x{} PNG", width, height));
     }
     // The sRGB chunk goes right after the header chunk (8 bytes of signature, 25 of IHDR).
     constexpr std::size_t after_header = 8 + 25;
     if (out.size() < after_header) {
-        return fail("the PNG encoder wrote no header");
+        return fail_with("the PNG encoder wrote no header");
     }
     std::array<unsigned char, 13> chunk = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0};  // perceptual
     const std::uint32_t crc = crc32(chunk.data() + 4, 5);

@@ -62,7 +62,8 @@ result<std::array<quarter_choice, 4>> read_package(const fs::path& package, cons
     engine::zip_extract_options options;
     options.limits.max_bytes = MAX_PACKAGE_BYTES;
     if (!reader.open(package, options, error)) {
-        return fail(fmt::format("can't read the icon package {}: {}", package.string(), error));
+        return fail_with(
+            fmt::format("can't read the icon package {}: {}", package.string(), error));
     }
     for (const engine::zip_entry& entry : reader.entries()) {
         if (entry.is_folder) {
@@ -76,12 +77,13 @@ result<std::array<quarter_choice, 4>> read_package(const fs::path& package, cons
         const auto& c = entry.components;
         if (c.size() == 1 && c[0] == "props.json") {
             if (!reader.read(entry, collect, error)) {
-                return fail(fmt::format("can't read {}/props.json: {}", package.string(), error));
+                return fail_with(
+                    fmt::format("can't read {}/props.json: {}", package.string(), error));
             }
             const auto props = Utils::parseJsonObj<StaticDataGenerator::StaticPropsJson>(
                 bytes, package / "props.json");
             if (!props) {
-                return fail(fmt::format("{}/props.json does not parse", package.string()));
+                return fail_with(fmt::format("{}/props.json does not parse", package.string()));
             }
             for (const auto& prop : props->string_props) {
                 for (std::size_t q = 0; q < QUARTERS.size(); ++q) {
@@ -89,8 +91,8 @@ result<std::array<quarter_choice, 4>> read_package(const fs::path& package, cons
                         continue;
                     }
                     if (!engine::parse_html_color(prop.value).has_value) {
-                        return fail(fmt::format("{}/props.json: {} is no colour: '{}'",
-                                                package.string(), prop.prop_name, prop.value));
+                        return fail_with(fmt::format("{}/props.json: {} is no colour: '{}'",
+                                                     package.string(), prop.prop_name, prop.value));
                     }
                     chosen[q].colour = prop.value;
                 }
@@ -105,14 +107,15 @@ result<std::array<quarter_choice, 4>> read_package(const fs::path& package, cons
                 continue;
             }
             if (!reader.read(entry, collect, error)) {
-                return fail(
+                return fail_with(
                     fmt::format("can't read {}/{}: {}", package.string(), entry.name, error));
             }
             const std::span<const unsigned char> data(
                 reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
             const auto refused = [&] {
-                return fail(fmt::format("{}/{}: the icon form takes a {}x{} PNG or JPEG picture",
-                                        package.string(), entry.name, PICTURE_SIDE, PICTURE_SIDE));
+                return fail_with(
+                    fmt::format("{}/{}: the icon form takes a {}x{} PNG or JPEG picture",
+                                package.string(), entry.name, PICTURE_SIDE, PICTURE_SIDE));
             };
             // The size is the header's before anything is decoded: a small entry may claim a
             // picture of gigabytes. Then it is decoded whole, as the form does: a picture it
@@ -130,7 +133,7 @@ result<std::array<quarter_choice, 4>> read_package(const fs::path& package, cons
             const bool converted = IconSet::IsInkJpeg(data);
             std::vector<unsigned char> png;
             if (converted && !engine::encode_png(*picture, png, error)) {
-                return fail(fmt::format("{}/{}: {}", package.string(), entry.name, error));
+                return fail_with(fmt::format("{}/{}: {}", package.string(), entry.name, error));
             }
             if (converted) {
                 bytes.assign(png.begin(), png.end());
@@ -140,7 +143,7 @@ result<std::array<quarter_choice, 4>> read_package(const fs::path& package, cons
                 fmt::format("quarter-{}{}", q,
                             converted ? std::string(".png") : fs::path(c[3]).extension().string());
             if (!engine::write_text_file(file, bytes, error)) {
-                return fail(fmt::format("can't write {}: {}", file.string(), error));
+                return fail_with(fmt::format("can't write {}: {}", file.string(), error));
             }
             chosen[q].picture = file;
         }
@@ -173,7 +176,7 @@ result<void> write_choices(const fs::path& file, const drawing& d) {
     }
     engine::preferences::close_instance();
     if (!kept) {
-        return fail(fmt::format("can't write the icon form's choices into {}", file.string()));
+        return fail_with(fmt::format("can't write the icon form's choices into {}", file.string()));
     }
     return {};
 }
@@ -204,8 +207,8 @@ result<engine::picture> read_drawing(const fs::path& file) {
         picture = engine::decode_picture(*bytes, error);
     }
     if (!picture || picture->width != IconRenderer::SIDE || picture->height != IconRenderer::SIDE) {
-        return fail(fmt::format("the game drew no {0}x{0} icon into {1}", IconRenderer::SIDE,
-                                file.string()));
+        return fail_with(fmt::format("the game drew no {0}x{0} icon into {1}", IconRenderer::SIDE,
+                                     file.string()));
     }
     return *std::move(picture);
 }
@@ -218,7 +221,7 @@ result<IconArt> IconRenderer::Render(const fs::path& game, const std::optional<f
     if (package) {
         auto read = read_package(*package, work);
         if (!read) {
-            return fail(read.error());
+            return fail_with(read.error());
         }
         chosen = *std::move(read);
     }
@@ -230,7 +233,7 @@ result<IconArt> IconRenderer::Render(const fs::path& game, const std::optional<f
         std::vector<unsigned char>(std::size_t{PICTURE_SIDE} * PICTURE_SIDE * 4, 0)};
     std::vector<unsigned char> png;
     if (!engine::encode_png(nothing, png, error) || !engine::write_file_bytes(clear, png, error)) {
-        return fail(fmt::format("can't write {}: {}", clear.string(), error));
+        return fail_with(fmt::format("can't write {}: {}", clear.string(), error));
     }
     std::array<drawing, 4> drawings;
     drawings[0] = {chosen, "full.png"};
@@ -246,12 +249,12 @@ result<IconArt> IconRenderer::Render(const fs::path& game, const std::optional<f
     for (std::size_t i = 0; i < drawings.size(); ++i) {
         const std::string prefs = fmt::format("drawing-{}.sqlite3", i);
         if (auto kept = write_choices(work / prefs, drawings[i]); !kept) {
-            return fail(kept.error());
+            return fail_with(kept.error());
         }
         script += drawing_script(drawings[i], prefs);
     }
     if (!engine::write_text_file(work / "icon.txt", script, error)) {
-        return fail(fmt::format("can't write {}: {}", (work / "icon.txt").string(), error));
+        return fail_with(fmt::format("can't write {}: {}", (work / "icon.txt").string(), error));
     }
     const std::vector<std::string> argv = {
         game.string(), "--headless",
@@ -264,17 +267,17 @@ result<IconArt> IconRenderer::Render(const fs::path& game, const std::optional<f
     };
     const engine::program_result run = engine::run_program(game, argv, work);
     if (!run.start_error.empty()) {
-        return fail(fmt::format("can't start {}: {}", game.string(), run.start_error));
+        return fail_with(fmt::format("can't start {}: {}", game.string(), run.start_error));
     }
     if (run.status != 0) {
-        return fail(fmt::format("the icon scene: the game ended with status {}: {}", run.status,
-                                last_line(run.err)));
+        return fail_with(fmt::format("the icon scene: the game ended with status {}: {}",
+                                     run.status, last_line(run.err)));
     }
     std::array<engine::picture, 4> drawn;
     for (std::size_t i = 0; i < drawings.size(); ++i) {
         auto picture = read_drawing(work / drawings[i].file);
         if (!picture) {
-            return fail(picture.error());
+            return fail_with(picture.error());
         }
         drawn[i] = std::move(*picture);
     }

@@ -80,7 +80,7 @@ result<engine::picture> decode_with_stb(std::span<const unsigned char> bytes) {
                                                   &width, &height, &channels, 4);
     if (pixels == nullptr) {
         const char* reason = stbi_failure_reason();
-        return fail(reason != nullptr ? reason : "it is damaged");
+        return fail_with(reason != nullptr ? reason : "it is damaged");
     }
     engine::picture picture{width, height, {}};
     picture.rgba.assign(pixels, pixels + std::size_t(width) * std::size_t(height) * 4);
@@ -94,11 +94,11 @@ result<void> write_file(const fs::path& staging, const std::string& relative,
     std::error_code code;
     fs::create_directories(target.parent_path(), code);
     if (code) {
-        return fail(
+        return fail_with(
             fmt::format("can't create {}: {}", target.parent_path().string(), code.message()));
     }
     if (std::string error; !engine::write_file_bytes(target, bytes, error)) {
-        return fail(fmt::format("can't write {}: {}", target.string(), error));
+        return fail_with(fmt::format("can't write {}: {}", target.string(), error));
     }
     return {};
 }
@@ -185,7 +185,7 @@ result<void> move_into_place(const fs::path& staging, const fs::path& output,
                                 RENAME_NOREPLACE);
                 }
             }
-            return fail(error);
+            return fail_with(error);
         }
         done.emplace_back(entry, exists);
     }
@@ -294,15 +294,15 @@ result<engine::picture> IconSet::ReadSource(const fs::path& path) {
     std::string error;
     const auto bytes = engine::read_file_bytes(path, error, MAX_SOURCE_BYTES);
     if (!bytes) {
-        return fail(fmt::format("can't read the icon {}: {}", path.string(), error));
+        return fail_with(fmt::format("can't read the icon {}: {}", path.string(), error));
     }
     const auto size = engine::read_picture_size(*bytes);
     if (!size) {
-        return fail(fmt::format("the icon {} is not a PNG or JPEG picture", path.string()));
+        return fail_with(fmt::format("the icon {} is not a PNG or JPEG picture", path.string()));
     }
     if (size->width != size->height || size->width < MIN_SOURCE_SIDE ||
         size->width > MAX_SOURCE_SIDE) {
-        return fail(fmt::format(
+        return fail_with(fmt::format(
             "the icon {} is {}x{}: it must be a square picture of at least {}x{} (and at most "
             "{}x{})",
             path.string(), size->width, size->height, MIN_SOURCE_SIDE, MIN_SOURCE_SIDE,
@@ -313,7 +313,7 @@ result<engine::picture> IconSet::ReadSource(const fs::path& path) {
         const std::string why = !picture && !picture.error().empty()
                                     ? picture.error()
                                     : std::string("its size differs from its header");
-        return fail(fmt::format("the icon {} does not decode: {}", path.string(), why));
+        return fail_with(fmt::format("the icon {} does not decode: {}", path.string(), why));
     }
     return picture;
 }
@@ -331,7 +331,7 @@ result<engine::picture> IconSet::DecodePicture(std::span<const unsigned char> by
     if (auto picture = engine::decode_picture(bytes, error)) {
         return *std::move(picture);
     }
-    return fail(error);
+    return fail_with(error);
 }
 
 bool IconSet::IsInkJpeg(std::span<const unsigned char> bytes) {
@@ -344,7 +344,7 @@ result<void> IconSet::EncodePng(const unsigned char* pixels, int side, int chann
     out.clear();
     if (stbi_write_png_to_func(append_bytes, &out, side, side, channels, pixels, side * channels) ==
         0) {
-        return fail(fmt::format("can't encode a {}x{} PNG", side, side));
+        return fail_with(fmt::format("can't encode a {}x{} PNG", side, side));
     }
     return {};
 }
@@ -392,8 +392,8 @@ result<fs::path> output_folder(const fs::path& output) {
     std::error_code code;
     fs::create_directories(target, code);
     if (code || !fs::is_directory(target, code)) {
-        return fail(fmt::format("can't write the icons to {}: {}", target.string(),
-                                code ? code.message() : "it is not a folder"));
+        return fail_with(fmt::format("can't write the icons to {}: {}", target.string(),
+                                     code ? code.message() : "it is not a folder"));
     }
     return target;
 }
@@ -621,14 +621,14 @@ result<std::vector<std::string>> IconSet::Write(const IconArt& art, const fs::pa
                                                 std::vector<std::vector<engine::picture>>* sheet) {
     const result<fs::path> target = output_folder(output);
     if (!target) {
-        return fail(target.error());
+        return fail_with(target.error());
     }
     // Staged inside the output folder, so that every rename stays on one file system; what a
     // killed run staged there is swept first.
     LockedWorkFolder::SweepLeftovers(*target, STAGING_PREFIX);
     const LockedWorkFolder staging(*target, STAGING_PREFIX);
     if (staging.Path().empty()) {
-        return fail(staging.Error());
+        return fail_with(staging.Error());
     }
     set_writer writer(staging.Path(), background, sheet);
     const engine::picture flat_full = opaque_over(art.full, background);
@@ -641,7 +641,7 @@ result<std::vector<std::string>> IconSet::Write(const IconArt& art, const fs::pa
             .and_then([&] { return writer.desktop_icons(art); })
             .and_then([&] { return move_into_place(staging.Path(), *target, set_entries()); });
     if (!done) {
-        return fail(done.error());
+        return fail_with(done.error());
     }
     // The staging folder now holds the entries of the previous set, which go with it.
     return std::move(writer).written();
