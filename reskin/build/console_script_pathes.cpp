@@ -44,7 +44,7 @@ result<std::string> ConsoleScriptPathes::getReskin() {
 result<std::string> ConsoleScriptPathes::getReskinName() {
     const result<std::string> reskin = getReskin();
     if (!reskin) {
-        return reskin;
+        return fail_with(reskin.error());
     }
     return last_path_component(*reskin);
 }
