@@ -111,10 +111,9 @@ void shut_down(std::unique_ptr<engine::sdl_backend>& backend) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    std::string error;
-    auto parsed = app::parse_options(argc, argv, error);
+    auto parsed = app::parse_options(argc, argv);
     if (!parsed) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", parsed.error().c_str());
         return 2;
     }
     const app::options& o = *parsed;
@@ -124,15 +123,15 @@ int main(int argc, char* argv[]) {
     }
     // Registered here, once, so that an unknown --scene is refused before anything starts.
     scenes::register_all();
-    std::optional<std::string> problem;
+    result<void> usable;
     if (!o.scene.empty()) {
-        problem = app::scene_problem(o.scene, engine::scene_names());
+        usable = app::check_scene(o.scene, engine::scene_names());
     }
-    if (!problem && !o.data_path.empty()) {
-        problem = app::data_path_problem(o.data_path);
+    if (usable && !o.data_path.empty()) {
+        usable = app::check_data_path(o.data_path);
     }
-    if (problem) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+    if (!usable) {
+        std::fprintf(stderr, "%s\n", usable.error().c_str());
         return 2;
     }
     if (!o.headless && !engine::display_available()) {
@@ -153,6 +152,7 @@ int main(int argc, char* argv[]) {
     bo.headless = o.headless;
     bo.title = "Memory";
     bo.icon = "GameIcon/memory-game.png";
+    std::string error;
     auto backend = engine::sdl_backend::create(bo, error);
     int status = 1;
     if (!backend) {

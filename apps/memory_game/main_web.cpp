@@ -119,8 +119,8 @@ int start(const app::options& o) {
     scenes::register_tool_scenes();
 #endif
     if (!o.scene.empty()) {
-        if (auto problem = app::scene_problem(o.scene, engine::scene_names())) {
-            engine::log_error(*problem);
+        if (auto known = app::check_scene(o.scene, engine::scene_names()); !known) {
+            engine::log_error(known.error());
             return 2;
         }
     }
@@ -152,11 +152,10 @@ int start(const app::options& o) {
 
 int main(int argc, char* argv[]) {
     app::page_opened();
-    std::string error;
-    const auto parsed = app::parse_options(argc, argv, error);
+    const auto parsed = app::parse_options(argc, argv);
     int status = 2;
     if (!parsed) {
-        engine::log_error(error);
+        engine::log_error(parsed.error());
     } else if (parsed->headless) {
         engine::log_error("memory-game: the page has no scripted mode; its tests read the dump");
     } else {

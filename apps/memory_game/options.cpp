@@ -71,49 +71,49 @@ bool parse_size(std::string_view text, int& w, int& h) {
            h >= 64 && w <= 16384 && h <= 16384;
 }
 
-/// Stores an option's value; returns what is wrong with the value, or an empty text.
-using setter = std::string (*)(options& o, const std::string& value);
+/// Stores an option's value, or says what is wrong with the value.
+using setter = result<void> (*)(options& o, const std::string& value);
 
 template <bool options::*field>
-std::string raise(options& o, const std::string&) {
+result<void> raise(options& o, const std::string&) {
     o.*field = true;
     return {};
 }
 
 template <std::string options::*field>
-std::string store(options& o, const std::string& value) {
+result<void> store(options& o, const std::string& value) {
     o.*field = value;
     return {};
 }
 
-std::string set_language(options& o, const std::string& value) {
-    if (auto problem = language_problem("--lang", value)) {
-        return *std::move(problem);
+result<void> set_language(options& o, const std::string& value) {
+    if (auto known = check_language("--lang", value); !known) {
+        return known;
     }
     o.language = value;
     return {};
 }
 
-std::string set_window(options& o, const std::string& value) {
+result<void> set_window(options& o, const std::string& value) {
     if (!parse_size(value, o.window_w, o.window_h)) {
-        return "--window takes WIDTHxHEIGHT (64 to 16384 each), not '" + value + "'";
+        return fail_with("--window takes WIDTHxHEIGHT (64 to 16384 each), not '" + value + "'");
     }
     return {};
 }
 
-std::string set_seed(options& o, const std::string& value) {
+result<void> set_seed(options& o, const std::string& value) {
     std::uint64_t seed = 0;
     if (!parse_number(value, seed)) {
-        return "--seed takes a non-negative whole number, not '" + value + "'";
+        return fail_with("--seed takes a non-negative whole number, not '" + value + "'");
     }
     o.seed = seed;
     return {};
 }
 
-std::string set_dt(options& o, const std::string& value) {
+result<void> set_dt(options& o, const std::string& value) {
     double dt = 0.0;
     if (!parse_decimal(value, dt) || !(dt > 0.0) || dt > 1.0) {
-        return "--dt takes seconds above 0 and at most 1, not '" + value + "'";
+        return fail_with("--dt takes seconds above 0 and at most 1, not '" + value + "'");
     }
     o.dt = dt;
     return {};
@@ -199,9 +199,9 @@ std::string usage_line(std::string head, std::string_view description) {
 
 }  // namespace
 
-std::optional<std::string> language_problem(std::string_view what, std::string_view code) {
+result<void> check_language(std::string_view what, std::string_view code) {
     if (language_row_of(code) != nullptr) {
-        return std::nullopt;
+        return {};
     }
     std::string choices;
     for (std::size_t i = 0; i < languages.size(); ++i) {
@@ -210,7 +210,7 @@ std::optional<std::string> language_problem(std::string_view what, std::string_v
         }
         choices += languages[i].code;
     }
-    return std::string(what) + " takes " + choices + ", not '" + std::string(code) + "'";
+    return fail_with(std::string(what) + " takes " + choices + ", not '" + std::string(code) + "'");
 }
 
 std::string usage_text() {
@@ -268,7 +268,7 @@ std::string usage_text() {
            "ends the run with status 1.\n";
 }
 
-std::optional<options> parse_options(int argc, char* argv[], std::string& error) {
+result<options> parse_options(int argc, char* argv[]) {
     options o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -280,14 +280,13 @@ std::optional<options> parse_options(int argc, char* argv[], std::string& error)
         }
         const option_spec* spec = find_option(name);
         if (spec == nullptr) {
-            error = "memory-game: unknown option '" + std::string(name) + "' (see --help)";
-            return std::nullopt;
+            return fail_with("memory-game: unknown option '" + std::string(name) +
+                             "' (see --help)");
         }
         std::string value;
         if (!spec->takes_value) {
             if (attached) {
-                error = "memory-game: " + std::string(name) + " takes no value";
-                return std::nullopt;
+                return fail_with("memory-game: " + std::string(name) + " takes no value");
             }
         } else if (attached) {
             value = std::move(*attached);
@@ -296,39 +295,35 @@ std::optional<options> parse_options(int argc, char* argv[], std::string& error)
         }
         // An empty value would silently mean the default; say so instead.
         if (spec->takes_value && value.empty()) {
-            error = "memory-game: option " + std::string(name) + " needs a value";
-            return std::nullopt;
+            return fail_with("memory-game: option " + std::string(name) + " needs a value");
         }
-        if (const std::string problem = spec->set(o, value); !problem.empty()) {
-            error = "memory-game: " + problem;
-            return std::nullopt;
+        if (auto set = spec->set(o, value); !set) {
+            return fail_with("memory-game: " + set.error());
         }
     }
     if (o.headless && o.script.empty() && !o.help) {
-        error = "memory-game: --headless needs --script FILE";
-        return std::nullopt;
+        return fail_with("memory-game: --headless needs --script FILE");
     }
     if (!o.script.empty() && !o.headless) {
-        error = "memory-game: --script runs only with --headless";
-        return std::nullopt;
+        return fail_with("memory-game: --script runs only with --headless");
     }
     return o;
 }
 
-std::optional<std::string> data_path_problem(const fs::path& dir) {
+result<void> check_data_path(const fs::path& dir) {
     const std::string named = "memory-game: the data folder '" + dir.string() + "'";
     std::error_code ec;
     if (!fs::exists(dir, ec)) {
-        return named + " does not exist";
+        return fail_with(named + " does not exist");
     }
     if (!fs::is_directory(dir, ec)) {
-        return named + " is not a folder";
+        return fail_with(named + " is not a folder");
     }
     if (!fs::is_directory(dir / "Resources", ec)) {
-        return named + " has no Resources/ folder; is it the game's assets folder?";
+        return fail_with(named + " has no Resources/ folder; is it the game's assets folder?");
     }
     if (!holds_a_picture(dir / "Resources" / "cards_front")) {
-        return named + " has no card pictures in Resources/cards_front/";
+        return fail_with(named + " has no card pictures in Resources/cards_front/");
     }
     std::string missing;
     for (const auto file : menu_files) {
@@ -337,21 +332,21 @@ std::optional<std::string> data_path_problem(const fs::path& dir) {
         }
     }
     if (!missing.empty()) {
-        return named + " lacks the menu's " + missing;
+        return fail_with(named + " lacks the menu's " + missing);
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> scene_problem(const std::string& scene, std::vector<std::string> known) {
+result<void> check_scene(const std::string& scene, std::vector<std::string> known) {
     if (std::find(known.begin(), known.end(), scene) != known.end()) {
-        return std::nullopt;
+        return {};
     }
     std::sort(known.begin(), known.end());
     std::string list;
     for (const auto& name : known) {
         list += (list.empty() ? "" : ", ") + name;
     }
-    return "memory-game: no scene named '" + scene + "'; the scenes are " + list;
+    return fail_with("memory-game: no scene named '" + scene + "'; the scenes are " + list);
 }
 
 }  // namespace app

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/result.hpp"
+
 namespace app {
 
 /// The command line of `memory-game`.
@@ -28,23 +30,22 @@ struct options {
     bool help = false;
 };
 
-/// Parses argv (`--name value` or `--name=value`); on a bad command line returns nullopt and
-/// sets `error` to a one-line message.
-std::optional<options> parse_options(int argc, char* argv[], std::string& error);
+/// Parses argv (`--name value` or `--name=value`); a bad command line gives a one-line message.
+result<options> parse_options(int argc, char* argv[]);
 
-/// What is wrong with `code` as the language of `what` ("--lang", the script's "language"),
-/// naming the languages the game has texts for; nullopt when it is one of them.
-std::optional<std::string> language_problem(std::string_view what, std::string_view code);
+/// Whether `code` can be the language of `what` ("--lang", the script's "language"); if not,
+/// the error names the languages the game has texts for.
+result<void> check_language(std::string_view what, std::string_view code);
 
 /// The text of --help.
 std::string usage_text();
 
-/// One line saying what the game cannot start without that the data folder `dir` lacks (the
-/// card pictures, the menu's files), or nullopt when it holds them.
-std::optional<std::string> data_path_problem(const std::filesystem::path& dir);
+/// Whether the data folder `dir` holds what the game cannot start without (the card pictures,
+/// the menu's files); if not, the error is one line saying what it lacks.
+result<void> check_data_path(const std::filesystem::path& dir);
 
-/// One line naming an unknown `scene` and listing the `known` ones sorted, or nullopt when
-/// `scene` is among them.
-std::optional<std::string> scene_problem(const std::string& scene, std::vector<std::string> known);
+/// Whether `scene` is among the `known` ones; if not, the error is one line naming it and
+/// listing the known ones sorted.
+result<void> check_scene(const std::string& scene, std::vector<std::string> known);
 
 }  // namespace app

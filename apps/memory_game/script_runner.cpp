@@ -134,13 +134,13 @@ struct script_context {
     }
 };
 
-/// A command carries itself out; it returns empty text, or what is wrong with the line.
-using command_fn = std::string (*)(script_context& c);
+/// A command carries itself out, or says what is wrong with the line.
+using command_fn = result<void> (*)(script_context& c);
 
-std::string run_wait(script_context& c) {
+result<void> run_wait(script_context& c) {
     double seconds = 0.0;
     if (!parse_double(c.words[1], seconds) || seconds < 0.0) {
-        return "wait takes seconds (a number of at least 0), not '" + c.words[1] + "'";
+        return fail_with("wait takes seconds (a number of at least 0), not '" + c.words[1] + "'");
     }
     const double until = c.w.time() + seconds - 1e-9;
     while (c.w.time() < until && !engine::quit_requested()) {
@@ -149,10 +149,10 @@ std::string run_wait(script_context& c) {
     return {};
 }
 
-std::string run_frames(script_context& c) {
+result<void> run_frames(script_context& c) {
     auto n = engine::parse_int32(c.words[1]);
     if (!n || *n < 0) {
-        return "frames takes a whole number of at least 0, not '" + c.words[1] + "'";
+        return fail_with("frames takes a whole number of at least 0, not '" + c.words[1] + "'");
     }
     for (int i = 0; i < *n && !engine::quit_requested(); ++i) {
         c.step();
@@ -160,37 +160,37 @@ std::string run_frames(script_context& c) {
     return {};
 }
 
-std::string run_click(script_context& c) {
+result<void> run_click(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return no_object_at(c.words[1]);
+        return fail_with(no_object_at(c.words[1]));
     }
     auto point = engine::press_point(*target);
     if (!point) {
-        return "'" + c.words[1] + "' takes no press (no collider, no button)";
+        return fail_with("'" + c.words[1] + "' takes no press (no collider, no button)");
     }
     if (const engine::rect_mask* mask = engine::mask_of(*target);
         mask != nullptr && !mask->shows_pixel(*point)) {
-        return "'" + c.words[1] + "' is scrolled out of its view (scroll it in first)";
+        return fail_with("'" + c.words[1] + "' is scrolled out of its view (scroll it in first)");
     }
     c.w.input().queue_click(*point);
     c.step();
     return {};
 }
 
-std::string run_click_at(script_context& c) {
+result<void> run_click_at(script_context& c) {
     double x = 0.0, y = 0.0;
     if (!parse_double(c.words[1], x) || !parse_double(c.words[2], y)) {
-        return "click-at takes two pixel coordinates";
+        return fail_with("click-at takes two pixel coordinates");
     }
     c.w.input().queue_click({static_cast<float>(x), static_cast<float>(y)});
     c.step();
     return {};
 }
 
-std::string run_key(script_context& c) {
+result<void> run_key(script_context& c) {
     if (!engine::queue_named_key(c.w.input(), c.words[1])) {
-        return "unknown key '" + c.words[1] + "' (keys: " + engine::named_keys() + ")";
+        return fail_with("unknown key '" + c.words[1] + "' (keys: " + engine::named_keys() + ")");
     }
     c.step();
     return {};
@@ -210,17 +210,17 @@ std::string rest_after_two_words(const std::string& line) {
     return at + 1 < line.size() ? line.substr(at + 1) : std::string();
 }
 
-std::string run_type(script_context& c) {
+result<void> run_type(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return no_object_at(c.words[1]);
+        return fail_with(no_object_at(c.words[1]));
     }
     engine::input_field* field = target->get_component<engine::input_field>();
     if (field == nullptr) {
         field = target->get_component_in_children<engine::input_field>();
     }
     if (field == nullptr || !field->has_woken()) {
-        return "'" + c.words[1] + "' has no input field";
+        return fail_with("'" + c.words[1] + "' has no input field");
     }
     // Typed as the keyboard types: the field takes the text focus, the text arrives as the
     // platform's text input does, and it replaces what the field held.
@@ -230,28 +230,29 @@ std::string run_type(script_context& c) {
     return {};
 }
 
-std::string run_scroll(script_context& c) {
+result<void> run_scroll(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return no_object_at(c.words[1]);
+        return fail_with(no_object_at(c.words[1]));
     }
     auto* view = target->get_component<engine::scroll_view>();
     if (view == nullptr) {
-        return "'" + c.words[1] + "' is no scroll view";
+        return fail_with("'" + c.words[1] + "' is no scroll view");
     }
     double distance = 0.0;
     if (!parse_double(c.words[2], distance)) {
-        return "scroll takes a distance in canvas units, not '" + c.words[2] + "'";
+        return fail_with("scroll takes a distance in canvas units, not '" + c.words[2] + "'");
     }
     view->scroll_by(static_cast<float>(distance));
     c.step();
     return {};
 }
 
-std::string run_dialog(script_context& c) {
+result<void> run_dialog(script_context& c) {
     const auto words = split_quoted(c.line);
     if (!words || words->size() < 2) {
-        return "dialog takes PATH..., or cancel (a path with spaces goes in double quotes)";
+        return fail_with(
+            "dialog takes PATH..., or cancel (a path with spaces goes in double quotes)");
     }
     if (words->size() == 2 && (*words)[1] == "cancel") {
         c.dialogs.queue_cancel();
@@ -261,42 +262,43 @@ std::string run_dialog(script_context& c) {
     return {};
 }
 
-std::string run_screenshot(script_context& c) {
+result<void> run_screenshot(script_context& c) {
     const engine::picture frame = c.backend.capture(c.w);
     std::vector<unsigned char> png;
     std::string error;
     if (!engine::encode_png(frame, png, error) ||
         !engine::write_file_bytes(c.words[1], png, error)) {
-        return "cannot write the screenshot '" + c.words[1] + "': " + error;
+        return fail_with("cannot write the screenshot '" + c.words[1] + "': " + error);
     }
     return {};
 }
 
 /// `framed-screenshot FILE BAND "CAPTION"`: the frame with a band BAND pixels high above it,
 /// the caption drawn there in the current language's font on the reskin's title colour.
-std::string run_framed_screenshot(script_context& c) {
+result<void> run_framed_screenshot(script_context& c) {
     static const std::string usage =
         "framed-screenshot takes FILE BAND_PIXELS \"CAPTION\" (the caption in double quotes)";
     const auto words = split_quoted(c.line);
     if (!words || words->size() != 4) {
-        return usage;
+        return fail_with(usage);
     }
     // A band is a strip above the picture (a store's is about a sixth of it), never most of it;
     // and the whole stays within the pictures the engine handles, so nothing runs out of memory.
     const int band_limit = std::max(1, c.backend.height() / 2);
     const auto band_height = engine::parse_int32((*words)[2]);
     if (!band_height || *band_height < 1 || *band_height > band_limit) {
-        return fmt::format(
+        return fail_with(fmt::format(
             "framed-screenshot takes a band of 1 to {} pixels (half the window's height), not '{}'",
-            band_limit, (*words)[2]);
+            band_limit, (*words)[2]));
     }
     const long long pixels =
         static_cast<long long>(c.backend.width()) * (c.backend.height() + *band_height);
     if (pixels > engine::max_picture_pixels) {
-        return fmt::format(
+        return fail_with(fmt::format(
             "framed-screenshot: a picture of {}x{} has more than the {} megapixels a picture may "
             "have",
-            c.backend.width(), c.backend.height() + *band_height, engine::max_picture_pixels >> 20);
+            c.backend.width(), c.backend.height() + *band_height,
+            engine::max_picture_pixels >> 20));
     }
     // A scene drawn before the menu's boot has no reskin colours yet: they are filled as the
     // boot fills them.
@@ -313,21 +315,21 @@ std::string run_framed_screenshot(script_context& c) {
     std::string error;
     const std::optional<engine::picture> band = draw_caption_band(request, error);
     if (!band) {
-        return "framed-screenshot: " + error;
+        return fail_with("framed-screenshot: " + error);
     }
     const engine::picture frame = c.backend.capture(c.w);
     std::vector<unsigned char> png;
     if (!engine::encode_png(stack_pictures(*band, frame), png, error) ||
         !engine::write_file_bytes((*words)[1], png, error)) {
-        return "cannot write the screenshot '" + (*words)[1] + "': " + error;
+        return fail_with("cannot write the screenshot '" + (*words)[1] + "': " + error);
     }
     return {};
 }
 
-std::string run_wait_probe(script_context& c) {
+result<void> run_wait_probe(script_context& c) {
     // Waits on the probe's answer, however long the network takes, not on game time.
     if (!connection_manager::Instance().HasStarted()) {
-        return "wait-probe: no connectivity probe was started";
+        return fail_with("wait-probe: no connectivity probe was started");
     }
     while (!connection_manager::Instance().HasAnswer() && !engine::quit_requested()) {
         c.step();
@@ -335,27 +337,27 @@ std::string run_wait_probe(script_context& c) {
     return {};
 }
 
-std::string run_size(script_context& c) {
+result<void> run_size(script_context& c) {
     const auto width = engine::parse_int32(c.words[1]);
     const auto height = engine::parse_int32(c.words[2]);
     const auto fits = [](const std::optional<std::int32_t>& v) {
         return v && *v >= 64 && *v <= 16384;
     };
     if (!fits(width) || !fits(height)) {
-        return "size takes a width and a height in pixels, 64 to 16384 each, not '" + c.words[1] +
-               " " + c.words[2] + "'";
+        return fail_with("size takes a width and a height in pixels, 64 to 16384 each, not '" +
+                         c.words[1] + " " + c.words[2] + "'");
     }
     c.backend.resize(c.w, *width, *height);
     if (c.backend.width() != *width || c.backend.height() != *height) {
-        return "the window cannot be made " + c.words[1] + "x" + c.words[2];
+        return fail_with("the window cannot be made " + c.words[1] + "x" + c.words[2]);
     }
     return {};
 }
 
-std::string run_language(script_context& c) {
+result<void> run_language(script_context& c) {
     const std::string& language = c.words[1];
-    if (auto problem = app::language_problem("language", language)) {
-        return *std::move(problem);
+    if (auto known = app::check_language("language", language); !known) {
+        return known;
     }
     engine::set_language_override(language);
     // The next use chooses the language again; texts already shown keep theirs.
@@ -363,16 +365,16 @@ std::string run_language(script_context& c) {
     return {};
 }
 
-std::string run_seed(script_context& c) {
+result<void> run_seed(script_context& c) {
     const auto seed = engine::parse_integer<std::uint64_t>(c.words[1]);
     if (!seed) {
-        return "seed takes a non-negative whole number, not '" + c.words[1] + "'";
+        return fail_with("seed takes a non-negative whole number, not '" + c.words[1] + "'");
     }
     engine::rng().seed(*seed);
     return {};
 }
 
-std::string run_prefs(script_context& c) {
+result<void> run_prefs(script_context& c) {
     // Closes the store in use (saving what it holds); the next use opens FILE.
     engine::preferences::set_path(c.words[1]);
     return {};
@@ -381,10 +383,10 @@ std::string run_prefs(script_context& c) {
 /// Starts `name` as a new launch of the game would: the objects kept through scene loads go,
 /// and what the game counts once a process (the launch count, the levels opened, the reskin
 /// slots) starts over. The random generator and the preferences stay as they are.
-std::string run_scene(script_context& c) {
+result<void> run_scene(script_context& c) {
     const std::string& name = c.words[1];
-    if (const auto problem = scene_problem(name, engine::scene_names())) {
-        return problem->substr(problem->find("no scene"));
+    if (const auto known = check_scene(name, engine::scene_names()); !known) {
+        return fail_with(known.error().substr(known.error().find("no scene")));
     }
     // Everything goes, what the last scene marked as kept through loads too.
     for (engine::object* root : {&c.w.survivors_root(), &c.w.scene_root()}) {
@@ -399,26 +401,26 @@ std::string run_scene(script_context& c) {
     ReskinRunTimeManager::IsInReskinMode = false;
     clear_reskin_slots();
     if (!c.w.load_scene_now(name)) {
-        return "the scene '" + name + "' cannot be loaded";
+        return fail_with("the scene '" + name + "' cannot be loaded");
     }
     return {};
 }
 
-std::string run_hide(script_context& c) {
+result<void> run_hide(script_context& c) {
     engine::object* target = resolve(c.w, c.words[1]);
     if (target == nullptr) {
-        return no_object_at(c.words[1]);
+        return fail_with(no_object_at(c.words[1]));
     }
     target->set_active(false);
     return {};
 }
 
-std::string run_dump(script_context& c) {
+result<void> run_dump(script_context& c) {
     c.out << dump_state(c.w) << '\n' << std::flush;
     return {};
 }
 
-std::string run_quit(script_context& c) {
+result<void> run_quit(script_context& c) {
     c.quit = true;
     return {};
 }
@@ -492,20 +494,20 @@ int run_script(std::istream& script, engine::world& w, engine::sdl_backend& back
         if (words.empty() || words[0][0] == '#') {
             continue;
         }
-        auto fail = [&](const std::string& why) {
+        auto stop = [&](const std::string& why) {
             engine::log_error("script line " + std::to_string(line_no) + ": " + why);
             return 1;
         };
         const command* cmd = find_command(words);
         if (cmd == nullptr) {
-            return fail("unknown command '" + line + "'");
+            return stop("unknown command '" + line + "'");
         }
         script_context context{w, backend, dt, out, dialogs.dialogs(), line, words};
-        if (const std::string error = cmd->run(context); !error.empty()) {
-            return fail(error);
+        if (const auto done = cmd->run(context); !done) {
+            return stop(done.error());
         }
         if (const auto unanswered = dialogs.dialogs().take_unanswered(); !unanswered.empty()) {
-            return fail("the dialog \"" + unanswered.front() +
+            return stop("the dialog \"" + unanswered.front() +
                         "\" opened with no answer queued (queue one with dialog PATH or dialog "
                         "cancel)");
         }

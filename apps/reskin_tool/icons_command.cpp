@@ -81,11 +81,10 @@ std::optional<fs::path> icon_game(const std::optional<fs::path>& given) {
 /// The icon's art: the studio's picture, or the icon scene drawn from its package.
 std::optional<Core::IconArt> icon_art(const icons_request& request, const fs::path& icon_folder,
                                       engine::color under) {
-    std::string error;
     if (request.icon && !is_package(*request.icon)) {
-        const auto picture = Core::IconSet::ReadSource(*request.icon, error);
+        const auto picture = Core::IconSet::ReadSource(*request.icon);
         if (!picture) {
-            engine::log_error(error);
+            engine::log_error(picture.error());
             return std::nullopt;
         }
         return Core::IconLayers::FromPicture(*picture, under);
@@ -108,22 +107,24 @@ std::optional<Core::IconArt> icon_art(const icons_request& request, const fs::pa
         engine::log_error(work.error());
         return std::nullopt;
     }
-    auto art = Core::IconRenderer::Render(*game, package, work.path(), error);
+    auto art = Core::IconRenderer::Render(*game, package, work.path());
     if (!art) {
-        engine::log_error(error);
+        engine::log_error(art.error());
+        return std::nullopt;
     }
-    return art;
+    return *std::move(art);
 }
 
 bool write_sheet(const fs::path& file, const std::vector<std::vector<engine::picture>>& groups) {
     const engine::picture sheet = Core::IconLayers::Sheet(groups);
     std::vector<unsigned char> png;
-    std::string error;
-    if (!Core::IconLayers::EncodeSrgbPng(sheet.rgba.data(), sheet.width, sheet.height, 4, png,
-                                         error)) {
-        engine::log_error(error);
+    if (auto encoded =
+            Core::IconLayers::EncodeSrgbPng(sheet.rgba.data(), sheet.width, sheet.height, 4, png);
+        !encoded) {
+        engine::log_error(encoded.error());
         return false;
     }
+    std::string error;
     const std::string_view text(reinterpret_cast<const char*>(png.data()), png.size());
     if (!engine::replace_file_contents(file, text, error)) {
         engine::log_error(fmt::format("can't write the sheet {}: {}", file.string(), error));
@@ -151,12 +152,11 @@ bool icons(const std::vector<std::string>& args, const std::string& background) 
     if (!art) {
         return false;
     }
-    std::string error;
     std::vector<std::vector<engine::picture>> groups;
     const auto written =
-        Core::IconSet::Write(*art, *output, under, error, request.sheet ? &groups : nullptr);
+        Core::IconSet::Write(*art, *output, under, request.sheet ? &groups : nullptr);
     if (!written) {
-        engine::log_error(error);
+        engine::log_error(written.error());
         return false;
     }
     for (const std::string& file : *written) {

@@ -172,7 +172,7 @@ bool config_set_reskin(const std::vector<std::string>& args, const std::string&)
 }
 
 bool dirs(const std::vector<std::string>&, const std::string&) {
-    using folder_operation = std::optional<fs::path> (*)();
+    using folder_operation = result<fs::path> (*)();
     struct folder {
         const char* name;
         folder_operation operation;
@@ -196,7 +196,7 @@ bool dirs(const std::vector<std::string>&, const std::string&) {
         if (f.needs_reskin && !configured) {
             continue;
         }
-        if (const std::optional<fs::path> path = f.operation()) {
+        if (const result<fs::path> path = f.operation()) {
             print(fmt::format("{}\t{}\n", f.name, path->lexically_normal().string()));
         } else {
             all = false;

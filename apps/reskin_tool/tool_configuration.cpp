@@ -9,8 +9,9 @@ std::optional<Core::ConsoleConfig::Configuration> read_tool_configuration() {
     if (!config) {
         engine::log_error("no tool configuration in " +
                           Core::ConsoleConfig::getConfigurationPath().string());
+        return std::nullopt;
     }
-    return config;
+    return *std::move(config);
 }
 
 }  // namespace reskin_tool

@@ -246,7 +246,8 @@ void BM_export_a_full_game_package(benchmark::State& state) {
     std::string message;
     auto export_package = [&] {
         answers->queue_answer({(out / "pack.reskin").string()});
-        message = form.tryExport();
+        const auto exported = form.tryExport();
+        message = exported ? std::string() : exported.error();
     };
     // The props file the export writes, for the baseline to pack too.
     export_package();

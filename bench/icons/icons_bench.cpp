@@ -305,10 +305,10 @@ bool icon_set_figure() {
     const unsigned char under[3] = {static_cast<unsigned char>(std::lround(background.r * 255)),
                                     static_cast<unsigned char>(std::lround(background.g * 255)),
                                     static_cast<unsigned char>(std::lround(background.b * 255))};
-    std::string error;
     const auto set = [&] {
-        if (!Core::IconSet::Write(source, folder / "set", background, error)) {
-            std::fprintf(stderr, "icon set failed: %s\n", error.c_str());
+        if (const auto written = Core::IconSet::Write(source, folder / "set", background);
+            !written) {
+            std::fprintf(stderr, "icon set failed: %s\n", written.error().c_str());
             return false;
         }
         return true;

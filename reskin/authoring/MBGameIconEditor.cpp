@@ -136,15 +136,15 @@ engine::routine MBGameIconEditor::TakeShootAction() {
     if (Mask != nullptr) {
         key_out(icon, Mask->get_color());
     }
-    const std::string failure = write_icon(icon, destination);
-    if (failure.empty()) {
+    const result<void> written = write_icon(icon, destination);
+    if (written) {
         _last_saved = destination.string();
         engine::log_info("Saved the icon " + _last_saved);
         engine::file_dialogs().saved(_last_saved);
         show_message("Saved " + _last_saved);
     } else {
-        engine::log_error("Can't save the icon: " + failure);
-        show_message("Can't save the icon: " + failure);
+        engine::log_error("Can't save the icon: " + written.error());
+        show_message("Can't save the icon: " + written.error());
     }
     show_button(true);
     _capturing = false;
@@ -195,17 +195,17 @@ void MBGameIconEditor::key_out(engine::picture& icon, engine::color key) {
     }
 }
 
-std::string MBGameIconEditor::write_icon(const engine::picture& icon, const fs::path& path) {
+result<void> MBGameIconEditor::write_icon(const engine::picture& icon, const fs::path& path) {
     std::vector<unsigned char> bytes;
     std::string error;
     if (!engine::encode_png(icon, bytes, error)) {
-        return "can't encode the picture: " + error;
+        return fail_with("can't encode the picture: " + error);
     }
     // Through a temporary file beside it, renamed into place: a full disk or a failed write
     // leaves no half-written icon, and an earlier file of that name stays whole.
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!engine::replace_file_contents(path, text, error)) {
-        return "can't write " + path.string() + ": " + error;
+        return fail_with("can't write " + path.string() + ": " + error);
     }
     return {};
 }

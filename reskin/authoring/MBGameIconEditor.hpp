@@ -6,6 +6,7 @@
 #include "engine/core/color.hpp"
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/result.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/formats/picture.hpp"
 #include "engine/ui/image.hpp"
@@ -61,8 +62,8 @@ class MBGameIconEditor : public engine::component {
     /// Hides the button, asks where to save, waits for the frame to be drawn without it, reads
     /// it, keys out the mask colour, writes the PNG and shows the button again.
     engine::routine TakeShootAction();
-    /// Writes the icon to `path` through a temporary file beside it; empty text or the error.
-    static std::string write_icon(const engine::picture& icon, const std::filesystem::path& path);
+    /// Writes the icon to `path` through a temporary file beside it, or says why it could not.
+    static result<void> write_icon(const engine::picture& icon, const std::filesystem::path& path);
     void show_button(bool shown);
     void show_message(const std::string& line);
 

@@ -112,20 +112,24 @@ std::size_t MBImagesFolderInput::thumbnail_count() const {
 void MBImagesFolderInput::processFilePath(const std::string& path) {
     _checking.reset();  // a check still running gives way to the new choice
     remove_thumbnails();
-    std::vector<fs::path> files;
-    std::string error = folder_error(path, files);
-    if (!error.empty()) {
-        report(path, error, {});
+    auto listed = folder_files(path);
+    if (!listed) {
+        report(path, fail_with(listed.error()));
         return;
     }
+    std::vector<fs::path> files = *std::move(listed);
 #ifdef __EMSCRIPTEN__
     // A page has one thread: a folder is checked a slice a frame with its progress shown, so the
     // page goes on answering while a thousand pictures are read.
     _checking = start_owned_routine(check_in_slices(path, std::move(files)));
 #else
     std::vector<engine::sprite_ptr> sprites;
-    error = check_and_show(files, grid_for(files.size()), 0, files.size(), sprites);
-    report(path, error, std::move(sprites));
+    if (auto checked = check_and_show(files, grid_for(files.size()), 0, files.size(), sprites);
+        !checked) {
+        report(path, fail_with(checked.error()));
+    } else {
+        report(path, std::move(sprites));
+    }
 #endif
 }
 
@@ -136,8 +140,8 @@ engine::routine MBImagesFolderInput::check_in_slices(std::string path,
     std::vector<engine::sprite_ptr> sprites;
     for (std::size_t begin = 0; begin < files.size(); begin += slice) {
         const std::size_t end = std::min(files.size(), begin + slice);
-        if (std::string error = check_and_show(files, grid, begin, end, sprites); !error.empty()) {
-            report(path, error, {});
+        if (auto checked = check_and_show(files, grid, begin, end, sprites); !checked) {
+            report(path, fail_with(checked.error()));
             co_return;
         }
         if (end < files.size()) {
@@ -147,23 +151,22 @@ engine::routine MBImagesFolderInput::check_in_slices(std::string path,
             co_await engine::next_frame();
         }
     }
-    report(path, {}, std::move(sprites));
+    report(path, std::move(sprites));
 }
 
-std::string MBImagesFolderInput::folder_error(const std::string& path,
-                                              std::vector<fs::path>& files) {
+result<std::vector<fs::path>> MBImagesFolderInput::folder_files(const std::string& path) {
     std::error_code code;
     if (!fs::is_directory(path, code)) {
-        return "can't find the directory: " + path;
+        return fail_with("can't find the directory: " + path);
     }
-    files = files_in(path);
+    std::vector<fs::path> files = files_in(path);
     if (static_cast<long long>(files.size()) < _images_min_count) {
-        return fmt::format(
-            "folder : {}\nyou must provide minimum: {} images,\ninstend, this folder "
-            "contains only {} files.",
-            path, _images_min_count, files.size());
+        return fail_with(
+            fmt::format("folder : {}\nyou must provide minimum: {} images,\ninstend, this folder "
+                        "contains only {} files.",
+                        path, _images_min_count, files.size()));
     }
-    return {};
+    return files;
 }
 
 MBImagesFolderInput::thumbnail_grid MBImagesFolderInput::grid_for(std::size_t count) const {
@@ -182,9 +185,9 @@ MBImagesFolderInput::thumbnail_grid MBImagesFolderInput::grid_for(std::size_t co
 
 namespace {
 
-/// Why one picture of the folder is refused, empty when it is accepted.
-std::string picture_error(const authoring::picture_verdict& v, const std::string& file,
-                          engine::vec2 size) {
+/// Whether one picture of the folder is accepted; if not, why it is refused.
+result<void> check_folder_picture(const authoring::picture_verdict& v, const std::string& file,
+                                  engine::vec2 size) {
     using kind = authoring::picture_verdict::kind;
     std::string file_error;
     if (v.result == kind::missing || v.result == kind::unloadable) {
@@ -203,16 +206,17 @@ std::string picture_error(const authoring::picture_verdict& v, const std::string
     if (file_error.empty()) {
         return {};
     }
-    return fmt::format("image at {} is incorrect{}\nshould be image with size ({}X{})", file,
-                       file_error, authoring::whole(size.x), authoring::whole(size.y));
+    return fail_with(fmt::format("image at {} is incorrect{}\nshould be image with size ({}X{})",
+                                 file, file_error, authoring::whole(size.x),
+                                 authoring::whole(size.y)));
 }
 
 }  // namespace
 
-std::string MBImagesFolderInput::check_and_show(const std::vector<fs::path>& files,
-                                                const thumbnail_grid& grid, std::size_t begin,
-                                                std::size_t end,
-                                                std::vector<engine::sprite_ptr>& sprites) {
+result<void> MBImagesFolderInput::check_and_show(const std::vector<fs::path>& files,
+                                                 const thumbnail_grid& grid, std::size_t begin,
+                                                 std::size_t end,
+                                                 std::vector<engine::sprite_ptr>& sprites) {
     authoring::picture_check_options options;
     options.keep_pixels = false;
     options.thumbnail_side =
@@ -222,8 +226,8 @@ std::string MBImagesFolderInput::check_and_show(const std::vector<fs::path>& fil
     const authoring::folder_verdict checked = authoring::check_pictures(some, _size, options);
     for (std::size_t i = 0; i < checked.verdicts.size(); ++i) {
         const authoring::picture_verdict& v = checked.verdicts[i];
-        if (std::string error = picture_error(v, some[i].string(), _size); !error.empty()) {
-            return error;
+        if (auto accepted = check_folder_picture(v, some[i].string(), _size); !accepted) {
+            return accepted;
         }
         add_thumbnail(grid, sprites.size(), v.thumbnail);
         sprites.push_back(v.sprite);
@@ -247,20 +251,20 @@ void MBImagesFolderInput::add_thumbnail(const thumbnail_grid& grid, std::size_t 
     thumb.set_active(true);
 }
 
-void MBImagesFolderInput::report(const std::string& path, const std::string& error,
-                                 std::vector<engine::sprite_ptr> sprites) {
-    authoring::show(error_msg, !error.empty());
-    if (error.empty()) {
+void MBImagesFolderInput::report(const std::string& path,
+                                 result<std::vector<engine::sprite_ptr>> checked) {
+    authoring::show(error_msg, !checked);
+    if (checked) {
         if (summary != nullptr) {
-            summary->set_text(fmt::format("{} pictures", sprites.size()));
+            summary->set_text(fmt::format("{} pictures", checked->size()));
         }
         if (_inputCB) {
-            _inputCB(std::move(sprites), path);
+            _inputCB(*std::move(checked), path);
         }
         return;
     }
     if (error_msg != nullptr) {
-        error_msg->set_text(error);
+        error_msg->set_text(checked.error());
     }
     remove_thumbnails();
     if (summary != nullptr) {

@@ -8,6 +8,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/result.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/ui/text.hpp"
 #include "reskin/authoring/widget_interfaces.hpp"
@@ -60,23 +61,23 @@ class MBImagesFolderInput : public engine::component, public IImagesFolderInput 
     };
 
     void remove_thumbnails();
-    /// What is wrong with the folder itself (not there, too few files), empty when nothing;
-    /// `files` receives what it holds.
-    std::string folder_error(const std::string& path, std::vector<std::filesystem::path>& files);
+    /// The files the folder holds, or what is wrong with the folder itself (not there, too few
+    /// files).
+    result<std::vector<std::filesystem::path>> folder_files(const std::string& path);
     thumbnail_grid grid_for(std::size_t count) const;
     /// Checks the pictures files[begin, end) against the size, adding a thumbnail of each
     /// accepted one to the panel and its sprite to `sprites`; stops at the first refused one and
-    /// gives its error (empty when all pass).
-    std::string check_and_show(const std::vector<std::filesystem::path>& files,
-                               const thumbnail_grid& grid, std::size_t begin, std::size_t end,
-                               std::vector<engine::sprite_ptr>& sprites);
+    /// gives its error.
+    result<void> check_and_show(const std::vector<std::filesystem::path>& files,
+                                const thumbnail_grid& grid, std::size_t begin, std::size_t end,
+                                std::vector<engine::sprite_ptr>& sprites);
     /// The same over the whole folder a slice a frame, its progress shown, then the report.
     engine::routine check_in_slices(std::string path, std::vector<std::filesystem::path> files);
     void add_thumbnail(const thumbnail_grid& grid, std::size_t index,
                        const engine::sprite_ptr& thumbnail);
-    /// Shows the folder's outcome and reports it to the form.
-    void report(const std::string& path, const std::string& error,
-                std::vector<engine::sprite_ptr> sprites);
+    /// Shows the folder's outcome (its pictures' sprites, or why it is refused) and reports it
+    /// to the form.
+    void report(const std::string& path, result<std::vector<engine::sprite_ptr>> checked);
 
     engine::vec2 _size;
     int _images_min_count = 0;

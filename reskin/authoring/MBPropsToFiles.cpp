@@ -189,30 +189,30 @@ void MBPropsToFiles::Import() {
 }
 
 void MBPropsToFiles::Export() {
-    const std::string message = tryExport();
+    const result<void> exported = tryExport();
     if (importErr != nullptr) {
-        importErr->set_text(message.empty() ? std::string() : "Error:" + message);
+        importErr->set_text(exported ? std::string() : "Error:" + exported.error());
     }
 }
 
-std::string MBPropsToFiles::tryExport() {
+result<void> MBPropsToFiles::tryExport() {
     authoring::package_plan plan;
     for (const auto& [widget, record] : imagesPathes) {
         if (!record.from) {
-            return record.title + " is missing";
+            return fail_with(record.title + " is missing");
         }
         plan.pictures.push_back(record);
     }
     for (const auto& [widget, record] : folderPathes) {
         if (!record.from) {
-            return record.title + " is missing";
+            return fail_with(record.title + " is missing");
         }
         plan.folders.push_back(record);
     }
     plan.props.string_props.reserve(stringsProps.size());
     for (const auto& [widget, record] : stringsProps) {
         if (!record.data) {
-            return record.title + " is missing";
+            return fail_with(record.title + " is missing");
         }
         plan.props.string_props.push_back({record.prop_name, *record.data});
     }
@@ -226,7 +226,7 @@ std::string MBPropsToFiles::tryExport() {
         exportInfo->set_text("");
     }
     if (chosen.failed()) {
-        return chosen.error;
+        return fail_with(chosen.error);
     }
     if (chosen.cancelled()) {
         return {};
@@ -237,7 +237,8 @@ std::string MBPropsToFiles::tryExport() {
     // would become a hidden ".reskin" file in it.
     const std::string leaf = fs::path(answer).filename().string();
     if (answer.ends_with('/') || leaf == "." || leaf == "..") {
-        return fmt::format("{} is a folder: give the package a name in it", destination.string());
+        return fail_with(
+            fmt::format("{} is a folder: give the package a name in it", destination.string()));
     }
     // The build tooling looks for this extension; a name chosen without it gets it.
     const std::string extension = "." + _out_put_ext;
@@ -249,10 +250,9 @@ std::string MBPropsToFiles::tryExport() {
     // Remembered before anything is written: if this export is killed, the form's next start
     // knows where its staging folder was left.
     authoring::remember(export_folder_key(), destination.parent_path().string());
-    std::string failure = authoring::write_reskin_package(plan, copyFile);
-    if (!failure.empty()) {
-        engine::log_error("Export failed: " + failure);
-        return failure;
+    if (auto written = authoring::write_reskin_package(plan, copyFile); !written) {
+        engine::log_error("Export failed: " + written.error());
+        return written;
     }
     engine::log_info("Exported the reskin package " + _lastExportPath);
     engine::file_dialogs().saved(_lastExportPath);
@@ -266,21 +266,20 @@ std::string MBPropsToFiles::export_folder_key() const {
     return fmt::format("{0}{1}", EXPORT_FOLDER_KEY, _id_for_save);
 }
 
-bool MBPropsToFiles::copyFile(const fs::path& from, const fs::path& new_path, std::string& error) {
+result<void> MBPropsToFiles::copyFile(const fs::path& from, const fs::path& new_path) {
     std::error_code code;
     const fs::path folder = new_path.parent_path();
     if (!folder.empty() && !fs::is_directory(folder, code)) {
         fs::create_directories(folder, code);
         if (code) {
-            error = fmt::format("can't create {}: {}", folder.string(), code.message());
-            return false;
+            return fail_with(fmt::format("can't create {}: {}", folder.string(), code.message()));
         }
     }
     // Copied by the platform's own calls, so that a failed write says why (a full disk), where
     // the library's copy would only say "Input/output error".
     const auto failed = [&](const std::string& why) {
-        error = fmt::format("can't copy {} to {}: {}", from.string(), new_path.string(), why);
-        return false;
+        return fail_with(
+            fmt::format("can't copy {} to {}: {}", from.string(), new_path.string(), why));
     };
     std::string why;
     const engine::unique_fd in = engine::open_regular_file(from, why);
@@ -295,5 +294,5 @@ bool MBPropsToFiles::copyFile(const fs::path& from, const fs::path& new_path, st
     if (!engine::copy_all(in.get(), out.get(), why) || !out.close(why)) {
         return failed(why);
     }
-    return true;
+    return {};
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/component.hpp"
 #include "engine/core/object.hpp"
+#include "engine/core/result.hpp"
 #include "engine/ui/text.hpp"
 #include "reskin/authoring/export_records.hpp"
 #include "reskin/authoring/insertion_ordered_map.hpp"
@@ -69,13 +70,13 @@ class MBPropsToFiles : public engine::component {
     void Play();
     void Import();
     void Export();
-    /// Checks that every widget holds a value, asks where to save and writes the package;
-    /// empty text on success (or a cancelled dialog), else the message.
-    std::string tryExport();
+    /// Checks that every widget holds a value, asks where to save and writes the package; done
+    /// too when the dialog is cancelled, else the message.
+    result<void> tryExport();
 
     /// Copies a file to `new_path`, making its folder when missing and replacing a file there.
-    static bool copyFile(const std::filesystem::path& from, const std::filesystem::path& new_path,
-                         std::string& error);
+    static result<void> copyFile(const std::filesystem::path& from,
+                                 const std::filesystem::path& new_path);
 
     /// The widgets the form made, in form order.
     const std::vector<engine::object*>& widgets() const { return _widgets; }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/core/result.hpp"
 #include "engine/formats/picture.hpp"
 
 namespace authoring {
@@ -33,23 +34,23 @@ struct raw_verdict {
     std::vector<unsigned char> thumb;
 };
 
-/// Up to `limit` bytes from the start of a regular file, read straight into their buffer;
-/// nothing when it cannot be read.
-std::optional<std::vector<unsigned char>> read_start(const fs::path& path, std::uint64_t limit) {
+/// Up to `limit` bytes from the start of a regular file, read straight into their buffer, or
+/// the verdict's reason when it cannot be read.
+result<std::vector<unsigned char>> read_start(const fs::path& path, std::uint64_t limit) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        return std::nullopt;
+        return fail_with("it cannot be read");
     }
     const std::streamoff size = in.tellg();
     if (size < 0) {
-        return std::nullopt;
+        return fail_with("it cannot be read");
     }
     std::vector<unsigned char> bytes(
         static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), limit)));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<std::size_t>(in.gcount()) != bytes.size()) {
-        return std::nullopt;
+        return fail_with("it cannot be read");
     }
     return bytes;
 }
@@ -129,7 +130,7 @@ raw_verdict judge(const fs::path& path, engine::vec2 required, int thumbnail_sid
     const int want_w = static_cast<int>(required.x), want_h = static_cast<int>(required.y);
     auto head = read_start(path, header_window);
     if (!head) {
-        v.reason = "it cannot be read";
+        v.reason = head.error();
         return v;
     }
     if (engine::detect_picture_format(*head) == engine::picture_format::unknown) {
@@ -156,7 +157,7 @@ raw_verdict judge(const fs::path& path, engine::vec2 required, int thumbnail_sid
     if (file_size > head->size()) {
         head = read_start(path, file_size);
         if (!head) {
-            v.reason = "it cannot be read";
+            v.reason = head.error();
             return v;
         }
     }

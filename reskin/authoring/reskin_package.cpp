@@ -99,91 +99,89 @@ bool still_at(int fd, const fs::path& path) {
 
 /// A new folder beside the package, named so that it cannot be one the designer made, and
 /// locked for as long as this export runs.
-bool make_staging(const fs::path& folder, staging_folder& staging, std::string& error) {
+result<void> make_staging(const fs::path& folder, staging_folder& staging) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string pattern = (folder / (std::string(STAGING_PREFIX) + "XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) {
-            error = fmt::format("can't create a staging folder in {}: {}", folder.string(),
-                                std::strerror(errno));
-            return false;
+            return fail_with(fmt::format("can't create a staging folder in {}: {}", folder.string(),
+                                         std::strerror(errno)));
         }
         engine::unique_fd lock = lock_folder(pattern);
         if (lock && still_at(lock.get(), pattern)) {
             staging.path = pattern;
             staging.lock = std::move(lock);
-            return true;
+            return {};
         }
     }
-    error = fmt::format("can't create a staging folder in {}: every new one was taken away",
-                        folder.string());
-    return false;
+    return fail_with(fmt::format(
+        "can't create a staging folder in {}: every new one was taken away", folder.string()));
 }
 
 /// Flushes a file (or a folder's entries) to the disk.
-bool sync(const fs::path& path, std::string& error) {
+result<void> sync(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
-        error = fmt::format("can't write {}: {}", path.string(), std::strerror(errno));
+        const std::string error =
+            fmt::format("can't write {}: {}", path.string(), std::strerror(errno));
         if (fd >= 0) {
             ::close(fd);
         }
-        return false;
+        return fail_with(error);
     }
     ::close(fd);
-    return true;
+    return {};
 }
 
-/// Why a chosen picture no longer is what its widget accepted; empty when it still is.
-std::string changed_picture(const fs::path& file, engine::vec2 size,
-                            const picture_verdict& verdict) {
+/// Whether a chosen picture still is what its widget accepted; if not, why.
+result<void> unchanged_picture(const fs::path& file, engine::vec2 size,
+                               const picture_verdict& verdict) {
     using kind = picture_verdict::kind;
     switch (verdict.result) {
         case kind::accepted:
             return {};
         case kind::missing:
-            return fmt::format("can't find the file: {}", file.string());
+            return fail_with(fmt::format("can't find the file: {}", file.string()));
         case kind::unloadable:
-            return fmt::format("{} no longer loads as a picture ({})", file.string(),
-                               verdict.reason);
+            return fail_with(
+                fmt::format("{} no longer loads as a picture ({})", file.string(), verdict.reason));
         case kind::wrong_size:
-            return fmt::format("{} is now {}X{}, not {}X{}", file.string(), verdict.width,
-                               verdict.height, whole(size.x), whole(size.y));
+            return fail_with(fmt::format("{} is now {}X{}, not {}X{}", file.string(), verdict.width,
+                                         verdict.height, whole(size.x), whole(size.y)));
     }
     return {};
 }
 
 /// Checks a chosen picture again, as its widget did, within the same size and memory limits.
-std::string recheck_picture(const ExportCopyData& picture) {
+result<void> recheck_picture(const ExportCopyData& picture) {
     if (picture.size.x <= 0 || picture.size.y <= 0) {
         return {};
     }
     picture_check_options options;
     options.keep_pixels = false;
     const fs::path file = *picture.from;
-    const std::string why =
-        changed_picture(file, picture.size, check_picture(file, picture.size, options));
-    return why.empty() ? why
-                       : fmt::format("{} changed since it was chosen: {}; choose it again",
-                                     picture.title, why);
+    if (auto same =
+            unchanged_picture(file, picture.size, check_picture(file, picture.size, options));
+        !same) {
+        return fail_with(fmt::format("{} changed since it was chosen: {}; choose it again",
+                                     picture.title, same.error()));
+    }
+    return {};
 }
 
-bool copy_folder(const ExportCopyData& record, const fs::path& staging, const copy_step& copy,
-                 const package_plan& plan, std::string& error) {
+result<void> copy_folder(const ExportCopyData& record, const fs::path& staging,
+                         const copy_step& copy, const package_plan& plan) {
     const auto target = inside(staging, record.to);
     if (!target || !record.from) {
-        error = fmt::format("the export folder {} of {} is not a relative path", record.to,
-                            record.title);
-        return false;
+        return fail_with(fmt::format("the export folder {} of {} is not a relative path", record.to,
+                                     record.title));
     }
     std::error_code code;
     if (!fs::is_directory(*record.from, code)) {
-        error = fmt::format("can't find the directory: {}", *record.from);
-        return false;
+        return fail_with(fmt::format("can't find the directory: {}", *record.from));
     }
     fs::create_directories(*target, code);
     if (code) {
-        error = fmt::format("can't create {}: {}", target->string(), code.message());
-        return false;
+        return fail_with(fmt::format("can't create {}: {}", target->string(), code.message()));
     }
     std::vector<fs::path> files;
     for (fs::directory_iterator it(*record.from, code), end; !code && it != end;
@@ -194,8 +192,7 @@ bool copy_folder(const ExportCopyData& record, const fs::path& staging, const co
         }
     }
     if (code) {
-        error = fmt::format("can't list {}: {}", *record.from, code.message());
-        return false;
+        return fail_with(fmt::format("can't list {}: {}", *record.from, code.message()));
     }
     // The folder was checked when it was chosen; a file added or replaced since would make a
     // package that the build tooling refuses, so the export stops instead. Only regular files
@@ -205,9 +202,9 @@ bool copy_folder(const ExportCopyData& record, const fs::path& staging, const co
         std::error_code ignored;
         const auto format = fs::is_regular_file(file, ignored) ? format_of(file) : std::nullopt;
         if (!format || *format == engine::picture_format::unknown) {
-            error = fmt::format("{} is not a PNG or JPEG picture: choose the folder {} again",
-                                file.string(), *record.from);
-            return false;
+            return fail_with(
+                fmt::format("{} is not a PNG or JPEG picture: choose the folder {} again",
+                            file.string(), *record.from));
         }
         jpeg.push_back(*format == engine::picture_format::jpeg);
     }
@@ -217,11 +214,12 @@ bool copy_folder(const ExportCopyData& record, const fs::path& staging, const co
         const folder_verdict checked = check_pictures(files, record.size, options);
         if (checked.first_failure) {
             const fs::path& file = files[*checked.first_failure];
-            const std::string why =
-                changed_picture(file, record.size, checked.verdicts[*checked.first_failure]);
-            error = fmt::format("{} changed since it was chosen: {}; choose the folder {} again",
-                                record.title, why, *record.from);
-            return false;
+            const auto same =
+                unchanged_picture(file, record.size, checked.verdicts[*checked.first_failure]);
+            const std::string why = same ? std::string() : same.error();
+            return fail_with(
+                fmt::format("{} changed since it was chosen: {}; choose the folder {} again",
+                            record.title, why, *record.from));
         }
     }
     std::set<std::string> used;
@@ -235,18 +233,19 @@ bool copy_folder(const ExportCopyData& record, const fs::path& staging, const co
         for (int n = 2; !used.insert(lower(name)).second; ++n) {
             name = fitted_name(stem, fmt::format("_{}{}", n, extension));
         }
-        if (!copy(file, *target / name, error)) {
-            return false;
+        if (auto copied = copy(file, *target / name); !copied) {
+            return copied;
         }
         if (plan.step_done) {
             plan.step_done("copied");
         }
     }
-    return true;
+    return {};
 }
 
 /// Zips the tree's files into `archive`, entries named from the tree's root.
-bool zip_tree(const fs::path& tree, const fs::path& archive, std::string& error) {
+result<void> zip_tree(const fs::path& tree, const fs::path& archive) {
+    std::string error;
     std::vector<fs::path> entries;
     std::error_code code;
     for (fs::recursive_directory_iterator it(tree, code), end; !code && it != end;
@@ -254,24 +253,26 @@ bool zip_tree(const fs::path& tree, const fs::path& archive, std::string& error)
         entries.push_back(it->path());
     }
     if (code) {
-        error = fmt::format("can't list {}: {}", tree.string(), code.message());
-        return false;
+        return fail_with(fmt::format("can't list {}: {}", tree.string(), code.message()));
     }
     // Folders before what they hold, and the same order in every export.
     std::sort(entries.begin(), entries.end());
     engine::zip_writer writer;
     if (!writer.open(archive, error)) {
-        return false;
+        return fail_with(error);
     }
     for (const fs::path& entry : entries) {
         const std::string name = entry.lexically_relative(tree).generic_string();
         const bool ok = fs::is_directory(entry, code) ? writer.add_folder(name, error)
                                                       : writer.add_file(name, entry, error);
         if (!ok) {
-            return false;
+            return fail_with(error);
         }
     }
-    return writer.close(error);
+    if (!writer.close(error)) {
+        return fail_with(error);
+    }
+    return {};
 }
 
 /// The length of the UTF-8 sequence that starts `text` at `at`, or 0 when none does there.
@@ -379,69 +380,69 @@ void remove_dead_exports(const fs::path& folder) {
     }
 }
 
-std::string write_reskin_package(const package_plan& plan, const copy_step& copy) {
+result<void> write_reskin_package(const package_plan& plan, const copy_step& copy) {
     const fs::path destination = engine::normal_absolute(plan.destination);
     const fs::path folder = destination.parent_path();
     std::error_code code;
     if (!fs::is_directory(folder, code)) {
-        return fmt::format("can't write {}: the folder {} does not exist", destination.string(),
-                           folder.string());
+        return fail_with(fmt::format("can't write {}: the folder {} does not exist",
+                                     destination.string(), folder.string()));
     }
     if (fs::is_directory(destination, code)) {
-        return fmt::format("can't write {}: it is a folder", destination.string());
+        return fail_with(fmt::format("can't write {}: it is a folder", destination.string()));
     }
     for (const ExportCopyData& picture : plan.pictures) {
         if (picture.from) {
-            if (std::string why = recheck_picture(picture); !why.empty()) {
-                return why;
+            if (auto same = recheck_picture(picture); !same) {
+                return same;
             }
         }
     }
     remove_dead_exports(folder);
-    std::string error;
     staging_folder staging;
-    if (!make_staging(folder, staging, error)) {
-        return error;
+    if (auto made = make_staging(folder, staging); !made) {
+        return made;
     }
     const fs::path tree = staging.path / TREE_FOLDER;
     for (const ExportCopyData& picture : plan.pictures) {
         const auto target = inside(tree, picture.to);
         if (!target || !picture.from) {
-            return fmt::format("the export path {} of {} is not a relative path", picture.to,
-                               picture.title);
+            return fail_with(fmt::format("the export path {} of {} is not a relative path",
+                                         picture.to, picture.title));
         }
-        if (!copy(*picture.from, *target, error)) {
-            return error;
+        if (auto copied = copy(*picture.from, *target); !copied) {
+            return copied;
         }
         if (plan.step_done) {
             plan.step_done("copied");
         }
     }
     for (const ExportCopyData& record : plan.folders) {
-        if (!copy_folder(record, tree, copy, plan, error)) {
-            return error;
+        if (auto copied = copy_folder(record, tree, copy, plan); !copied) {
+            return copied;
         }
     }
     engine::ordered_json props;
     to_json(props, plan.props);
     const fs::path props_file = tree / PROPS_FILE;
+    std::string error;
     if (!engine::write_text_file(props_file, engine::dump_json(props, engine::json_readable_indent),
                                  error)) {
-        return fmt::format("can't write {}: {}", props_file.string(), error);
+        return fail_with(fmt::format("can't write {}: {}", props_file.string(), error));
     }
     const fs::path archive = staging.path / ARCHIVE_FILE;
-    if (!zip_tree(tree, archive, error)) {
-        return fmt::format("can't write {}: {}", destination.string(), error);
+    if (auto zipped = zip_tree(tree, archive); !zipped) {
+        return fail_with(fmt::format("can't write {}: {}", destination.string(), zipped.error()));
     }
     if (plan.step_done) {
         plan.step_done("zipped");
     }
     // A package is a plain document the designer passes on.
     if (::chmod(archive.c_str(), 0644) != 0) {
-        return fmt::format("can't write {}: {}", archive.string(), std::strerror(errno));
+        return fail_with(fmt::format("can't write {}: {}", archive.string(), std::strerror(errno)));
     }
-    if (!sync(archive, error)) {
-        return error;
+    if (auto synced = sync(archive); !synced) {
+        return synced;
     }
     if (plan.step_done) {
         plan.step_done("synced");
@@ -449,10 +450,10 @@ std::string write_reskin_package(const package_plan& plan, const copy_step& copy
     // One rename: the destination holds either its earlier file or the whole new package.
     fs::rename(archive, destination, code);
     if (code) {
-        return fmt::format("can't write {}: {}", destination.string(), code.message());
+        return fail_with(fmt::format("can't write {}: {}", destination.string(), code.message()));
     }
-    std::string ignored;
-    sync(folder, ignored);
+    // The package is in place already: a folder that cannot be flushed changes nothing.
+    (void)sync(folder);
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.hpp"
 #include "reskin/authoring/export_records.hpp"
 #include "reskin/build/static_data_generator.hpp"
 
@@ -21,9 +22,9 @@ struct package_plan {
     std::function<void(const char* step)> step_done;
 };
 
-/// Copies a file to a path, making its folder first; false with `error` set on failure.
-using copy_step = std::function<bool(const std::filesystem::path& from,
-                                     const std::filesystem::path& to, std::string& error)>;
+/// Copies a file to a path, making its folder first, or says why it could not.
+using copy_step =
+    std::function<result<void>(const std::filesystem::path& from, const std::filesystem::path& to)>;
 
 /// Writes the package: a zip archive whose root holds "Assets" (each picture at its export
 /// path, each card picture in its export folder) and "props.json". Each chosen picture is
@@ -32,8 +33,8 @@ using copy_step = std::function<bool(const std::filesystem::path& from,
 /// while the export runs), zipped inside it and moved into place in one rename; whatever
 /// happens, the staging folder goes again, and on a failure the destination keeps what it
 /// held. Staging folders that exports no longer running left in that folder are removed
-/// first. Returns empty text on success, else what went wrong.
-std::string write_reskin_package(const package_plan& plan, const copy_step& copy);
+/// first. Returns what went wrong, if anything did.
+result<void> write_reskin_package(const package_plan& plan, const copy_step& copy);
 
 /// Removes the staging folders ".reskin-export-*" in `folder` whose export no longer runs (a
 /// running export holds its folder's lock); the others are left alone.

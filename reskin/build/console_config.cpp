@@ -9,12 +9,20 @@ std::filesystem::path ConsoleConfig::getConfigurationPath() {
     return data_path() / ".." / "Vorn" / "Reskin" / "config.json";
 }
 
-std::optional<ConsoleConfig::Configuration> ConsoleConfig::GetConfiguration() {
-    return Utils::getOrCreateJsonObj<Configuration>(getConfigurationPath());
+result<ConsoleConfig::Configuration> ConsoleConfig::GetConfiguration() {
+    const std::filesystem::path path = getConfigurationPath();
+    if (auto config = Utils::getOrCreateJsonObj<Configuration>(path)) {
+        return *std::move(config);
+    }
+    return fail_with("can't read the configuration " + path.string());
 }
 
-bool ConsoleConfig::SaveConfiguration(const Configuration& config) {
-    return Utils::writeJsonObj(config, getConfigurationPath(), engine::json_readable_indent);
+result<void> ConsoleConfig::SaveConfiguration(const Configuration& config) {
+    const std::filesystem::path path = getConfigurationPath();
+    if (!Utils::writeJsonObj(config, path, engine::json_readable_indent)) {
+        return fail_with("can't write the configuration " + path.string());
+    }
+    return {};
 }
 
 }  // namespace Core

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.hpp"
 #include "reskin/build/tooling_json.hpp"
 
 namespace Core {
@@ -37,9 +38,10 @@ class ConsoleConfig {
     /// The join of the data path, "..", "Vorn", "Reskin" and "config.json".
     static std::filesystem::path getConfigurationPath();
     /// The record read anew from the file, which is created with a fresh record when missing.
-    static std::optional<Configuration> GetConfiguration();
-    /// Writes the record to the file in the readable layout, replacing it; false on failure.
-    static bool SaveConfiguration(const Configuration& config);
+    /// A file that cannot be read or parsed is logged by the reader.
+    static result<Configuration> GetConfiguration();
+    /// Writes the record to the file in the readable layout, replacing it; a failure is logged.
+    static result<void> SaveConfiguration(const Configuration& config);
 };
 
 }  // namespace Core

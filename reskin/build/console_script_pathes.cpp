@@ -10,10 +10,13 @@
 namespace Core {
 namespace {
 
-std::optional<std::filesystem::path> output_folder(const char* leaf) {
-    const std::optional<std::string> name = ConsoleScriptPathes::getReskinName();
-    if (!name || name->empty()) {
-        return std::nullopt;
+result<std::filesystem::path> output_folder(const char* leaf) {
+    const result<std::string> name = ConsoleScriptPathes::getReskinName();
+    if (!name) {
+        return fail_with(name.error());
+    }
+    if (name->empty()) {
+        return fail_with("the current reskin's path names no folder");
     }
     return Utils::ensureFolder(data_path() / ".." / "output" / *name / leaf);
 }
@@ -25,55 +28,56 @@ std::string last_path_component(const std::string& path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-std::optional<std::string> ConsoleScriptPathes::getReskin() {
-    const std::optional<ConsoleConfig::Configuration> config = ConsoleConfig::GetConfiguration();
+result<std::string> ConsoleScriptPathes::getReskin() {
+    const result<ConsoleConfig::Configuration> config = ConsoleConfig::GetConfiguration();
     if (!config) {
-        return std::nullopt;
+        return fail_with(config.error());
     }
     if (config->current_reskin.empty()) {
-        engine::log_error("Can't give path if no reskin choose first");
-        return std::nullopt;
+        const std::string line = "Can't give path if no reskin choose first";
+        engine::log_error(line);
+        return fail_with(line);
     }
     return config->current_reskin;
 }
 
-std::optional<std::string> ConsoleScriptPathes::getReskinName() {
-    const std::optional<std::string> reskin = getReskin();
-    if (!reskin || reskin->empty()) {
-        return std::nullopt;
+result<std::string> ConsoleScriptPathes::getReskinName() {
+    const result<std::string> reskin = getReskin();
+    if (!reskin) {
+        return fail_with(reskin.error());
     }
     return last_path_component(*reskin);
 }
 
-std::optional<std::filesystem::path> ConsoleScriptPathes::CpOutputDir() {
+result<std::filesystem::path> ConsoleScriptPathes::CpOutputDir() {
     return output_folder("cp_image");
 }
 
-std::optional<std::filesystem::path> ConsoleScriptPathes::FeatureImageDir() {
+result<std::filesystem::path> ConsoleScriptPathes::FeatureImageDir() {
     return output_folder("feature_image");
 }
 
-std::optional<std::filesystem::path> ConsoleScriptPathes::SplashScreenDir() {
+result<std::filesystem::path> ConsoleScriptPathes::SplashScreenDir() {
     return output_folder("splashscreen");
 }
 
-std::optional<std::filesystem::path> ConsoleScriptPathes::IconOutputDir() {
+result<std::filesystem::path> ConsoleScriptPathes::IconOutputDir() {
     return output_folder("icons");
 }
 
-std::optional<std::filesystem::path> ConsoleScriptPathes::ApkDir() {
+result<std::filesystem::path> ConsoleScriptPathes::ApkDir() {
     return output_folder("apks");
 }
 
-std::optional<std::filesystem::path> ConsoleScriptPathes::ReskinIconDir() {
-    const std::optional<std::string> reskin = getReskin();
-    if (!reskin || reskin->empty()) {
-        return std::nullopt;
+result<std::filesystem::path> ConsoleScriptPathes::ReskinIconDir() {
+    const result<std::string> reskin = getReskin();
+    if (!reskin) {
+        return fail_with(reskin.error());
     }
     return Utils::ensureFolder(std::filesystem::path(*reskin) / "icons");
 }
 
-std::optional<std::filesystem::path> ConsoleScriptPathes::ProjIconDir() {
+result<std::filesystem::path> ConsoleScriptPathes::ProjIconDir() {
     return Utils::ensureFolder(data_path() / "generated_icons");
 }
 

@@ -1,29 +1,31 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
+
+#include "engine/core/result.hpp"
 
 namespace Core {
 
 /// The output folders of a build, derived from the current reskin; each operation creates its
-/// folder (with missing parents) and returns nothing when there is no current reskin.
+/// folder (with missing parents) and fails when there is no current reskin. What went wrong is
+/// logged where it happens; the error repeats it for the caller.
 class ConsoleScriptPathes {
   public:
-    /// The current reskin's path as configured, or nothing (with an error line) when none.
-    static std::optional<std::string> getReskin();
-    /// The last component of the current reskin's path, or nothing.
-    static std::optional<std::string> getReskinName();
+    /// The current reskin's path as configured; an error line when there is none.
+    static result<std::string> getReskin();
+    /// The last component of the current reskin's path.
+    static result<std::string> getReskinName();
 
-    static std::optional<std::filesystem::path> CpOutputDir();
-    static std::optional<std::filesystem::path> FeatureImageDir();
-    static std::optional<std::filesystem::path> SplashScreenDir();
-    static std::optional<std::filesystem::path> IconOutputDir();
-    static std::optional<std::filesystem::path> ApkDir();
+    static result<std::filesystem::path> CpOutputDir();
+    static result<std::filesystem::path> FeatureImageDir();
+    static result<std::filesystem::path> SplashScreenDir();
+    static result<std::filesystem::path> IconOutputDir();
+    static result<std::filesystem::path> ApkDir();
     /// The current reskin folder joined with "icons".
-    static std::optional<std::filesystem::path> ReskinIconDir();
+    static result<std::filesystem::path> ReskinIconDir();
     /// The data path joined with "generated_icons"; needs no current reskin.
-    static std::optional<std::filesystem::path> ProjIconDir();
+    static result<std::filesystem::path> ProjIconDir();
 };
 
 /// The part of a path behind its last separator (empty when it ends with one).

@@ -101,20 +101,20 @@ std::string escape_cpp_string(std::string_view value) {
     return out;
 }
 
-std::string cpp_name_problem(std::string_view name) {
+result<void> check_cpp_name(std::string_view name) {
     if (name.empty() || !is_identifier_start(name.front()) ||
         !std::all_of(name.begin(), name.end(), is_identifier_char)) {
-        return "is not a C++ identifier";
+        return fail_with("is not a C++ identifier");
     }
     if (std::find(cpp_keywords.begin(), cpp_keywords.end(), name) != cpp_keywords.end()) {
-        return "is a C++ keyword";
+        return fail_with("is a C++ keyword");
     }
     if (name.find("__") != std::string_view::npos ||
         (name.size() >= 2 && name[0] == '_' && name[1] >= 'A' && name[1] <= 'Z')) {
-        return "is a reserved identifier";
+        return fail_with("is a reserved identifier");
     }
     if (is_standard_macro(name)) {
-        return "is a macro of the C or C++ standard headers";
+        return fail_with("is a macro of the C or C++ standard headers");
     }
     return {};
 }

@@ -72,16 +72,17 @@ std::filesystem::path ReskinLoader::buildLockPath(const std::filesystem::path& p
     return lock;
 }
 
-std::optional<ReskinLoader::Config> ReskinLoader::Load(const std::filesystem::path& path) {
-    const std::optional<KeystoreJson> keystore =
-        Utils::getJsonObj<KeystoreJson>(std::filesystem::absolute(path / KEY_STORE_DATA_FILE));
+result<ReskinLoader::Config> ReskinLoader::Load(const std::filesystem::path& path) {
+    const std::filesystem::path keystore_file =
+        std::filesystem::absolute(path / KEY_STORE_DATA_FILE);
+    const std::optional<KeystoreJson> keystore = Utils::getJsonObj<KeystoreJson>(keystore_file);
     if (!keystore) {
-        return std::nullopt;
+        return fail_with("can't read " + keystore_file.string());
     }
-    const std::optional<NamesJson> names =
-        Utils::getJsonObj<NamesJson>(std::filesystem::absolute(path / NAMES_DATA_FILE));
+    const std::filesystem::path names_file = std::filesystem::absolute(path / NAMES_DATA_FILE);
+    const std::optional<NamesJson> names = Utils::getJsonObj<NamesJson>(names_file);
     if (!names) {
-        return std::nullopt;
+        return fail_with("can't read " + names_file.string());
     }
     Config config;
     config.keystore_pass = keystore->keystore_pass;
@@ -95,21 +96,21 @@ std::optional<ReskinLoader::Config> ReskinLoader::Load(const std::filesystem::pa
     if (!std::filesystem::exists(config.keystore_path, code)) {
         engine::log_error("missing key store in path:" + config.keystore_path);
     }
-    const std::optional<ReskinBuildData> build = loadBuildData(path, false);
+    const result<ReskinBuildData> build = loadBuildData(path, false);
     if (!build) {
-        return std::nullopt;
+        return fail_with(build.error());
     }
     config.version = fmt::format("1.{}", build->last_build_number);
     config.build_id = build->last_build_number;
     return config;
 }
 
-std::optional<ReskinLoader::ReskinBuildData> ReskinLoader::loadBuildData(
-    const std::filesystem::path& path, bool update_verion) {
+result<ReskinLoader::ReskinBuildData> ReskinLoader::loadBuildData(const std::filesystem::path& path,
+                                                                  bool update_verion) {
     const std::filesystem::path file = buildDataPath(path);
     const std::filesystem::path folder = file.parent_path();
-    if (!Utils::ensureFolder(folder)) {
-        return std::nullopt;
+    if (auto made = Utils::ensureFolder(folder); !made) {
+        return fail_with(made.error());
     }
     // Advancing is a read, an add and a write: concurrent builds of the reskin take turns on
     // the record's lock, so no number is handed out twice and no advance is lost. The record
@@ -120,8 +121,9 @@ std::optional<ReskinLoader::ReskinBuildData> ReskinLoader::loadBuildData(
         const std::filesystem::path lock_path = buildLockPath(path);
         lock = lock_record(lock_path, error);
         if (!lock) {
-            engine::log_error(fmt::format("can't lock {}: {}", lock_path.string(), error));
-            return std::nullopt;
+            std::string line = fmt::format("can't lock {}: {}", lock_path.string(), error);
+            engine::log_error(line);
+            return fail_with(std::move(line));
         }
         sweep_temporaries(file);
     }
@@ -130,26 +132,28 @@ std::optional<ReskinLoader::ReskinBuildData> ReskinLoader::loadBuildData(
     if (std::filesystem::exists(file, code)) {
         std::optional<ReskinBuildData> read = Utils::getJsonObj<ReskinBuildData>(file);
         if (!read) {
-            return std::nullopt;
+            return fail_with("can't read " + file.string());
         }
         data = *read;
     }
     if (update_verion) {
         if (data.last_build_number == std::numeric_limits<std::int32_t>::max()) {
-            engine::log_error(fmt::format("can't advance the build number past {} in {}",
-                                          data.last_build_number, file.string()));
-            return std::nullopt;
+            std::string line = fmt::format("can't advance the build number past {} in {}",
+                                           data.last_build_number, file.string());
+            engine::log_error(line);
+            return fail_with(std::move(line));
         }
         ++data.last_build_number;
         if (!Utils::writeJsonObj(data, file, -1)) {
-            return std::nullopt;
+            return fail_with("can't write " + file.string());
         }
     }
     return data;
 }
 
 void ReskinLoader::UpdateVersion(const std::filesystem::path& path) {
-    loadBuildData(path, true);
+    // A failure is logged where it happens; there is nothing more to say here.
+    (void)loadBuildData(path, true);
 }
 
 }  // namespace Core

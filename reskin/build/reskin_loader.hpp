@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/result.hpp"
 #include "reskin/build/tooling_json.hpp"
 
 namespace Core {
@@ -81,13 +82,14 @@ class ReskinLoader {
         }
     };
 
-    /// The build configuration of the reskin folder at `path`, or nothing; the build number
-    /// is left alone.
-    static std::optional<Config> Load(const std::filesystem::path& path);
+    /// The build configuration of the reskin folder at `path`; the build number is left
+    /// alone. What fails is logged where it happens; the error repeats it for the caller.
+    static result<Config> Load(const std::filesystem::path& path);
     /// The reskin's build data, advanced by one and stored first when `update_verion` is true;
-    /// concurrent advances of one reskin take turns, and the file is replaced whole.
-    static std::optional<ReskinBuildData> loadBuildData(const std::filesystem::path& path,
-                                                        bool update_verion);
+    /// concurrent advances of one reskin take turns, and the file is replaced whole. A failure
+    /// is logged, as `Load`'s are.
+    static result<ReskinBuildData> loadBuildData(const std::filesystem::path& path,
+                                                 bool update_verion);
     /// Advances and stores the reskin's build number.
     static void UpdateVersion(const std::filesystem::path& path);
     /// The file holding the reskin's build number: `reskins_builds/NAME/data.json` in the

@@ -19,44 +19,44 @@ std::string shown_name(const std::string& name) {
 
 }  // namespace
 
-bool StaticDataGenerator::GenerateText(const StaticPropsJson& props, const std::string& class_name,
-                                       std::string& text, std::string& problem) {
-    if (std::string why = cpp_name_problem(class_name); !why.empty()) {
-        problem = fmt::format("the class name {} {}", shown_name(class_name), why);
-        return false;
+result<std::string> StaticDataGenerator::GenerateText(const StaticPropsJson& props,
+                                                      const std::string& class_name) {
+    if (auto named = check_cpp_name(class_name); !named) {
+        return fail_with(
+            fmt::format("the class name {} {}", shown_name(class_name), named.error()));
     }
     std::set<std::string> names;
-    const auto check = [&](const std::string& name) {
-        std::string why = cpp_name_problem(name);
-        if (why.empty() && name == class_name) {
+    const auto check = [&](const std::string& name) -> result<void> {
+        std::string why;
+        if (auto named = check_cpp_name(name); !named) {
+            why = named.error();
+        } else if (name == class_name) {
             why = "is the class name";
-        }
-        if (why.empty() && !names.insert(name).second) {
+        } else if (!names.insert(name).second) {
             why = "repeats an earlier prop";
         }
         if (!why.empty()) {
-            problem = fmt::format("the prop name {} {}", shown_name(name), why);
-            return false;
+            return fail_with(fmt::format("the prop name {} {}", shown_name(name), why));
         }
-        return true;
+        return {};
     };
-    text = "#pragma once\n";
+    std::string text = "#pragma once\n";
     text += fmt::format("struct {} {{\n", class_name);
     for (const StaticStringPropJson& prop : props.string_props) {
-        if (!check(prop.prop_name)) {
-            return false;
+        if (auto named = check(prop.prop_name); !named) {
+            return fail_with(named.error());
         }
         text += fmt::format("static constexpr const char* {} = \"{}\";\n", prop.prop_name,
                             escape_cpp_string(prop.value));
     }
     for (const StaticIntPropJson& prop : props.int_props) {
-        if (!check(prop.prop_name)) {
-            return false;
+        if (auto named = check(prop.prop_name); !named) {
+            return fail_with(named.error());
         }
         text += fmt::format("static constexpr int {} = {};\n", prop.prop_name, prop.value);
     }
     text += "};\n";
-    return true;
+    return text;
 }
 
 void StaticDataGenerator::Generate(const std::filesystem::path& json_path,
@@ -67,12 +67,13 @@ void StaticDataGenerator::Generate(const std::filesystem::path& json_path,
         return;
     }
     const std::string class_name = class_path.stem().string();
-    std::string text;
-    std::string problem;
-    if (!GenerateText(*props, class_name, text, problem)) {
-        engine::log_error(fmt::format("can't generate {}: {}", class_path.string(), problem));
+    const result<std::string> generated = GenerateText(*props, class_name);
+    if (!generated) {
+        engine::log_error(
+            fmt::format("can't generate {}: {}", class_path.string(), generated.error()));
         return;
     }
+    const std::string& text = *generated;
     const std::filesystem::path target = data_path() / class_path;
     const auto fail = [&](const std::string& why) {
         engine::log_error(why.starts_with("can't write ")

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.hpp"
 #include "reskin/build/tooling_json.hpp"
 
 namespace Core {
@@ -59,8 +60,8 @@ class StaticDataGenerator {
                          const std::filesystem::path& class_path);
 
     /// The header's text for `props`, or the reason it cannot be generated.
-    static bool GenerateText(const StaticPropsJson& props, const std::string& class_name,
-                             std::string& text, std::string& problem);
+    static result<std::string> GenerateText(const StaticPropsJson& props,
+                                            const std::string& class_name);
 };
 
 }  // namespace Core

@@ -58,13 +58,14 @@ bool Utils::writeJsonFile(const engine::ordered_json& json, const std::filesyste
     return true;
 }
 
-std::optional<std::filesystem::path> Utils::ensureFolder(const std::filesystem::path& folder) {
+result<std::filesystem::path> Utils::ensureFolder(const std::filesystem::path& folder) {
     std::error_code code;
     if (!std::filesystem::is_directory(folder, code)) {
         std::filesystem::create_directories(folder, code);
         if (code) {
-            engine::log_error(fmt::format("can't create {}: {}", folder.string(), code.message()));
-            return std::nullopt;
+            std::string line = fmt::format("can't create {}: {}", folder.string(), code.message());
+            engine::log_error(line);
+            return fail_with(std::move(line));
         }
     }
     return folder;

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/result.hpp"
 #include "reskin/build/tooling_json.hpp"
 
 namespace Core {
 
-/// The generic JSON file readers and writers that every tooling file goes through.
+/// The generic JSON file readers and writers that every tooling file goes through. The readers
+/// log their own lines and answer nothing, which an empty file answers too, quietly.
 struct Utils {
     /// The record read from the JSON file at `path`, or nothing: a file that cannot be read or
     /// parsed into a T is reported with three error lines; an empty file gives nothing quietly.
@@ -30,9 +32,9 @@ struct Utils {
     template <class T>
     static bool writeJsonObj(const T& record, const std::filesystem::path& path, int indent);
 
-    /// The folder, created with its parents when missing; nothing and an error line when it
-    /// cannot be made.
-    static std::optional<std::filesystem::path> ensureFolder(const std::filesystem::path& folder);
+    /// The folder, created with its parents when missing; an error line (and that line as the
+    /// error) when it cannot be made.
+    static result<std::filesystem::path> ensureFolder(const std::filesystem::path& folder);
 
     /// The file's JSON, nothing for an empty file; failures are the three reader lines. Only a
     /// regular file of at most `engine::max_json_file_bytes` is read.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/core/result.hpp"
 #include "engine/formats/json_record.hpp"
 #include "engine/formats/picture.hpp"
 #include "engine/formats/zip_archive.hpp"
@@ -45,6 +46,7 @@ const std::vector<std::string>& card_folder() {
     return folder;
 }
 
+// Nothing when the folder holds no package: the caller says so in its own words.
 std::optional<fs::path> find_package(const fs::path& graphix) {
     std::vector<fs::path> packages;
     std::error_code code;
@@ -60,7 +62,8 @@ std::optional<fs::path> find_package(const fs::path& graphix) {
     return *std::min_element(packages.begin(), packages.end());
 }
 
-// A graphics package carries pictures under "Assets" and its props file, nothing else.
+// A graphics package carries pictures under "Assets" and its props file, nothing else. The
+// archive reader takes its rule as a text, empty for an entry it may unpack.
 std::string package_entry_problem(const engine::zip_entry& entry) {
     const auto& parts = entry.components;
     if (std::string why = PackageCheck::NameProblem(parts); !why.empty()) {
@@ -164,17 +167,18 @@ void sweep_package_folders(const package_plan& plan) {
 
 /// Judges the package's places in the data path before anything is written: no link on the
 /// way, no picture where a folder stands and no folder where a picture goes.
-std::string data_path_problem(const engine::file_transaction& data, const package_plan& plan) {
+result<void> check_data_path_places(const engine::file_transaction& data,
+                                    const package_plan& plan) {
     for (const mapped_entry& mapped : plan.assets) {
         const std::string why = mapped.entry->is_folder ? data.folder_problem(mapped.target)
                                                         : data.file_problem(mapped.target);
         if (!why.empty()) {
-            return fmt::format("refused entry \"{}\": {}", mapped.entry->name, why);
+            return fail_with(fmt::format("refused entry \"{}\": {}", mapped.entry->name, why));
         }
     }
     if (plan.has_cards) {
         if (std::string why = data.folder_problem(card_folder()); !why.empty()) {
-            return why;
+            return fail_with(why);
         }
     }
     return {};
@@ -193,31 +197,28 @@ bool is_leftover(std::string_view name) {
 /// Puts the entry `name` of `from` into `to` under the same name without copying: a hard link
 /// (of a link itself, never followed); a copy of the bytes, or of the link's text, where the
 /// file system refuses hard links.
-bool keep_entry(int from, int to, const std::string& name, std::string& error) {
+result<void> keep_entry(int from, int to, const std::string& name) {
     if (::linkat(from, name.c_str(), to, name.c_str(), 0) == 0) {
-        return true;
+        return {};
     }
     if (errno != EPERM && errno != EMLINK && errno != EXDEV && errno != EOPNOTSUPP) {
-        error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
-        return false;
+        return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
     }
     struct stat info {};
     if (::fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
-        return false;
+        return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
     }
     if (S_ISLNK(info.st_mode)) {
         std::string text(PATH_MAX, '\0');
         const ssize_t got = ::readlinkat(from, name.c_str(), text.data(), text.size());
         if (got < 0 || ::symlinkat(text.substr(0, static_cast<std::size_t>(got)).c_str(), to,
                                    name.c_str()) != 0) {
-            error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
-            return false;
+            return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
         }
-        return true;
+        return {};
     }
     if (!S_ISREG(info.st_mode)) {
-        return true;  // a FIFO or a device is no part of a card set
+        return {};  // a FIFO or a device is no part of a card set
     }
     const engine::unique_fd in(
         ::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -225,48 +226,48 @@ bool keep_entry(int from, int to, const std::string& name, std::string& error) {
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                    info.st_mode & 07777));
     if (!in || !out) {
-        error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
-        return false;
+        return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
     }
-    return engine::copy_all(in.get(), out.get(), error) && out.close(error);
+    if (std::string error; !engine::copy_all(in.get(), out.get(), error) || !out.close(error)) {
+        return fail_with(error);
+    }
+    return {};
 }
 
 /// Puts the tree of `from` into `to` (both open folders): sub-folders made anew, everything
 /// else kept as `keep_entry` keeps it.
-bool keep_tree(int from, int to, std::string& error) {
+result<void> keep_tree(int from, int to) {
     for (const std::string& name : names_in(from)) {
         struct stat info {};
         if (is_leftover(name) || ::fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
-            if (!keep_entry(from, to, name, error)) {
-                return false;
+            if (auto kept = keep_entry(from, to, name); !kept) {
+                return kept;
             }
             continue;
         }
         constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
         const engine::unique_fd inner_from(::openat(from, name.c_str(), flags));
         if (!inner_from || ::mkdirat(to, name.c_str(), info.st_mode & 07777) != 0) {
-            error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
-            return false;
+            return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
         }
         const engine::unique_fd inner_to(::openat(to, name.c_str(), flags));
-        if (!inner_to || !keep_tree(inner_from.get(), inner_to.get(), error)) {
-            if (!inner_to) {
-                error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
-            }
-            return false;
+        if (!inner_to) {
+            return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
+        }
+        if (auto kept = keep_tree(inner_from.get(), inner_to.get()); !kept) {
+            return kept;
         }
     }
-    return true;
+    return {};
 }
 
 /// What the new card set keeps of the old one: everything in the old card folder but its
 /// pictures (a licence note, a link, a sub-folder stay), unless the package brings a file of
 /// that name. Kept as hard links, so the old set stays untouched until the swap.
-bool keep_old_card_folder_entries(int old_cards, int staged, const package_plan& plan,
-                                  std::string& error) {
+result<void> keep_old_card_folder_entries(int old_cards, int staged, const package_plan& plan) {
     for (const std::string& name : names_in(old_cards)) {
         struct stat info {};
         if (is_leftover(name) || plan.card_names.contains(name) ||
@@ -287,53 +288,52 @@ bool keep_old_card_folder_entries(int old_cards, int staged, const package_plan&
             constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
             const engine::unique_fd from(::openat(old_cards, name.c_str(), flags));
             if (!from || ::mkdirat(staged, name.c_str(), info.st_mode & 07777) != 0) {
-                error = fmt::format("can't keep {}: {}", name, std::strerror(errno));
-                return false;
+                return fail_with(fmt::format("can't keep {}: {}", name, std::strerror(errno)));
             }
             const engine::unique_fd to(::openat(staged, name.c_str(), flags));
-            if (!to || !keep_tree(from.get(), to.get(), error)) {
-                return false;
+            if (!to) {
+                return fail_with(std::string());
+            }
+            if (auto kept = keep_tree(from.get(), to.get()); !kept) {
+                return kept;
             }
             continue;
         }
-        if (!keep_entry(old_cards, staged, name, error)) {
-            return false;
+        if (auto kept = keep_entry(old_cards, staged, name); !kept) {
+            return kept;
         }
     }
-    return true;
+    return {};
 }
 
 /// Builds the new card set apart, in a staging folder beside the card folder, and has the
 /// transaction swap it in at commit in one exchange of names: the game lists either set whole,
 /// and a kill leaves the staging folder, which the next run (or the game) sweeps. The package's
-/// card entries are aimed at the staging folder.
-bool stage_card_set(engine::file_transaction& data, package_plan& plan,
-                    std::optional<engine::staged_folder>& staging, std::string& error) {
+/// card entries are aimed at the staging folder, which the caller keeps until the commit.
+result<engine::staged_folder> stage_card_set(engine::file_transaction& data, package_plan& plan) {
     const std::vector<std::string> parent(card_folder().begin(), card_folder().end() - 1);
+    std::string error;
     if (!data.make_folders(parent, error)) {
-        return false;
+        return fail_with(error);
     }
     const engine::unique_fd parent_fd =
         engine::open_folder_below(data.root(), parent, nullptr, error);
     if (!parent_fd) {
-        return false;
+        return fail_with(error);
     }
-    std::optional<engine::staged_folder> made =
+    std::optional<engine::staged_folder> staging =
         engine::staged_folder::create(parent_fd.get(), card_folder().back(), error);
-    if (made) {
-        staging.emplace(std::move(*made));
-    }
     if (!staging) {
-        error = fmt::format("can't stage the card set in {}: {}",
-                            (data.root() / parent.front()).string(), error);
-        return false;
+        return fail_with(fmt::format("can't stage the card set in {}: {}",
+                                     (data.root() / parent.front()).string(), error));
     }
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     if (const engine::unique_fd old_cards(
             ::openat(parent_fd.get(), card_folder().back().c_str(), flags));
-        old_cards && !keep_old_card_folder_entries(old_cards.get(), staging->fd(), plan, error)) {
-        error = fmt::format("can't stage the card set: {}", error);
-        return false;
+        old_cards) {
+        if (auto kept = keep_old_card_folder_entries(old_cards.get(), staging->fd(), plan); !kept) {
+            return fail_with(fmt::format("can't stage the card set: {}", kept.error()));
+        }
     }
     std::vector<std::string> staged = parent;
     staged.push_back(staging->name());
@@ -346,18 +346,21 @@ bool stage_card_set(engine::file_transaction& data, package_plan& plan,
         }
     }
     data.swap_folder_on_commit(staged, card_folder());
-    return true;
+    return *std::move(staging);
 }
 
 /// Stages every picture and folder; each picture's size is read from the bytes as they pass.
-bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
-                  const package_plan& plan, std::vector<PackageCheck::Picture>& pictures,
-                  std::string& error) {
+/// Gives the pictures staged, with their sizes.
+result<std::vector<PackageCheck::Picture>> stage_assets(engine::zip_reader& reader,
+                                                        engine::file_transaction& data,
+                                                        const package_plan& plan) {
+    std::vector<PackageCheck::Picture> pictures;
+    std::string error;
     std::vector<unsigned char> header;  // one buffer for all, so its pages are touched once
     for (const mapped_entry& mapped : plan.assets) {
         if (mapped.entry->is_folder) {
             if (!data.make_folders(mapped.target, error)) {
-                return false;
+                return fail_with(error);
             }
             continue;
         }
@@ -377,7 +380,7 @@ bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
                 why);
         };
         if (!data.stage(mapped.target, write, error)) {
-            return false;
+            return fail_with(error);
         }
         // The check names pictures by their place below the archive's root.
         std::string path = ASSETS_FOLDER;
@@ -395,7 +398,7 @@ bool stage_assets(engine::zip_reader& reader, engine::file_transaction& data,
                                          mapped.entry->name));
         }
     }
-    return true;
+    return pictures;
 }
 
 /// The props that the generated defaults come from: every colour of the game form once, each a
@@ -427,9 +430,10 @@ void warn_of_picture_sizes(const std::vector<PackageCheck::Picture>& pictures) {
 }
 
 /// The props file's text, read out of the package within the JSON size limit.
-bool read_props(engine::zip_reader& reader, const engine::zip_entry& props, std::string& text,
-                std::string& error) {
-    return reader.read(
+result<std::string> read_props(engine::zip_reader& reader, const engine::zip_entry& props) {
+    std::string text;
+    std::string error;
+    const bool read = reader.read(
         props,
         [&](std::span<const unsigned char> bytes, std::string& why) {
             if (text.size() + bytes.size() > engine::max_json_file_bytes) {
@@ -441,54 +445,61 @@ bool read_props(engine::zip_reader& reader, const engine::zip_entry& props, std:
             return true;
         },
         error);
+    if (!read) {
+        return fail_with(error);
+    }
+    return text;
 }
 
-/// The props record of the package's props file; nothing and `why` when it is not one.
-std::optional<StaticDataGenerator::StaticPropsJson> parse_props(std::string_view text,
-                                                                std::string& why) {
+/// The props record of the package's props file, or why it is not one.
+result<StaticDataGenerator::StaticPropsJson> parse_props(std::string_view text) {
+    std::string why;
     const auto json = engine::parse_json(text, why);
     if (!json) {
-        why = "it is not JSON: " + why;
-        return std::nullopt;
+        return fail_with("it is not JSON: " + why);
     }
     try {
         StaticDataGenerator::StaticPropsJson props;
         from_json(*json, props);
         return props;
     } catch (const std::exception& failure) {
-        why = "it is not a props record: " + engine::describe_json_failure(failure);
-        return std::nullopt;
+        return fail_with("it is not a props record: " + engine::describe_json_failure(failure));
     }
 }
 
 /// Stages the generated defaults from the props; a package without props keeps the defaults
 /// as they are, reported as the generator reports a missing props file. A header that cannot
 /// be generated fails the whole fetch.
-bool stage_defaults(engine::file_transaction& data,
-                    const std::optional<StaticDataGenerator::StaticPropsJson>& props,
-                    const fs::path& props_path, std::string& error) {
+result<void> stage_defaults(engine::file_transaction& data,
+                            const std::optional<StaticDataGenerator::StaticPropsJson>& props,
+                            const fs::path& props_path) {
     const fs::path class_path =
         std::string("generated_reskinData") + StaticDataGenerator::SOURCE_EXTENSION;
     if (!props) {
         Utils::logReadFailure(props_path, "the package holds no " + std::string(PROPS_FILE));
         engine::log_error("can't parse:" + props_path.string());
-        return true;
+        return {};
     }
-    std::string text;
-    std::string problem;
-    if (!StaticDataGenerator::GenerateText(*props, class_path.stem().string(), text, problem)) {
-        error = fmt::format("can't generate {}: {}", class_path.string(), problem);
-        return false;
+    const result<std::string> generated =
+        StaticDataGenerator::GenerateText(*props, class_path.stem().string());
+    if (!generated) {
+        return fail_with(
+            fmt::format("can't generate {}: {}", class_path.string(), generated.error()));
     }
+    const std::string& text = *generated;
     const std::vector<std::string> target = {class_path.string()};
-    return data.stage_bytes(
-        target, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()), error);
+    if (std::string error; !data.stage_bytes(
+            target, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()),
+            error)) {
+        return fail_with(error);
+    }
+    return {};
 }
 
-/// Opens the package for extraction, every entry judged as the check judges it; false and
-/// `error` when it is refused. `total` follows the size the package declares as it is read.
-bool open_package(const fs::path& package, const GraphixFetcher::Progress& progress,
-                  std::uint64_t& total, engine::zip_reader& reader, std::string& error) {
+/// Opens the package in `reader` for extraction, every entry judged as the check judges it, or
+/// says why it is refused. `total` follows the size the package declares as it is read.
+result<void> open_package(const fs::path& package, const GraphixFetcher::Progress& progress,
+                          std::uint64_t& total, engine::zip_reader& reader) {
     engine::zip_extract_options options;
     options.limits.max_bytes = package_size_limit();
     options.rule = package_entry_problem;
@@ -501,15 +512,19 @@ bool open_package(const fs::path& package, const GraphixFetcher::Progress& progr
     // libzip ends a name at a NUL byte: such an entry is refused as a control character is,
     // before the shortened name could be written.
     if (const std::string cut = PackageCheck::NulNamedEntry(package); !cut.empty()) {
-        error = fmt::format("refused entry \"{}\": its name holds a control character", cut);
-        return false;
+        return fail_with(
+            fmt::format("refused entry \"{}\": its name holds a control character", cut));
     }
-    return reader.open(package, options, error);
+    if (std::string error; !reader.open(package, options, error)) {
+        return fail_with(error);
+    }
+    return {};
 }
 
 /// The package's colours, judged before anything is written, so that a package whose header
 /// would not build the game is refused whole: none when it has no props file; false when it is
-/// refused (the reason logged, naming the package's entry: the props live in the package).
+/// refused (the reason logged here, naming the package's entry: the props live in the package,
+/// and a refusal of the colours is one line for each bad field).
 bool package_colours(engine::zip_reader& reader, const package_plan& plan, const fs::path& package,
                      std::optional<StaticDataGenerator::StaticPropsJson>& props) {
     if (plan.props == nullptr) {
@@ -519,16 +534,15 @@ bool package_colours(engine::zip_reader& reader, const package_plan& plan, const
         engine::log_error(fmt::format("can't extract {}: {}", package.string(), why));
         return false;
     };
-    std::string text;
-    std::string error;
-    if (!read_props(reader, *plan.props, text, error)) {
-        return refuse(error);
+    const auto text = read_props(reader, *plan.props);
+    if (!text) {
+        return refuse(text.error());
     }
-    std::string why;
-    props = parse_props(text, why);
-    if (!props) {
-        return refuse(fmt::format("{}: {}; nothing is fetched", PROPS_FILE, why));
+    auto parsed = parse_props(*text);
+    if (!parsed) {
+        return refuse(fmt::format("{}: {}; nothing is fetched", PROPS_FILE, parsed.error()));
     }
+    props = *std::move(parsed);
     return colours_will_build(*props, package);
 }
 
@@ -552,9 +566,8 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
     sweep_card_folder_leftovers();
     std::uint64_t total = 0;
     engine::zip_reader reader;
-    std::string error;
-    if (!open_package(*package, progress, total, reader, error)) {
-        refuse(error);
+    if (auto opened = open_package(*package, progress, total, reader); !opened) {
+        refuse(opened.error());
         return;
     }
     package_plan plan = plan_package(reader);
@@ -564,8 +577,8 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
     // beside its target and synced, and only then are they all moved into place and the old
     // cards removed. Any failure leaves the data path as it was.
     engine::file_transaction data(data_path());
-    if (std::string why = data_path_problem(data, plan); !why.empty()) {
-        refuse(why);
+    if (auto placed = check_data_path_places(data, plan); !placed) {
+        refuse(placed.error());
         return;
     }
     std::optional<StaticDataGenerator::StaticPropsJson> props;
@@ -575,18 +588,25 @@ void GraphixFetcher::Fetch(const fs::path& cur_reskin, const Progress& progress)
     // Declared after the transaction, so that on a failure it goes first, with what was staged
     // in it, and the transaction's rollback then finds the folders it made empty.
     std::optional<engine::staged_folder> card_staging;
-    if (plan.has_cards && !stage_card_set(data, plan, card_staging, error)) {
-        refuse(error);
+    if (plan.has_cards) {
+        auto staged = stage_card_set(data, plan);
+        if (!staged) {
+            refuse(staged.error());
+            return;
+        }
+        card_staging.emplace(*std::move(staged));
+    }
+    const auto pictures = stage_assets(reader, data, plan);
+    if (!pictures) {
+        refuse(pictures.error());
         return;
     }
-    std::vector<PackageCheck::Picture> pictures;
-    if (!stage_assets(reader, data, plan, pictures, error) ||
-        !stage_defaults(data, props, graphix / PROPS_FILE, error)) {
-        refuse(error);
+    if (auto staged = stage_defaults(data, props, graphix / PROPS_FILE); !staged) {
+        refuse(staged.error());
         return;
     }
-    warn_of_picture_sizes(pictures);
-    if (!data.commit(error)) {
+    warn_of_picture_sizes(*pictures);
+    if (std::string error; !data.commit(error)) {
         refuse(error);
         return;
     }

@@ -593,11 +593,10 @@ void check_icon_quarters(entry_reader& reader, package_context& ctx) {
                 continue;  // a size the header gives wrong is a problem already
             }
             std::vector<unsigned char> bytes;
-            std::string error;
             if (!read_whole(reader, p, bytes)) {
                 ctx.problem(p.path, "it cannot be read from the archive");
-            } else if (!IconSet::DecodePicture(bytes, error)) {
-                ctx.problem(p.path, "it does not decode: " + error);
+            } else if (const auto picture = IconSet::DecodePicture(bytes); !picture) {
+                ctx.problem(p.path, "it does not decode: " + picture.error());
             }
         }
     }

@@ -149,19 +149,17 @@ engine::picture IconLayers::Monochrome(const engine::picture& layer) {
     return out;
 }
 
-bool IconLayers::EncodeSrgbPng(const unsigned char* pixels, int width, int height, int channels,
-                               std::vector<unsigned char>& out, std::string& error) {
+result<void> IconLayers::EncodeSrgbPng(const unsigned char* pixels, int width, int height,
+                                       int channels, std::vector<unsigned char>& out) {
     out.clear();
     if (stbi_write_png_to_func(append_bytes, &out, width, height, channels, pixels,
                                width * channels) == 0) {
-        error = fmt::format("can't encode a {}x{} PNG", width, height);
-        return false;
+        return fail_with(fmt::format("can't encode a {}x{} PNG", width, height));
     }
     // The sRGB chunk goes right after the header chunk (8 bytes of signature, 25 of IHDR).
     constexpr std::size_t after_header = 8 + 25;
     if (out.size() < after_header) {
-        error = "the PNG encoder wrote no header";
-        return false;
+        return fail_with("the PNG encoder wrote no header");
     }
     std::array<unsigned char, 13> chunk = {0, 0, 0, 1, 's', 'R', 'G', 'B', 0};  // perceptual
     const std::uint32_t crc = crc32(chunk.data() + 4, 5);
@@ -169,7 +167,7 @@ bool IconLayers::EncodeSrgbPng(const unsigned char* pixels, int width, int heigh
         chunk[9 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
     }
     out.insert(out.begin() + after_header, chunk.begin(), chunk.end());
-    return true;
+    return {};
 }
 
 engine::picture IconLayers::Sheet(const std::vector<std::vector<engine::picture>>& groups) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/color.hpp"
+#include "engine/core/result.hpp"
 #include "engine/formats/picture.hpp"
 #include "reskin/store/icon_art.hpp"
 
@@ -46,8 +47,8 @@ class IconLayers {
     static std::vector<unsigned char> Flatten(const engine::picture& source,
                                               engine::color background);
     /// PNG bytes marked as sRGB: RGB (colour type 2) for 3 channels, RGBA (6) for 4.
-    static bool EncodeSrgbPng(const unsigned char* pixels, int width, int height, int channels,
-                              std::vector<unsigned char>& out, std::string& error);
+    static result<void> EncodeSrgbPng(const unsigned char* pixels, int width, int height,
+                                      int channels, std::vector<unsigned char>& out);
 
     /// The contact sheet: each group of pictures on rows of their own over a chequer that
     /// shows transparency, each picture at its size, those above 256 pixels shown at 256.

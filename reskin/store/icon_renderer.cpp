@@ -54,14 +54,16 @@ struct drawing {
     std::string file;
 };
 
-bool read_package(const fs::path& package, const fs::path& work,
-                  std::array<quarter_choice, 4>& chosen, std::string& error) {
+/// What the icon package chooses for each quarter, its pictures copied into `work`.
+result<std::array<quarter_choice, 4>> read_package(const fs::path& package, const fs::path& work) {
+    std::array<quarter_choice, 4> chosen;
+    std::string error;
     engine::zip_reader reader;
     engine::zip_extract_options options;
     options.limits.max_bytes = MAX_PACKAGE_BYTES;
     if (!reader.open(package, options, error)) {
-        error = fmt::format("can't read the icon package {}: {}", package.string(), error);
-        return false;
+        return fail_with(
+            fmt::format("can't read the icon package {}: {}", package.string(), error));
     }
     for (const engine::zip_entry& entry : reader.entries()) {
         if (entry.is_folder) {
@@ -75,14 +77,13 @@ bool read_package(const fs::path& package, const fs::path& work,
         const auto& c = entry.components;
         if (c.size() == 1 && c[0] == "props.json") {
             if (!reader.read(entry, collect, error)) {
-                error = fmt::format("can't read {}/props.json: {}", package.string(), error);
-                return false;
+                return fail_with(
+                    fmt::format("can't read {}/props.json: {}", package.string(), error));
             }
             const auto props = Utils::parseJsonObj<StaticDataGenerator::StaticPropsJson>(
                 bytes, package / "props.json");
             if (!props) {
-                error = fmt::format("{}/props.json does not parse", package.string());
-                return false;
+                return fail_with(fmt::format("{}/props.json does not parse", package.string()));
             }
             for (const auto& prop : props->string_props) {
                 for (std::size_t q = 0; q < QUARTERS.size(); ++q) {
@@ -90,9 +91,8 @@ bool read_package(const fs::path& package, const fs::path& work,
                         continue;
                     }
                     if (!engine::parse_html_color(prop.value).has_value) {
-                        error = fmt::format("{}/props.json: {} is no colour: '{}'",
-                                            package.string(), prop.prop_name, prop.value);
-                        return false;
+                        return fail_with(fmt::format("{}/props.json: {} is no colour: '{}'",
+                                                     package.string(), prop.prop_name, prop.value));
                     }
                     chosen[q].colour = prop.value;
                 }
@@ -107,15 +107,15 @@ bool read_package(const fs::path& package, const fs::path& work,
                 continue;
             }
             if (!reader.read(entry, collect, error)) {
-                error = fmt::format("can't read {}/{}: {}", package.string(), entry.name, error);
-                return false;
+                return fail_with(
+                    fmt::format("can't read {}/{}: {}", package.string(), entry.name, error));
             }
             const std::span<const unsigned char> data(
                 reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
             const auto refused = [&] {
-                error = fmt::format("{}/{}: the icon form takes a {}x{} PNG or JPEG picture",
-                                    package.string(), entry.name, PICTURE_SIDE, PICTURE_SIDE);
-                return false;
+                return fail_with(
+                    fmt::format("{}/{}: the icon form takes a {}x{} PNG or JPEG picture",
+                                package.string(), entry.name, PICTURE_SIDE, PICTURE_SIDE));
             };
             // The size is the header's before anything is decoded: a small entry may claim a
             // picture of gigabytes. Then it is decoded whole, as the form does: a picture it
@@ -124,8 +124,7 @@ bool read_package(const fs::path& package, const fs::path& work,
             if (!size || size->width != PICTURE_SIDE || size->height != PICTURE_SIDE) {
                 return refused();
             }
-            std::string ignored;
-            const auto picture = IconSet::DecodePicture(data, ignored);
+            const auto picture = IconSet::DecodePicture(data);
             if (!picture || picture->width != PICTURE_SIDE || picture->height != PICTURE_SIDE) {
                 return refused();
             }
@@ -134,8 +133,7 @@ bool read_package(const fs::path& package, const fs::path& work,
             const bool converted = IconSet::IsInkJpeg(data);
             std::vector<unsigned char> png;
             if (converted && !engine::encode_png(*picture, png, error)) {
-                error = fmt::format("{}/{}: {}", package.string(), entry.name, error);
-                return false;
+                return fail_with(fmt::format("{}/{}: {}", package.string(), entry.name, error));
             }
             if (converted) {
                 bytes.assign(png.begin(), png.end());
@@ -145,13 +143,12 @@ bool read_package(const fs::path& package, const fs::path& work,
                 fmt::format("quarter-{}{}", q,
                             converted ? std::string(".png") : fs::path(c[3]).extension().string());
             if (!engine::write_text_file(file, bytes, error)) {
-                error = fmt::format("can't write {}: {}", file.string(), error);
-                return false;
+                return fail_with(fmt::format("can't write {}: {}", file.string(), error));
             }
             chosen[q].picture = file;
         }
     }
-    return true;
+    return chosen;
 }
 
 // The icon form restores each input from the preferences under its key (this prefix and the
@@ -160,7 +157,7 @@ constexpr const char* PICTURE_KEY = "img_inpt";
 constexpr const char* COLOUR_KEY = "clr_pckr";
 
 /// Writes `d`'s choices into the preferences database `file`, as the form would keep them.
-bool write_choices(const fs::path& file, const drawing& d, std::string& error) {
+result<void> write_choices(const fs::path& file, const drawing& d) {
     engine::preferences::set_path(file);
     engine::preferences& store = engine::preferences::instance();
     bool kept = !store.read_only() && !store.in_memory();
@@ -179,9 +176,9 @@ bool write_choices(const fs::path& file, const drawing& d, std::string& error) {
     }
     engine::preferences::close_instance();
     if (!kept) {
-        error = fmt::format("can't write the icon form's choices into {}", file.string());
+        return fail_with(fmt::format("can't write the icon form's choices into {}", file.string()));
     }
-    return kept;
+    return {};
 }
 
 /// A launch of the icon form, which restores its choices from `prefs`, whose Play opens the
@@ -202,29 +199,33 @@ std::string last_line(std::string_view text) {
     return std::string(newline == std::string_view::npos ? text : text.substr(newline + 1));
 }
 
-std::optional<engine::picture> read_drawing(const fs::path& file, std::string& error) {
+result<engine::picture> read_drawing(const fs::path& file) {
+    std::string error;
     const auto bytes = engine::read_file_bytes(file, error);
     std::optional<engine::picture> picture;
     if (bytes) {
         picture = engine::decode_picture(*bytes, error);
     }
     if (!picture || picture->width != IconRenderer::SIDE || picture->height != IconRenderer::SIDE) {
-        error = fmt::format("the game drew no {0}x{0} icon into {1}", IconRenderer::SIDE,
-                            file.string());
-        return std::nullopt;
+        return fail_with(fmt::format("the game drew no {0}x{0} icon into {1}", IconRenderer::SIDE,
+                                     file.string()));
     }
-    return picture;
+    return *std::move(picture);
 }
 
 }  // namespace
 
-std::optional<IconArt> IconRenderer::Render(const fs::path& game,
-                                            const std::optional<fs::path>& package,
-                                            const fs::path& work, std::string& error) {
+result<IconArt> IconRenderer::Render(const fs::path& game, const std::optional<fs::path>& package,
+                                     const fs::path& work) {
     std::array<quarter_choice, 4> chosen;
-    if (package && !read_package(*package, work, chosen, error)) {
-        return std::nullopt;
+    if (package) {
+        auto read = read_package(*package, work);
+        if (!read) {
+            return fail_with(read.error());
+        }
+        chosen = *std::move(read);
     }
+    std::string error;
     // A clear picture in every quarter leaves the colours alone.
     const fs::path clear = work / "clear.png";
     engine::picture nothing{
@@ -232,8 +233,7 @@ std::optional<IconArt> IconRenderer::Render(const fs::path& game,
         std::vector<unsigned char>(std::size_t{PICTURE_SIDE} * PICTURE_SIDE * 4, 0)};
     std::vector<unsigned char> png;
     if (!engine::encode_png(nothing, png, error) || !engine::write_file_bytes(clear, png, error)) {
-        error = fmt::format("can't write {}: {}", clear.string(), error);
-        return std::nullopt;
+        return fail_with(fmt::format("can't write {}: {}", clear.string(), error));
     }
     std::array<drawing, 4> drawings;
     drawings[0] = {chosen, "full.png"};
@@ -248,14 +248,13 @@ std::optional<IconArt> IconRenderer::Render(const fs::path& game,
     std::string script;
     for (std::size_t i = 0; i < drawings.size(); ++i) {
         const std::string prefs = fmt::format("drawing-{}.sqlite3", i);
-        if (!write_choices(work / prefs, drawings[i], error)) {
-            return std::nullopt;
+        if (auto kept = write_choices(work / prefs, drawings[i]); !kept) {
+            return fail_with(kept.error());
         }
         script += drawing_script(drawings[i], prefs);
     }
     if (!engine::write_text_file(work / "icon.txt", script, error)) {
-        error = fmt::format("can't write {}: {}", (work / "icon.txt").string(), error);
-        return std::nullopt;
+        return fail_with(fmt::format("can't write {}: {}", (work / "icon.txt").string(), error));
     }
     const std::vector<std::string> argv = {
         game.string(), "--headless",
@@ -268,19 +267,17 @@ std::optional<IconArt> IconRenderer::Render(const fs::path& game,
     };
     const engine::program_result run = engine::run_program(game, argv, work);
     if (!run.start_error.empty()) {
-        error = fmt::format("can't start {}: {}", game.string(), run.start_error);
-        return std::nullopt;
+        return fail_with(fmt::format("can't start {}: {}", game.string(), run.start_error));
     }
     if (run.status != 0) {
-        error = fmt::format("the icon scene: the game ended with status {}: {}", run.status,
-                            last_line(run.err));
-        return std::nullopt;
+        return fail_with(fmt::format("the icon scene: the game ended with status {}: {}",
+                                     run.status, last_line(run.err)));
     }
     std::array<engine::picture, 4> drawn;
     for (std::size_t i = 0; i < drawings.size(); ++i) {
-        auto picture = read_drawing(work / drawings[i].file, error);
+        auto picture = read_drawing(work / drawings[i].file);
         if (!picture) {
-            return std::nullopt;
+            return fail_with(picture.error());
         }
         drawn[i] = std::move(*picture);
     }

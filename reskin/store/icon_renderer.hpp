@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/result.hpp"
 #include "engine/formats/picture.hpp"
 #include "reskin/store/icon_art.hpp"
 
@@ -21,10 +22,10 @@ class IconRenderer {
 
     /// `game`: the memory-game program; `work`: an existing private folder for its scripts,
     /// preferences and pictures; `package`: the icon package, or nothing for the scene as the
-    /// data path builds it. Nothing and `error` (one line) when it could not.
-    static std::optional<IconArt> Render(const std::filesystem::path& game,
-                                         const std::optional<std::filesystem::path>& package,
-                                         const std::filesystem::path& work, std::string& error);
+    /// data path builds it. The error is one line when it could not.
+    static result<IconArt> Render(const std::filesystem::path& game,
+                                  const std::optional<std::filesystem::path>& package,
+                                  const std::filesystem::path& work);
 
     /// Writes the icon form's remembered choices of `package` (its pictures, as files in `work`,
     /// and its colours) into the preferences database `prefs`, so that a game launched with it

@@ -73,16 +73,14 @@ int jpeg_components(std::span<const unsigned char> bytes) {
     return 0;
 }
 
-/// Decodes with stb_image into RGBA; nothing and `error` when it cannot.
-std::optional<engine::picture> decode_with_stb(std::span<const unsigned char> bytes,
-                                               std::string& error) {
+/// Decodes with stb_image into RGBA, or says why it cannot.
+result<engine::picture> decode_with_stb(std::span<const unsigned char> bytes) {
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
                                                   &width, &height, &channels, 4);
     if (pixels == nullptr) {
         const char* reason = stbi_failure_reason();
-        error = reason != nullptr ? reason : "it is damaged";
-        return std::nullopt;
+        return fail_with(reason != nullptr ? reason : "it is damaged");
     }
     engine::picture picture{width, height, {}};
     picture.rgba.assign(pixels, pixels + std::size_t(width) * std::size_t(height) * 4);
@@ -90,27 +88,24 @@ std::optional<engine::picture> decode_with_stb(std::span<const unsigned char> by
     return picture;
 }
 
-bool write_file(const fs::path& staging, const std::string& relative,
-                const std::vector<unsigned char>& bytes, std::string& error) {
+result<void> write_file(const fs::path& staging, const std::string& relative,
+                        const std::vector<unsigned char>& bytes) {
     const fs::path target = staging / relative;
     std::error_code code;
     fs::create_directories(target.parent_path(), code);
     if (code) {
-        error = fmt::format("can't create {}: {}", target.parent_path().string(), code.message());
-        return false;
+        return fail_with(
+            fmt::format("can't create {}: {}", target.parent_path().string(), code.message()));
     }
-    if (!engine::write_file_bytes(target, bytes, error)) {
-        error = fmt::format("can't write {}: {}", target.string(), error);
-        return false;
+    if (std::string error; !engine::write_file_bytes(target, bytes, error)) {
+        return fail_with(fmt::format("can't write {}: {}", target.string(), error));
     }
-    return true;
+    return {};
 }
 
 /// An RGBA picture as an sRGB PNG with its alpha channel.
-bool encode_rgba_png(const engine::picture& picture, std::vector<unsigned char>& out,
-                     std::string& error) {
-    return IconLayers::EncodeSrgbPng(picture.rgba.data(), picture.width, picture.height, 4, out,
-                                     error);
+result<void> encode_rgba_png(const engine::picture& picture, std::vector<unsigned char>& out) {
+    return IconLayers::EncodeSrgbPng(picture.rgba.data(), picture.width, picture.height, 4, out);
 }
 
 /// The colour of a picture that is one opaque colour throughout; nothing otherwise.
@@ -154,8 +149,8 @@ std::string contents_json() {
 /// there is none. Every byte is written before the first rename, and a rename that fails undoes
 /// the ones done, so `output` holds either the previous set or the whole new one; whatever
 /// else the folder holds (other pictures of the build) stays.
-bool move_into_place(const fs::path& staging, const fs::path& output,
-                     const std::vector<std::string>& entries, std::string& error) {
+result<void> move_into_place(const fs::path& staging, const fs::path& output,
+                             const std::vector<std::string>& entries) {
     std::vector<std::pair<std::string, bool>> done;  // entry, whether it was exchanged
     for (const std::string& entry : entries) {
         const fs::path from = staging / entry;
@@ -166,17 +161,18 @@ bool move_into_place(const fs::path& staging, const fs::path& output,
         const bool same_kind = fs::is_directory(fs::symlink_status(from, code))
                                    ? fs::is_directory(status)
                                    : fs::is_regular_file(status);
-        int result = -1;
+        int renamed = -1;
         if (exists && !same_kind) {
             errno = EEXIST;
         } else {
-            result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                                 exists ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+            renamed = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                                  exists ? RENAME_EXCHANGE : RENAME_NOREPLACE);
         }
-        if (result != 0) {
-            error = fmt::format("can't put {} in place: {}", to.string(),
-                                exists && !same_kind ? "something else of that name is there"
-                                                     : std::strerror(errno));
+        if (renamed != 0) {
+            const std::string error =
+                fmt::format("can't put {} in place: {}", to.string(),
+                            exists && !same_kind ? "something else of that name is there"
+                                                 : std::strerror(errno));
             for (auto it = done.rbegin(); it != done.rend(); ++it) {
                 const fs::path back_from = staging / it->first;
                 const fs::path back_to = output / it->first;
@@ -189,11 +185,11 @@ bool move_into_place(const fs::path& staging, const fs::path& output,
                                 RENAME_NOREPLACE);
                 }
             }
-            return false;
+            return fail_with(error);
         }
         done.emplace_back(entry, exists);
     }
-    return true;
+    return {};
 }
 
 std::optional<engine::color> top_left_of(const StaticDataGenerator::StaticPropsJson& props) {
@@ -208,7 +204,8 @@ std::optional<engine::color> top_left_of(const StaticDataGenerator::StaticPropsJ
     return std::nullopt;
 }
 
-/// The props.json inside an icon package; nothing when it cannot be read.
+/// The props.json inside an icon package; nothing when it cannot be read (the package then has
+/// no props to offer, which is no failure).
 std::optional<StaticDataGenerator::StaticPropsJson> package_props(const fs::path& package) {
     engine::zip_reader reader;
     std::string error;
@@ -293,45 +290,48 @@ std::string IconSet::IosFileName(int pixels) {
     return fmt::format("Icon-{}.png", pixels);
 }
 
-std::optional<engine::picture> IconSet::ReadSource(const fs::path& path, std::string& error) {
+result<engine::picture> IconSet::ReadSource(const fs::path& path) {
+    std::string error;
     const auto bytes = engine::read_file_bytes(path, error, MAX_SOURCE_BYTES);
     if (!bytes) {
-        error = fmt::format("can't read the icon {}: {}", path.string(), error);
-        return std::nullopt;
+        return fail_with(fmt::format("can't read the icon {}: {}", path.string(), error));
     }
     const auto size = engine::read_picture_size(*bytes);
     if (!size) {
-        error = fmt::format("the icon {} is not a PNG or JPEG picture", path.string());
-        return std::nullopt;
+        return fail_with(fmt::format("the icon {} is not a PNG or JPEG picture", path.string()));
     }
     if (size->width != size->height || size->width < MIN_SOURCE_SIDE ||
         size->width > MAX_SOURCE_SIDE) {
-        error = fmt::format(
+        return fail_with(fmt::format(
             "the icon {} is {}x{}: it must be a square picture of at least {}x{} (and at most "
             "{}x{})",
             path.string(), size->width, size->height, MIN_SOURCE_SIDE, MIN_SOURCE_SIDE,
-            MAX_SOURCE_SIDE, MAX_SOURCE_SIDE);
-        return std::nullopt;
+            MAX_SOURCE_SIDE, MAX_SOURCE_SIDE));
     }
-    std::string decode_error;
-    auto picture = DecodePicture(*bytes, decode_error);
+    auto picture = DecodePicture(*bytes);
     if (!picture || picture->width != size->width || picture->height != size->height) {
-        error =
-            fmt::format("the icon {} does not decode: {}", path.string(),
-                        decode_error.empty() ? "its size differs from its header" : decode_error);
-        return std::nullopt;
+        const std::string why = !picture && !picture.error().empty()
+                                    ? picture.error()
+                                    : std::string("its size differs from its header");
+        return fail_with(fmt::format("the icon {} does not decode: {}", path.string(), why));
     }
     return picture;
 }
 
-std::optional<engine::picture> IconSet::DecodePicture(std::span<const unsigned char> bytes,
-                                                      std::string& error) {
+result<engine::picture> IconSet::DecodePicture(std::span<const unsigned char> bytes) {
     // SDL_image hands a CMYK or YCCK JPEG's four ink channels over as red, green, blue and
     // alpha, and its PNG decoder (libpng) prints its own complaint beside the tool's line:
     // stb_image converts the inks to RGB and says nothing. Other JPEGs decode as the game's do.
     const bool by_stb =
         engine::detect_picture_format(bytes) == engine::picture_format::png || IsInkJpeg(bytes);
-    return by_stb ? decode_with_stb(bytes, error) : engine::decode_picture(bytes, error);
+    if (by_stb) {
+        return decode_with_stb(bytes);
+    }
+    std::string error;
+    if (auto picture = engine::decode_picture(bytes, error)) {
+        return *std::move(picture);
+    }
+    return fail_with(error);
 }
 
 bool IconSet::IsInkJpeg(std::span<const unsigned char> bytes) {
@@ -339,15 +339,14 @@ bool IconSet::IsInkJpeg(std::span<const unsigned char> bytes) {
            jpeg_components(bytes) == 4;
 }
 
-bool IconSet::EncodePng(const unsigned char* pixels, int side, int channels,
-                        std::vector<unsigned char>& out, std::string& error) {
+result<void> IconSet::EncodePng(const unsigned char* pixels, int side, int channels,
+                                std::vector<unsigned char>& out) {
     out.clear();
     if (stbi_write_png_to_func(append_bytes, &out, side, side, channels, pixels, side * channels) ==
         0) {
-        error = fmt::format("can't encode a {}x{} PNG", side, side);
-        return false;
+        return fail_with(fmt::format("can't encode a {}x{} PNG", side, side));
     }
-    return true;
+    return {};
 }
 
 int IconSet::LayerPixels(const AndroidIcon& icon) {
@@ -376,11 +375,9 @@ std::string IconSet::AdaptiveXml() {
         fs::path(MONOCHROME_LAYER_NAME).stem().string());
 }
 
-std::optional<std::vector<std::string>> IconSet::Write(const engine::picture& source,
-                                                       const fs::path& output,
-                                                       engine::color background,
-                                                       std::string& error) {
-    return Write(IconLayers::FromPicture(source, background), output, background, error);
+result<std::vector<std::string>> IconSet::Write(const engine::picture& source,
+                                                const fs::path& output, engine::color background) {
+    return Write(IconLayers::FromPicture(source, background), output, background);
 }
 
 namespace {
@@ -388,16 +385,15 @@ namespace {
 /// The groups of a contact sheet, in the order it shows them.
 enum sheet_group { stores, android, layers, desktop, sheet_groups };
 
-/// The output folder as an absolute path, made when missing; nothing and `error` when it
-/// cannot be made or is no folder.
-std::optional<fs::path> output_folder(const fs::path& output, std::string& error) {
+/// The output folder as an absolute path, made when missing; an error when it cannot be made
+/// or is no folder.
+result<fs::path> output_folder(const fs::path& output) {
     fs::path target = engine::normal_absolute(output);
     std::error_code code;
     fs::create_directories(target, code);
     if (code || !fs::is_directory(target, code)) {
-        error = fmt::format("can't write the icons to {}: {}", target.string(),
-                            code ? code.message() : "it is not a folder");
-        return std::nullopt;
+        return fail_with(fmt::format("can't write the icons to {}: {}", target.string(),
+                                     code ? code.message() : "it is not a folder"));
     }
     return target;
 }
@@ -436,47 +432,50 @@ std::vector<std::string> set_entries() {
 
 /// Writes the files of one set into its staging folder, step by step, keeping the list of what
 /// it wrote and, when a contact sheet is asked for, the pictures on it. A step stops at the
-/// first file that fails, with `error` set.
+/// first file that fails, saying why.
 class set_writer {
   public:
-    set_writer(const fs::path& staging, engine::color background, std::string& error,
+    set_writer(const fs::path& staging, engine::color background,
                std::vector<std::vector<engine::picture>>* sheet)
-        : _staging(staging), _background(background), _error(error), _sheet(sheet) {
+        : _staging(staging), _background(background), _sheet(sheet) {
         if (_sheet != nullptr) {
             _sheet->assign(sheet_groups, {});
         }
     }
 
     /// Play's icon: 32 bits a pixel, every one of them opaque.
-    bool store_icon(const engine::picture& flat_full) {
+    result<void> store_icon(const engine::picture& flat_full) {
         const engine::picture store = at_side(flat_full, IconSet::STORE_ICON_SIDE);
-        if (!encode_rgba_png(store, _png, _error) ||
-            !write_file(_staging, IconSet::STORE_ICON_NAME, _png, _error)) {
-            return false;
+        auto done = encode_rgba_png(store, _png).and_then([&] {
+            return write_file(_staging, IconSet::STORE_ICON_NAME, _png);
+        });
+        if (!done) {
+            return done;
         }
         _written.push_back(IconSet::STORE_ICON_NAME);
         show(stores, store);
-        return true;
+        return {};
     }
 
     /// The asset catalogue: one opaque picture a size, largest first, and its Contents.json.
-    bool ios_icons(const engine::picture& flat_full) {
+    result<void> ios_icons(const engine::picture& flat_full) {
         std::set<int> sides;
         for (const IconSet::IosIcon& icon : IconSet::IosIcons()) {
             sides.insert(icon.pixels);
         }
         for (auto side = sides.rbegin(); side != sides.rend(); ++side) {
-            if (!write_picture(
-                    std::string(IconSet::IOS_SET_NAME) + "/" + IconSet::IosFileName(*side),
-                    at_side(flat_full, *side), true, stores)) {
-                return false;
+            auto done = write_picture(
+                std::string(IconSet::IOS_SET_NAME) + "/" + IconSet::IosFileName(*side),
+                at_side(flat_full, *side), true, stores);
+            if (!done) {
+                return done;
             }
         }
         return write_text(std::string(IconSet::IOS_SET_NAME) + "/Contents.json", contents_json());
     }
 
     /// Android's legacy icons in the launcher's two shapes, both cut from one resize a density.
-    bool android_legacy_icons(const IconArt& art) {
+    result<void> android_legacy_icons(const IconArt& art) {
         std::vector<engine::picture> legacy;
         for (const IconSet::AndroidIcon& icon : IconSet::AndroidIcons()) {
             legacy.push_back(at_side(art.full, icon.pixels));
@@ -489,19 +488,20 @@ class set_writer {
                 if (art.full_square || outline == IconLayers::shape::circle) {
                     IconLayers::Cut(shaped, outline);
                 }
-                if (!write_picture(IconSet::AndroidIcons()[i].folder + "/" + name, shaped, false,
-                                   android)) {
-                    return false;
+                auto done = write_picture(IconSet::AndroidIcons()[i].folder + "/" + name, shaped,
+                                          false, android);
+                if (!done) {
+                    return done;
                 }
             }
         }
-        return true;
+        return {};
     }
 
     /// The adaptive icon's background, foreground and monochrome layers at every density,
     /// largest first; the sheet shows the largest density's layers and what launchers make
     /// of them.
-    bool adaptive_layers(const IconArt& art) {
+    result<void> adaptive_layers(const IconArt& art) {
         // A background of one opaque colour (a studio picture's) resizes to exactly that
         // colour, the alpha weighting dividing the filter's weights out again (true of every
         // 8-bit level): its layers are filled.
@@ -514,13 +514,19 @@ class set_writer {
             const engine::picture background_layer =
                 plain_background ? filled(*plain_background, side) : at_side(art.background, side);
             const engine::picture foreground = IconLayers::SafeZoneLayer(art.foreground, side);
-            if (!write_picture(icon->folder + "/" + IconSet::BACKGROUND_LAYER_NAME,
-                               background_layer, true, shown) ||
-                !write_picture(icon->folder + "/" + IconSet::FOREGROUND_LAYER_NAME, foreground,
-                               false, shown) ||
-                !write_picture(icon->folder + "/" + IconSet::MONOCHROME_LAYER_NAME,
-                               IconLayers::Monochrome(foreground), false, shown)) {
-                return false;
+            auto done =
+                write_picture(icon->folder + "/" + IconSet::BACKGROUND_LAYER_NAME, background_layer,
+                              true, shown)
+                    .and_then([&] {
+                        return write_picture(icon->folder + "/" + IconSet::FOREGROUND_LAYER_NAME,
+                                             foreground, false, shown);
+                    })
+                    .and_then([&] {
+                        return write_picture(icon->folder + "/" + IconSet::MONOCHROME_LAYER_NAME,
+                                             IconLayers::Monochrome(foreground), false, shown);
+                    });
+            if (!done) {
+                return done;
             }
             if (shown && showing()) {
                 for (const auto outline :
@@ -530,33 +536,35 @@ class set_writer {
                 }
             }
         }
-        return true;
+        return {};
     }
 
     /// The two adaptive icon descriptions, which name the layers.
-    bool adaptive_descriptions() {
+    result<void> adaptive_descriptions() {
         const std::string xml = IconSet::AdaptiveXml();
         for (const char* name : {"ic_launcher.xml", "ic_launcher_round.xml"}) {
-            if (!write_text(std::string(IconSet::ADAPTIVE_FOLDER) + "/" + name, xml)) {
-                return false;
+            if (auto done = write_text(std::string(IconSet::ADAPTIVE_FOLDER) + "/" + name, xml);
+                !done) {
+                return done;
             }
         }
-        return true;
+        return {};
     }
 
     /// The desktop's icon theme: the legacy square's shape at every size, largest first.
-    bool desktop_icons(const IconArt& art) {
+    result<void> desktop_icons(const IconArt& art) {
         const auto& sizes = IconSet::DesktopSizes();
         for (auto side = sizes.rbegin(); side != sizes.rend(); ++side) {
             engine::picture shaped = at_side(art.full, *side);
             if (art.full_square) {
                 IconLayers::Cut(shaped, IconLayers::shape::rounded_square);
             }
-            if (!write_picture(IconSet::DesktopFile(*side), shaped, false, desktop)) {
-                return false;
+            if (auto done = write_picture(IconSet::DesktopFile(*side), shaped, false, desktop);
+                !done) {
+                return done;
             }
         }
-        return true;
+        return {};
     }
 
     /// The files written, relative to the set's folder, in the order they were.
@@ -565,29 +573,30 @@ class set_writer {
   private:
     /// One picture of the set (flattened over the background when `opaque`, so three channels
     /// a pixel) and, on a sheet, in its group `on`.
-    bool write_picture(const std::string& relative, const engine::picture& rgba, bool opaque,
-                       std::optional<sheet_group> on) {
+    result<void> write_picture(const std::string& relative, const engine::picture& rgba,
+                               bool opaque, std::optional<sheet_group> on) {
         const std::vector<unsigned char> rgb =
             opaque ? IconLayers::Flatten(rgba, _background) : std::vector<unsigned char>();
-        if (!IconLayers::EncodeSrgbPng(opaque ? rgb.data() : rgba.rgba.data(), rgba.width,
-                                       rgba.height, opaque ? 3 : 4, _png, _error) ||
-            !write_file(_staging, relative, _png, _error)) {
-            return false;
+        auto done = IconLayers::EncodeSrgbPng(opaque ? rgb.data() : rgba.rgba.data(), rgba.width,
+                                              rgba.height, opaque ? 3 : 4, _png)
+                        .and_then([&] { return write_file(_staging, relative, _png); });
+        if (!done) {
+            return done;
         }
         _written.push_back(relative);
         if (on) {
             show(*on, rgba);
         }
-        return true;
+        return {};
     }
 
-    bool write_text(const std::string& relative, const std::string& content) {
+    result<void> write_text(const std::string& relative, const std::string& content) {
         const std::vector<unsigned char> bytes(content.begin(), content.end());
-        if (!write_file(_staging, relative, bytes, _error)) {
-            return false;
+        if (auto done = write_file(_staging, relative, bytes); !done) {
+            return done;
         }
         _written.push_back(relative);
-        return true;
+        return {};
     }
 
     bool showing() const { return _sheet != nullptr; }
@@ -600,7 +609,6 @@ class set_writer {
 
     const fs::path& _staging;
     const engine::color _background;
-    std::string& _error;
     std::vector<std::vector<engine::picture>>* const _sheet;
     std::vector<std::string> _written;
     std::vector<unsigned char> _png;  // the encoder's buffer, reused from picture to picture
@@ -608,28 +616,32 @@ class set_writer {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> IconSet::Write(
-    const IconArt& art, const fs::path& output, engine::color background, std::string& error,
-    std::vector<std::vector<engine::picture>>* sheet) {
-    const std::optional<fs::path> target = output_folder(output, error);
+result<std::vector<std::string>> IconSet::Write(const IconArt& art, const fs::path& output,
+                                                engine::color background,
+                                                std::vector<std::vector<engine::picture>>* sheet) {
+    const result<fs::path> target = output_folder(output);
     if (!target) {
-        return std::nullopt;
+        return fail_with(target.error());
     }
     // Staged inside the output folder, so that every rename stays on one file system; what a
     // killed run staged there is swept first.
     LockedWorkFolder::SweepLeftovers(*target, STAGING_PREFIX);
     const LockedWorkFolder staging(*target, STAGING_PREFIX);
     if (staging.Path().empty()) {
-        error = staging.Error();
-        return std::nullopt;
+        return fail_with(staging.Error());
     }
-    set_writer writer(staging.Path(), background, error, sheet);
+    set_writer writer(staging.Path(), background, sheet);
     const engine::picture flat_full = opaque_over(art.full, background);
-    if (!writer.store_icon(flat_full) || !writer.ios_icons(flat_full) ||
-        !writer.android_legacy_icons(art) || !writer.adaptive_layers(art) ||
-        !writer.adaptive_descriptions() || !writer.desktop_icons(art) ||
-        !move_into_place(staging.Path(), *target, set_entries(), error)) {
-        return std::nullopt;
+    auto done =
+        writer.store_icon(flat_full)
+            .and_then([&] { return writer.ios_icons(flat_full); })
+            .and_then([&] { return writer.android_legacy_icons(art); })
+            .and_then([&] { return writer.adaptive_layers(art); })
+            .and_then([&] { return writer.adaptive_descriptions(); })
+            .and_then([&] { return writer.desktop_icons(art); })
+            .and_then([&] { return move_into_place(staging.Path(), *target, set_entries()); });
+    if (!done) {
+        return fail_with(done.error());
     }
     // The staging folder now holds the entries of the previous set, which go with it.
     return std::move(writer).written();

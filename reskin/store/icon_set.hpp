@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/color.hpp"
+#include "engine/core/result.hpp"
 #include "engine/formats/picture.hpp"
 #include "reskin/store/icon_art.hpp"
 
@@ -59,41 +60,39 @@ class IconSet {
     /// share it.
     static std::string IosFileName(int pixels);
 
-    /// Checks and decodes the source: a PNG or JPEG, square, at least 512 × 512. Nothing and
-    /// `error` (one line naming the file and the problem) otherwise.
-    static std::optional<engine::picture> ReadSource(const std::filesystem::path& path,
-                                                     std::string& error);
+    /// Checks and decodes the source: a PNG or JPEG, square, at least 512 × 512; otherwise the
+    /// error is one line naming the file and the problem.
+    static result<engine::picture> ReadSource(const std::filesystem::path& path);
 
     /// Decodes a picture as the icon steps take one: a PNG, and a CMYK or YCCK JPEG (whose inks
     /// stb_image turns into RGB, as Adobe's tools store them), with stb_image; any other JPEG as
-    /// the game decodes it. Nothing and `error` (the decoder's reason) when it does not decode.
-    /// The caller checks the size from the header first.
-    static std::optional<engine::picture> DecodePicture(std::span<const unsigned char> bytes,
-                                                        std::string& error);
+    /// the game decodes it; the error is the decoder's reason when it does not decode. The
+    /// caller checks the size from the header first.
+    static result<engine::picture> DecodePicture(std::span<const unsigned char> bytes);
     /// True for a JPEG of four colour components (CMYK or YCCK), which the game's own decoder
     /// hands over as red, green, blue and alpha, and so draws in other colours.
     static bool IsInkJpeg(std::span<const unsigned char> bytes);
 
     /// PNG bytes of `pixels` of `channels` (3: colour type 2, 4: colour type 6) a pixel.
-    static bool EncodePng(const unsigned char* pixels, int side, int channels,
-                          std::vector<unsigned char>& out, std::string& error);
+    static result<void> EncodePng(const unsigned char* pixels, int side, int channels,
+                                  std::vector<unsigned char>& out);
 
     /// Writes the whole set for `art` into `output` (made or replaced whole): everything is
     /// written into a fresh folder beside it, which then takes its place in one exchange, so a
     /// failure leaves the previous set as it was. What a store wants opaque is flattened over
-    /// `background`. Returns the files written (relative to `output`), or nothing with `error`
-    /// set; `sheet`, when given, receives the pictures written, in groups, for a contact sheet.
-    static std::optional<std::vector<std::string>> Write(
+    /// `background`. Returns the files written (relative to `output`), or why it failed;
+    /// `sheet`, when given, receives the pictures written, in groups, for a contact sheet.
+    static result<std::vector<std::string>> Write(
         const IconArt& art, const std::filesystem::path& output, engine::color background,
-        std::string& error, std::vector<std::vector<engine::picture>>* sheet = nullptr);
+        std::vector<std::vector<engine::picture>>* sheet = nullptr);
     /// The set of one picture, which is the whole icon and its foreground over `background`.
-    static std::optional<std::vector<std::string>> Write(const engine::picture& source,
-                                                         const std::filesystem::path& output,
-                                                         engine::color background,
-                                                         std::string& error);
+    static result<std::vector<std::string>> Write(const engine::picture& source,
+                                                  const std::filesystem::path& output,
+                                                  engine::color background);
     /// The two adaptive icon descriptions, naming the layers of every density.
     static std::string AdaptiveXml();
 
+    // These three answer nothing when there is nothing to find, which is no failure.
     /// The newest PNG file directly in `folder` (by modification time, then name); nothing
     /// when it holds none.
     static std::optional<std::filesystem::path> NewestPng(const std::filesystem::path& folder);

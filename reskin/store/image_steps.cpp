@@ -13,7 +13,7 @@
 namespace Core {
 namespace {
 
-using folder_operation = std::optional<std::filesystem::path> (*)();
+using folder_operation = result<std::filesystem::path> (*)();
 
 struct size {
     int width;
@@ -152,7 +152,7 @@ std::vector<std::string> ImageSteps::scenesOf(const std::vector<std::string>& li
 std::optional<std::vector<ImageShot>> ImageSteps::plan(const ConsoleConfig::Configuration& config) {
     std::vector<ImageShot> shots;
     for (const list_rule& rule : rules()) {
-        const std::optional<std::filesystem::path> folder = rule.folder();
+        const result<std::filesystem::path> folder = rule.folder();
         if (!folder) {
             engine::log_error(fmt::format("no output folder for {}", rule.name));
             return std::nullopt;

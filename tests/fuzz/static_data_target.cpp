@@ -16,9 +16,9 @@ int static_data(const std::uint8_t* data, std::size_t size) {
     if (!props) {
         return 0;
     }
-    std::string header;
-    std::string problem;
-    if (Core::StaticDataGenerator::GenerateText(*props, "generated_reskinData", header, problem)) {
+    if (const auto generated =
+            Core::StaticDataGenerator::GenerateText(*props, "generated_reskinData")) {
+        const std::string& header = *generated;
         // Every value is escaped, so each prop is one line: none can add a line of its own.
         std::size_t lines = 0;
         for (const char c : header) {

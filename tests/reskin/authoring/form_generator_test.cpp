@@ -193,7 +193,9 @@ TEST_F(form_generator, right_after_generation_no_export_record_holds_a_value) {
     for (const auto& [widget, record] : f.stringsProps) {
         EXPECT_FALSE(record.data.has_value()) << record.title;
     }
-    EXPECT_EQ(f.tryExport(), "Game Background image: is missing");
+    const auto refused = f.tryExport();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Game Background image: is missing");
     f.Export();
     EXPECT_EQ(f.importErr->get_text(), "Error:Game Background image: is missing");
     EXPECT_TRUE(dialogs->requests().empty()) << "no dialog before every slot holds a value";

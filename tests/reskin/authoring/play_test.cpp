@@ -82,7 +82,8 @@ TEST_F(play_from_the_form, every_choice_is_restored_when_the_form_opens_again) {
     EXPECT_EQ(*form().folderPathes.begin()->second.from, a.cards.string());
     // Everything holds a value again: the export goes as far as its dialog.
     dialogs->queue_cancel();
-    EXPECT_EQ(form().tryExport(), "");
+    const auto exported = form().tryExport();
+    EXPECT_TRUE(exported) << exported.error();
 }
 
 }  // namespace

@@ -39,7 +39,10 @@ TEST_F(console_config, a_fresh_vorn_reskin_gets_a_file_with_an_empty_record_in_k
     EXPECT_EQ(read_text(config_folder() / "config.json"), fresh_configuration_text);
     EXPECT_TRUE(errors().empty());
 
-    EXPECT_FALSE(Core::ConsoleScriptPathes::getReskin());
+    // The line is logged once, where it happens, and the caller gets it too.
+    const auto reskin = Core::ConsoleScriptPathes::getReskin();
+    ASSERT_FALSE(reskin);
+    EXPECT_EQ(reskin.error(), "Can't give path if no reskin choose first");
     EXPECT_EQ(errors(), std::vector<std::string>{"Can't give path if no reskin choose first"});
 }
 

@@ -17,7 +17,7 @@ class console_script_pathes : public tooling_test {
     }
 };
 
-using folder_operation = std::optional<fs::path> (*)();
+using folder_operation = result<fs::path> (*)();
 
 struct output_folder {
     folder_operation operation;

@@ -91,8 +91,8 @@ TEST(icon_layers, pngs_are_marked_srgb_and_keep_their_colour_type_and_shape) {
         const std::vector<unsigned char> pixels(std::size_t(30) * 20 * channels, 90);
         std::vector<unsigned char> png;
         std::string error;
-        ASSERT_TRUE(IconLayers::EncodeSrgbPng(pixels.data(), 30, 20, channels, png, error))
-            << error;
+        const auto encoded = IconLayers::EncodeSrgbPng(pixels.data(), 30, 20, channels, png);
+        ASSERT_TRUE(encoded) << encoded.error();
         EXPECT_EQ(std::string(png.begin() + 37, png.begin() + 41), "sRGB");
         EXPECT_EQ(png[25], channels == 3 ? 2 : 6);
         const auto decoded = engine::decode_picture(png, error);

@@ -79,9 +79,8 @@ class icon_set : public ::testing::Test {
 };
 
 TEST_F(icon_set, writes_every_file_at_its_size_colour_type_and_opacity) {
-    std::string error;
-    const auto written = IconSet::Write(half_clear(), out, engine::white, error);
-    ASSERT_TRUE(written) << error;
+    const auto written = IconSet::Write(half_clear(), out, engine::white);
+    ASSERT_TRUE(written) << written.error();
     struct expected_file {
         std::string path;
         int side;
@@ -145,8 +144,10 @@ TEST_F(icon_set, the_mipmap_folders_compile_with_androids_aapt2) {
     if (aapt2.empty()) {
         GTEST_SKIP() << "aapt2 is not installed (Debian's package aapt)";
     }
-    std::string error;
-    ASSERT_TRUE(IconSet::Write(half_clear(), out, engine::white, error)) << error;
+    {
+        const auto written = IconSet::Write(half_clear(), out, engine::white);
+        ASSERT_TRUE(written) << written.error();
+    }
     // aapt2 compiles a resource folder: the set's mipmap folders, the adaptive icons' included.
     const fs::path res = folder / "res";
     fs::create_directories(res);
@@ -177,8 +178,10 @@ TEST_F(icon_set, the_mipmap_folders_compile_with_androids_aapt2) {
 }
 
 TEST_F(icon_set, contents_json_lists_each_idiom_and_scale_with_a_file_that_is_there) {
-    std::string error;
-    ASSERT_TRUE(IconSet::Write(half_clear(), out, engine::white, error)) << error;
+    {
+        const auto written = IconSet::Write(half_clear(), out, engine::white);
+        ASSERT_TRUE(written) << written.error();
+    }
     std::ifstream in(out / "AppIcon.appiconset/Contents.json");
     const nlohmann::json contents = nlohmann::json::parse(in);
     std::set<std::string> entries;
@@ -200,8 +203,10 @@ TEST_F(icon_set, contents_json_lists_each_idiom_and_scale_with_a_file_that_is_th
 }
 
 TEST_F(icon_set, flattens_over_the_background_colour_given) {
-    std::string error;
-    ASSERT_TRUE(IconSet::Write(half_clear(), out, {0.0f, 0.0f, 1.0f, 1.0f}, error)) << error;
+    {
+        const auto written = IconSet::Write(half_clear(), out, {0.0f, 0.0f, 1.0f, 1.0f});
+        ASSERT_TRUE(written) << written.error();
+    }
     const engine::picture small = decode(out / "AppIcon.appiconset/Icon-40.png");
     const std::size_t right = (20 * 40 + 36) * 4;
     EXPECT_EQ(small.rgba[right], 0);
@@ -239,27 +244,32 @@ TEST_F(icon_set, refuses_a_source_that_is_not_a_square_of_at_least_512) {
         write_png(path, engine::picture{
                             c.width, c.height,
                             std::vector<unsigned char>(std::size_t(c.width) * c.height * 4, 128)});
-        std::string error;
-        EXPECT_FALSE(IconSet::ReadSource(path, error));
-        EXPECT_EQ(error, "the icon " + path.string() + " is " + std::to_string(c.width) + "x" +
-                             std::to_string(c.height) +
-                             ": it must be a square picture of at least 512x512 (and at most "
-                             "8192x8192)");
+        const auto refused = IconSet::ReadSource(path);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(),
+                  "the icon " + path.string() + " is " + std::to_string(c.width) + "x" +
+                      std::to_string(c.height) +
+                      ": it must be a square picture of at least 512x512 (and at most "
+                      "8192x8192)");
     }
     std::ofstream(folder / "text.png") << "no picture";
-    std::string error;
-    EXPECT_FALSE(IconSet::ReadSource(folder / "text.png", error));
-    EXPECT_NE(error.find("is not a PNG or JPEG picture"), std::string::npos) << error;
-    EXPECT_FALSE(IconSet::ReadSource(folder / "missing.png", error));
-    EXPECT_NE(error.find("can't read the icon"), std::string::npos) << error;
+    const auto text = IconSet::ReadSource(folder / "text.png");
+    ASSERT_FALSE(text);
+    EXPECT_NE(text.error().find("is not a PNG or JPEG picture"), std::string::npos) << text.error();
+    const auto missing = IconSet::ReadSource(folder / "missing.png");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("can't read the icon"), std::string::npos) << missing.error();
 
     write_png(folder / "big.png", half_clear(1024));
-    EXPECT_TRUE(IconSet::ReadSource(folder / "big.png", error)) << error;
+    const auto big = IconSet::ReadSource(folder / "big.png");
+    EXPECT_TRUE(big) << big.error();
 }
 
 TEST_F(icon_set, a_failed_run_leaves_the_previous_set_whole_and_other_files_alone) {
-    std::string error;
-    ASSERT_TRUE(IconSet::Write(half_clear(), out, engine::white, error)) << error;
+    {
+        const auto written = IconSet::Write(half_clear(), out, engine::white);
+        ASSERT_TRUE(written) << written.error();
+    }
     const std::string before = std::to_string(fs::file_size(out / "mipmap-mdpi/ic_launcher.png"));
     std::ofstream(out / "notes.txt") << "the designer's";
     // A file where the set puts a folder: the run fails after the first entries are in place.
@@ -268,8 +278,9 @@ TEST_F(icon_set, a_failed_run_leaves_the_previous_set_whole_and_other_files_alon
 
     engine::picture other = half_clear();
     std::fill(other.rgba.begin(), other.rgba.end(), 77);
-    EXPECT_FALSE(IconSet::Write(other, out, engine::white, error));
-    EXPECT_NE(error.find("mipmap-xhdpi"), std::string::npos) << error;
+    const auto refused = IconSet::Write(other, out, engine::white);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("mipmap-xhdpi"), std::string::npos) << refused.error();
     EXPECT_EQ(std::to_string(fs::file_size(out / "mipmap-mdpi/ic_launcher.png")), before);
     EXPECT_EQ(decode(out / "mipmap-hdpi/ic_launcher.png").rgba[3], 255) << "the old picture";
     EXPECT_TRUE(fs::is_regular_file(out / "notes.txt"));
@@ -280,7 +291,10 @@ TEST_F(icon_set, a_failed_run_leaves_the_previous_set_whole_and_other_files_alon
 
     // Once the way is clear, a new run replaces the whole set and keeps the other files.
     fs::remove(out / "mipmap-xhdpi");
-    ASSERT_TRUE(IconSet::Write(other, out, engine::white, error)) << error;
+    {
+        const auto written = IconSet::Write(other, out, engine::white);
+        ASSERT_TRUE(written) << written.error();
+    }
     EXPECT_EQ(decode(out / "mipmap-hdpi/ic_launcher.png").rgba[3], 77);
     EXPECT_TRUE(fs::is_regular_file(out / "notes.txt"));
 }
@@ -333,8 +347,10 @@ TEST_F(icon_set, a_set_sweeps_the_staging_folders_killed_runs_left_and_spares_th
     fs::create_directory_symlink(theirs, out / ".icon-set-cccccc");
     fs::create_directories(out / ".icon-set-longer-name");
 
-    std::string error;
-    ASSERT_TRUE(IconSet::Write(half_clear(), out, engine::white, error)) << error;
+    {
+        const auto written = IconSet::Write(half_clear(), out, engine::white);
+        ASSERT_TRUE(written) << written.error();
+    }
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_FALSE(fs::exists(old_unlocked));
     EXPECT_TRUE(fs::is_directory(new_unlocked));

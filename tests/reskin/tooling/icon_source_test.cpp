@@ -64,9 +64,8 @@ TEST_F(icon_source, a_cmyk_or_ycck_jpeg_gives_its_true_colours_fully_opaque) {
         SCOPED_TRACE(ycck ? "YCCK" : "CMYK");
         const fs::path source = root / (ycck ? "ycck.jpg" : "cmyk.jpg");
         write_text(source, four_ink_jpeg(512, {255, 128, 0, 200}, ycck));
-        std::string error;
-        const auto picture = Core::IconSet::ReadSource(source, error);
-        ASSERT_TRUE(picture) << error;
+        const auto picture = Core::IconSet::ReadSource(source);
+        ASSERT_TRUE(picture) << picture.error();
         ASSERT_EQ(picture->width, 512);
         const unsigned char* centre = &picture->rgba[(256 * 512 + 256) * 4];
         EXPECT_NEAR(centre[0], 200, 4);

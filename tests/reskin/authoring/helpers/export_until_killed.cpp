@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
             }
         }
     };
-    const std::string failure = authoring::write_reskin_package(plan, MBPropsToFiles::copyFile);
-    std::printf("%s\n", failure.empty() ? "done" : failure.c_str());
-    return failure.empty() ? 0 : 1;
+    const auto written = authoring::write_reskin_package(plan, MBPropsToFiles::copyFile);
+    std::printf("%s\n", written ? "done" : written.error().c_str());
+    return written ? 0 : 1;
 }
