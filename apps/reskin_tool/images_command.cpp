@@ -81,9 +81,10 @@ bool choose_icon(const Core::ConsoleConfig::Configuration& config, const fs::pat
         // The data path's own icon, as the icons step draws it then (and says so).
         return true;
     }
-    std::string error;
-    if (!Core::IconRenderer::WriteFormChoices(*package, work, work / ICON_CHOICES_FILE, error)) {
-        engine::log_error(error);
+    if (const auto written =
+            Core::IconRenderer::WriteFormChoices(*package, work, work / ICON_CHOICES_FILE);
+        !written) {
+        engine::log_error(written.error());
         return false;
     }
     Core::ImageSteps::chooseIcon(shots, ICON_CHOICES_FILE);

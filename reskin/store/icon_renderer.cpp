@@ -285,11 +285,15 @@ result<IconArt> IconRenderer::Render(const fs::path& game, const std::optional<f
                    true};
 }
 
-bool IconRenderer::WriteFormChoices(const fs::path& package, const fs::path& work,
-                                    const fs::path& prefs, std::string& error) {
+result<void> IconRenderer::WriteFormChoices(const fs::path& package, const fs::path& work,
+                                            const fs::path& prefs) {
+    auto quarters = read_package(package, work);
+    if (!quarters) {
+        return fail_with(quarters.error());
+    }
     drawing chosen;
-    return read_package(package, work, chosen.quarters, error) &&
-           write_choices(prefs, chosen, error);
+    chosen.quarters = std::move(*quarters);
+    return write_choices(prefs, chosen);
 }
 
 engine::picture IconRenderer::RecoverAlpha(const engine::picture& over_black,

@@ -29,11 +29,11 @@ class IconRenderer {
 
     /// Writes the icon form's remembered choices of `package` (its pictures, as files in `work`,
     /// and its colours) into the preferences database `prefs`, so that a game launched with it
-    /// opens the icon form, and the form's Play the scene, with the package's icon. False and
-    /// `error` (one line) when the package is refused or the choices cannot be written.
-    static bool WriteFormChoices(const std::filesystem::path& package,
-                                 const std::filesystem::path& work,
-                                 const std::filesystem::path& prefs, std::string& error);
+    /// opens the icon form, and the form's Play the scene, with the package's icon. The one
+    /// line that says why when the package is refused or the choices cannot be written.
+    static result<void> WriteFormChoices(const std::filesystem::path& package,
+                                         const std::filesystem::path& work,
+                                         const std::filesystem::path& prefs);
 
     /// The pixels of a drawing over black and the same over white, as straight-alpha RGBA.
     static engine::picture RecoverAlpha(const engine::picture& over_black,
