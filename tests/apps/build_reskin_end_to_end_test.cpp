@@ -18,50 +18,13 @@
 #include "engine/formats/picture.hpp"
 #include "engine/formats/zip_archive.hpp"
 #include "engine/testing/program_runner.hpp"
+#include "icon_package.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path source_dir = fs::path(MEMORY_SOURCE_ASSETS).parent_path();
-
-/// An icon package as the icon form exports it: each quarter (top left, top right, bottom
-/// right, bottom left) a dark disc over the colour given for it.
-void write_icon_package(const fs::path& path, const std::vector<std::vector<int>>& colours) {
-    const char* const props[4] = {"TopLeftColor", "RightLeftColor", "BottomRightColor",
-                                  "BottomLeftColor"};
-    const char* const pictures[4] = {"TopLeftdSprite.png", "TopRightSprite.png",
-                                     "BottomRightSprite.png", "BottomLeftSprite.png"};
-    engine::picture disc{300, 300, {}};
-    for (int y = 0; y < 300; ++y) {
-        for (int x = 0; x < 300; ++x) {
-            const bool in = (x - 150) * (x - 150) + (y - 150) * (y - 150) < 120 * 120;
-            disc.rgba.insert(disc.rgba.end(),
-                             {40, 40, 40, static_cast<unsigned char>(in ? 255 : 0)});
-        }
-    }
-    std::vector<unsigned char> png;
-    std::string error;
-    ASSERT_TRUE(engine::encode_png(disc, png, error)) << error;
-    fs::create_directories(path.parent_path());
-    engine::zip_writer zip;
-    ASSERT_TRUE(zip.open(path, error)) << error;
-    std::string list;
-    for (int q = 0; q < 4; ++q) {
-        ASSERT_TRUE(zip.add_bytes(std::string("Assets/GameIcon/Pics/") + pictures[q], png, error))
-            << error;
-        char colour[16];
-        std::snprintf(colour, sizeof colour, "#%02X%02X%02XFF", colours[q][0], colours[q][1],
-                      colours[q][2]);
-        list += std::string(q ? "," : "") + R"({"prop_name":")" + props[q] + R"(","value":")" +
-                colour + R"("})";
-    }
-    const std::string text = R"({"string_props":[)" + list + "]}";
-    ASSERT_TRUE(
-        zip.add_bytes("props.json", std::vector<unsigned char>(text.begin(), text.end()), error))
-        << error;
-    ASSERT_TRUE(zip.close(error)) << error;
-}
 
 class build_reskin_end_to_end : public ::testing::Test {
   protected:
@@ -111,7 +74,14 @@ TEST_F(build_reskin_end_to_end, a_reskin_with_cards_of_its_own_builds_in_a_kept_
     // with a disc; the store icon and the launcher's come from it.
     const std::vector<std::vector<int>> quarter_colours = {
         {0x1B, 0x7A, 0x3E}, {0xE8, 0xC5, 0x47}, {0x5B, 0x3A, 0x8C}, {0xD9, 0x5D, 0x39}};
-    write_icon_package(root / "reskins" / "meadow" / "icons" / "meadow.icon", quarter_colours);
+    std::vector<std::string> colour_texts;
+    for (const std::vector<int>& c : quarter_colours) {
+        char text[16];
+        std::snprintf(text, sizeof text, "#%02X%02X%02XFF", c[0], c[1], c[2]);
+        colour_texts.push_back(text);
+    }
+    test_icons::write_icon_package(root / "reskins" / "meadow" / "icons" / "meadow.icon",
+                                   colour_texts);
 
     const test_programs::run_result job = start_job().wait(std::chrono::minutes(14));
     ASSERT_EQ(job.status, 0) << job.err;

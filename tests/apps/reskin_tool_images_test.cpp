@@ -22,6 +22,7 @@
 #include "engine/formats/zip_archive.hpp"
 #include "engine/testing/program_runner.hpp"
 #include "engine/testing/small_disk.hpp"
+#include "icon_package.hpp"
 
 namespace {
 
@@ -403,47 +404,14 @@ TEST_F(reskin_tool_images, frame_refuses_a_missing_or_wrong_captions_file_before
     }
 }
 
-/// An icon package as the icon form exports it: each quarter a dark disc over a colour.
-void write_icon_package(const fs::path& path, const std::vector<std::string>& colours) {
-    const char* const props[4] = {"TopLeftColor", "RightLeftColor", "BottomRightColor",
-                                  "BottomLeftColor"};
-    const char* const pictures[4] = {"TopLeftdSprite.png", "TopRightSprite.png",
-                                     "BottomRightSprite.png", "BottomLeftSprite.png"};
-    engine::picture disc{300, 300, {}};
-    for (int y = 0; y < 300; ++y) {
-        for (int x = 0; x < 300; ++x) {
-            const bool in = (x - 150) * (x - 150) + (y - 150) * (y - 150) < 120 * 120;
-            disc.rgba.insert(disc.rgba.end(),
-                             {40, 40, 40, static_cast<unsigned char>(in ? 255 : 0)});
-        }
-    }
-    std::vector<unsigned char> png;
-    std::string error;
-    ASSERT_TRUE(engine::encode_png(disc, png, error)) << error;
-    fs::create_directories(path.parent_path());
-    engine::zip_writer zip;
-    ASSERT_TRUE(zip.open(path, error)) << error;
-    nlohmann::json list = nlohmann::json::array();
-    for (int q = 0; q < 4; ++q) {
-        ASSERT_TRUE(zip.add_bytes(std::string("Assets/GameIcon/Pics/") + pictures[q], png, error))
-            << error;
-        list.push_back({{"prop_name", props[q]}, {"value", colours[q]}});
-    }
-    const std::string text = nlohmann::json{{"string_props", list}}.dump();
-    ASSERT_TRUE(
-        zip.add_bytes("props.json", std::vector<unsigned char>(text.begin(), text.end()), error))
-        << error;
-    ASSERT_TRUE(zip.close(error)) << error;
-}
-
 TEST_F(reskin_tool_images, the_store_icon_is_the_reskins_own_icon_package) {
     configure({{"scenes_for_feature", {"start_scene"}},
                {"scenes_for_cp_image", {"start_scene"}},
                {"scenes_for_splash_screen", {"start_scene"}},
                {"scenes_for_icon", {"GameIcon"}}});
     // Top left, top right, bottom right, bottom left, as the package names its quarters.
-    write_icon_package(root / "reskins" / "zoo" / "icons" / "zoo.icon",
-                       {"#E02020FF", "#20C040FF", "#2040E0FF", "#F0D020FF"});
+    test_icons::write_icon_package(root / "reskins" / "zoo" / "icons" / "zoo.icon",
+                                   {"#E02020FF", "#20C040FF", "#2040E0FF", "#F0D020FF"});
     const test_programs::run_result run = images({"--game", MEMORY_GAME_EXE});
     ASSERT_EQ(run.status, 0) << run.err;
 
