@@ -34,7 +34,7 @@ engine::vec2 card_position(const card_grid& grid, int index);
 /// with its holders and sounds, the win show, the back button and the rate-us prompt.
 void build_level_scene(engine::world& w, engine::object& root, const level_spec& spec);
 
-/// The spec of the level of `row`: its type, card count, back colour and layouts.
+/// What the level scene of `row` is built from: its type, card count, back colour and layouts.
 level_spec spec_of(const level_row& row);
 
 /// Registers the scene of every row of `levels` under the row's scene name, each built by
